@@ -1,0 +1,55 @@
+// The boot loader: shows the cover at once, loads the game's module and hands over to it. Whatever
+// goes wrong on the way replaces the cover's spinner with one readable line, never a blank page.
+(function () {
+  'use strict';
+
+  var cover = document.getElementById('boot-cover');
+  var COVER_OUT_S = 0.5;
+  var settled = false;
+
+  function showError(message) {
+    if (settled) return;
+    settled = true;
+    boot.error = String(message);
+    var line = document.createElement('p');
+    line.className = 'boot-error';
+    line.textContent = 'Scorvane Jubilo could not start: ' + boot.error;
+    cover.replaceChildren(line);
+    cover.classList.remove('out');
+  }
+
+  var boot = {
+    version: null,
+    error: null,
+    // Called by the game once it has drawn: the cover fades out and is removed 50 ms after.
+    started: function (version) {
+      if (settled) return;
+      settled = true;
+      boot.version = version;
+      cover.classList.add('out');
+      setTimeout(function () { cover.remove(); }, COVER_OUT_S * 1000 + 50);
+    },
+    failed: showError,
+  };
+  window.scorvaneBoot = boot;
+
+  document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  var script = document.createElement('script');
+  script.src = 'game.js';
+  script.onerror = function () { showError('its code (game.js) did not load.'); };
+  script.onload = function () {
+    if (typeof window.createGame !== 'function') {
+      showError('its code (game.js) is damaged.');
+      return;
+    }
+    window.createGame({
+      canvas: document.getElementById('game'),
+      onAbort: function (what) { showError('the game stopped (' + what + ').'); },
+      printErr: function (text) { console.warn(text); },
+    }).catch(function (e) {
+      showError((e && e.message) || String(e));
+    });
+  };
+  document.head.appendChild(script);
+})();

@@ -1,0 +1,43 @@
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "decl/engine/flex_row.h"
+#include "src/app/app.h"
+
+namespace app {
+
+namespace {
+
+// The flexbox engine lays out a row before anything else; a broken build of it stops the start here
+// rather than on the first screen.
+std::string checkLayout() {
+    auto boxes = engine::layoutRow(390, 44, 12, {{1, 0, 44}, {1, 0, 44}});
+    if (boxes.size() != 2 || boxes[1].left != 201 || boxes[0].width != 189) {
+        return "the layout engine gave a wrong row";
+    }
+    return {};
+}
+
+}  // namespace
+
+bool start(platform::Surface& surface) {
+    try {
+        if (!surface.failure().empty()) {
+            platform::announceFailure(surface.failure());
+            return false;
+        }
+        if (auto problem = checkLayout(); !problem.empty()) {
+            platform::announceFailure(problem);
+            return false;
+        }
+        surface.clear(STAGE_CLEAR);
+        platform::announceStarted(GAME_VERSION);
+        return true;
+    } catch (const std::exception& e) {
+        platform::announceFailure(fmt::format("The game could not start: {}", e.what()));
+        return false;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "src/app/app.h"
+#include "src/platform/native/native.h"
+
+namespace app {
+namespace {
+
+TEST(Start, ClearsTheStageAndAnnouncesTheVersion) {
+    platform::native::HeadlessSurface surface({390, 844});
+    platform::native::pageLog() = {};
+
+    ASSERT_TRUE(start(surface));
+    EXPECT_EQ(surface.lastClear(), STAGE_CLEAR);
+    EXPECT_EQ(platform::native::pageLog().started, "1.0.2");
+    EXPECT_TRUE(platform::native::pageLog().failures.empty());
+}
+
+}  // namespace
+}  // namespace app

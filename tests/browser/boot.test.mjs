@@ -1,0 +1,49 @@
+// The page boots: the cover shows at once, the module starts and draws, and nothing errs on the way.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { decodePng } from './lib/png.mjs';
+
+// The stage's clear colour (app::STAGE_CLEAR).
+const STAGE_CLEAR = 0x6b3a22;
+
+let session;
+before(async () => { session = await openBrowser(); });
+after(async () => { await session?.stop(); });
+
+test('the module starts, announces its version and clears the canvas to its colour', async () => {
+  const { page, context, errors } = await openGame(session);
+  const boot = await waitForBoot(page);
+  assert.equal(boot.error, null);
+  assert.equal(boot.version, '1.0.2');
+
+  // The cover fades out over half a second and is then removed.
+  await page.waitForFunction(() => !document.getElementById('boot-cover'), null, { timeout: 5000 });
+  const shot = decodePng(await page.screenshot());
+  for (const [x, y] of [[5, 5], [195, 422], [384, 838]]) {
+    assert.equal(shot.rgb(x, y).toString(16), STAGE_CLEAR.toString(16), `pixel ${x},${y}`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a module that cannot load leaves a readable line on the cover, not a blank page', async () => {
+  const { page, context } = await openGame(session);
+  await context.route('**/game.wasm', (route) => route.fulfill({ status: 200, contentType: 'application/wasm', body: Buffer.from('not wasm') }));
+  await page.reload();
+  const boot = await waitForBoot(page);
+  assert.equal(boot.version, null);
+  const text = await page.textContent('#boot-cover');
+  assert.match(text, /^Scorvane Jubilo could not start: /);
+  await context.close();
+});
+
+test('the cover shows the boot colour before the module has run', async () => {
+  const { page, context } = await openGame(session);
+  await context.route('**/game.js', () => {});  // never answered: the page stays on its cover
+  await page.reload({ waitUntil: 'domcontentloaded' });
+  const colour = await page.evaluate(() => getComputedStyle(document.getElementById('boot-cover')).backgroundColor);
+  assert.equal(colour, 'rgb(43, 42, 41)');
+  await context.close();
+});

@@ -16,24 +16,37 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
 build_web() {
-    # The web build is staged: the host embeds the finished page, so it is built first.
     if [ ! -f build/web/CMakeCache.txt ]; then
         emcmake cmake -S . -B build/web "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
     fi
     cmake --build build/web -j "$jobs"
 }
 
-build_native() {
+build_native_configure() {
     if [ ! -f build/native/CMakeCache.txt ]; then
         cmake -S . -B build/native "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DSJ_WEB_PAGE_DIR="$top/build/web/page" >/dev/null
     fi
+}
+
+build_native() {
+    build_native_configure
     cmake --build build/native -j "$jobs"
+}
+
+# What the page is made from but only native programs can make (the art atlas, for one) comes from the
+# native tree's `page-inputs` target, when a folder defines it; the page is built next, and the rest of
+# the native tree (the host embeds the page) last.
+build_page_inputs() {
+    build_native_configure
+    if cmake --build build/native --target help 2>/dev/null | grep -q '^page-inputs'; then
+        cmake --build build/native -j "$jobs" --target page-inputs
+    fi
 }
 
 case "$which" in
     web) build_web ;;
     native) build_native ;;
-    all) build_web; build_native ;;
+    all) build_page_inputs; build_web; build_native ;;
     *) echo "build: usage: scripts/build.sh [native|web|all]" >&2; exit 2 ;;
 esac

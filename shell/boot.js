@@ -21,6 +21,7 @@
   var boot = {
     version: null,
     error: null,
+    module: null,  // the game's module once loaded; its call(name, argument) reaches the game
     // Called by the game once it has drawn: the cover fades out and is removed 50 ms after.
     started: function (version) {
       if (settled) return;
@@ -47,6 +48,8 @@
       canvas: document.getElementById('game'),
       onAbort: function (what) { showError('the game stopped (' + what + ').'); },
       printErr: function (text) { console.warn(text); },
+    }).then(function (module) {
+      boot.module = module;
     }).catch(function (e) {
       showError((e && e.message) || String(e));
     });

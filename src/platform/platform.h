@@ -37,3 +37,13 @@ void announceStarted(std::string_view gameVersion);
 void announceFailure(std::string_view message);
 
 }  // namespace platform
+
+namespace platform {
+
+// A named call the page's scripts may make into the game: text in, text out. Used by the tools'
+// panels and by browser tests to ask the game things (content counts, a replay's digest). The web
+// implementation exposes them as the module's `call(name, argument)`.
+using PageCall = std::string (*)(const std::string& argument);
+void exposeToPage(const char* name, PageCall call);
+
+}  // namespace platform

@@ -47,3 +47,15 @@ test('the cover shows the boot colour before the module has run', async () => {
   assert.equal(colour, 'rgb(43, 42, 41)');
   await context.close();
 });
+
+test('the page reaches the game through the module\'s named calls', async () => {
+  const { page, context } = await openGame(session);
+  await waitForBoot(page);
+  await page.waitForFunction(() => window.scorvaneBoot.module);
+  assert.equal(await page.evaluate(() => window.scorvaneBoot.module.call('version', '')), '1.0.2');
+  const unknown = await page.evaluate(() => {
+    try { window.scorvaneBoot.module.call('no-such-call', ''); return 'answered'; } catch (e) { return 'threw'; }
+  });
+  assert.equal(unknown, 'threw');
+  await context.close();
+});

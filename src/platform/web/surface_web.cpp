@@ -1,7 +1,6 @@
 // The page's surface: a WebGL 2 context on the canvas that covers the window.
 #include <GLES3/gl3.h>
 #include <emscripten/html5.h>
-#include <emscripten/val.h>
 
 #include <fmt/format.h>
 
@@ -63,22 +62,8 @@ private:
     std::string failure_;
 };
 
-emscripten::val boot() { return emscripten::val::global("scorvaneBoot"); }
-
 }  // namespace
 
 std::unique_ptr<Surface> openSurface() { return std::make_unique<WebGlSurface>(); }
-
-void announceStarted(std::string_view gameVersion) {
-    auto b = boot();
-    if (b.isUndefined()) return;
-    b.call<void>("started", std::string(gameVersion));
-}
-
-void announceFailure(std::string_view message) {
-    auto b = boot();
-    if (b.isUndefined()) return;
-    b.call<void>("failed", std::string(message));
-}
 
 }  // namespace platform

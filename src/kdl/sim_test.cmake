@@ -1,0 +1,23 @@
+# Runs `scorvane-sim kdl` on the fixtures in DATA and compares what it prints and its exit status.
+if(NOT EXISTS "${SIM}")
+    message("SKIPPED: ${SIM} is not built")
+    return()
+endif()
+
+function(expect_run file status expected_file)
+    execute_process(COMMAND "${SIM}" kdl "${file}" RESULT_VARIABLE got OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT got EQUAL status)
+        message(FATAL_ERROR "kdl ${file}: exit status ${got}, expected ${status}\n${out}${err}")
+    endif()
+    if(expected_file)
+        file(READ "${expected_file}" expected)
+        if(NOT out STREQUAL expected)
+            message(FATAL_ERROR "kdl ${file}: printed\n${out}\nexpected\n${expected}")
+        endif()
+    endif()
+endfunction()
+
+expect_run("${DATA}/sample.kdl" 0 "${DATA}/sample.json")
+expect_run("${DATA}/broken.kdl" 1 "${DATA}/broken.out")
+expect_run("${DATA}/no-such-file.kdl" 2 "")
+expect_run("${DATA}" 2 "")

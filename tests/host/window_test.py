@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""The desktop host's window test: starts a virtual X server, runs the real host in it twice, and checks
+from inside the page that the page loaded, that unknown paths get the entry page with its policy, that
+the bridge answers `diagnostics` and refuses what it must, that saves survive a restart, and that `quit`
+ends the host with status 0. A picture of the window is kept among the test artefacts.
+
+The host runs the page scripts of the directory named by SCORVANE_JUBILO_TEST_HOOK once the page has
+loaded, and writes each script's result (<name>.json, or <name>.error) and a picture (<name>.png)
+beside it.
+"""
+import argparse
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HOST_TIMEOUT_S = 90
+XVFB_TIMEOUT_S = 15
+
+CHECK_SCRIPT = r"""
+const deadline = Date.now() + 40000;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+while (!(window.scorvaneBoot && (window.scorvaneBoot.version || window.scorvaneBoot.error)) && Date.now() < deadline) {
+  await sleep(100);
+}
+const boot = window.scorvaneBoot || {};
+const out = { href: location.href, bootVersion: boot.version, bootError: boot.error, bridge: typeof window.scorvaneHost,
+              size: [window.innerWidth, window.innerHeight] };
+const missing = await fetch('/no/such/file');
+out.missing = { status: missing.status, type: missing.headers.get('content-type'),
+                policy: missing.headers.get('content-security-policy'), text: await missing.text() };
+const entry = await fetch('/index.html');
+out.entry = { text: await entry.text(), policy: entry.headers.get('content-security-policy') };
+const wasm = await fetch('/game.wasm');
+out.wasmType = wasm.headers.get('content-type');
+async function attempt(command, args) {
+  try { return { ok: await window.scorvaneHost.invoke(command, args) }; }
+  catch (e) { return { error: e && e.message !== undefined ? e.message : String(e) }; }
+}
+out.diagnostics = await attempt('diagnostics');
+out.badLink = await attempt('open_link', { url: 'https://example.com/abc' });
+out.unknownCommand = await attempt('read_file', { path: '/etc/passwd' });
+let violation = null;
+document.addEventListener('securitypolicyviolation', (e) => { violation = e.effectiveDirective || e.violatedDirective; });
+try { await fetch('http://127.0.0.1:9/'); out.foreign = 'reached'; } catch (e) { out.foreign = 'refused'; }
+await sleep(300);
+out.foreignViolation = violation;
+out.savedBefore = localStorage.getItem('host-test.save');
+localStorage.setItem('host-test.save', 'kept ' + SAVE_TOKEN);
+out.savedNow = localStorage.getItem('host-test.save');
+await sleep(1200);  // the boot cover fades out before the picture is taken
+return out;
+"""
+
+QUIT_SCRIPT = r"""
+window.scorvaneHost.invoke('quit');
+await new Promise((resolve) => setTimeout(resolve, 20000));
+return 'the host is still running';
+"""
+
+
+class Failed(Exception):
+    pass
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + XVFB_TIMEOUT_S
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([read_end], [], [], max(left, 0))
+        if not ready:
+            stop(xvfb)
+            raise Failed("Xvfb did not report its display within %d s" % XVFB_TIMEOUT_S)
+        chunk = os.read(read_end, 64)
+        if not chunk:
+            stop(xvfb)
+            raise Failed("Xvfb stopped before it reported a display: %s" % xvfb.stderr.read().decode(errors="replace"))
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+def stop(process):
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout=5)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait(timeout=5)
+
+
+def run_host(host, display, home, hook, artefacts, name, save_token):
+    os.makedirs(hook, exist_ok=True)
+    for f in os.listdir(hook):
+        os.remove(os.path.join(hook, f))
+    with open(os.path.join(hook, "10-check.js"), "w") as f:
+        f.write("const SAVE_TOKEN = %s;\n" % json.dumps(save_token) + CHECK_SCRIPT)
+    with open(os.path.join(hook, "20-quit.js"), "w") as f:
+        f.write(QUIT_SCRIPT)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("WAYLAND_", "XDG_", "GDK_", "DBUS_"))}
+    env.update({
+        "DISPLAY": display, "GDK_BACKEND": "x11", "HOME": home,
+        "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+        "SCORVANE_JUBILO_TEST_HOOK": hook,
+    })
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    log_path = os.path.join(artefacts, name + ".log")
+    with open(log_path, "wb") as log:
+        process = subprocess.Popen([host], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        try:
+            status = process.wait(timeout=HOST_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            stop(process)
+            raise Failed("%s: the host did not end within %d s (log: %s)" % (name, HOST_TIMEOUT_S, log_path))
+        finally:
+            stop(process)
+    for f in os.listdir(hook):
+        if not f.endswith(".js"):
+            shutil.copy(os.path.join(hook, f), os.path.join(artefacts, name + "-" + f))
+    error_path = os.path.join(hook, "10-check.error")
+    if os.path.exists(error_path):
+        raise Failed("%s: the page script failed: %s" % (name, open(error_path).read()))
+    result_path = os.path.join(hook, "10-check.json")
+    if not os.path.exists(result_path):
+        raise Failed("%s: the page script never answered (status %s; log: %s)" % (name, status, log_path))
+    with open(result_path) as f:
+        result = json.load(f)
+    return status, result
+
+
+def check(condition, message, problems):
+    if not condition:
+        problems.append(message)
+
+
+def check_first(status, r, problems):
+    check(status == 0, "quit ended the host with status %s, not 0" % status, problems)
+    check(r["href"] == "scorvane://game/index.html", "the page is at %r" % r["href"], problems)
+    check(r["bridge"] == "object", "the page sees no bridge object", problems)
+    check(r["size"] == [1024, 768], "the window opened at %r, not 1024 x 768" % r["size"], problems)
+    check(r["bootVersion"] == "1.0.2" and not r["bootError"],
+          "the game did not start (version %r, error %r)" % (r["bootVersion"], r["bootError"]), problems)
+    missing = r["missing"]
+    check(missing["status"] == 200 and missing["text"] == r["entry"]["text"] and "<title>Scorvane Jubilo</title>" in missing["text"],
+          "/no/such/file was not answered with the entry page: %r" % missing, problems)
+    check((missing["type"] or "").startswith("text/html"), "/no/such/file has content type %r" % missing["type"], problems)
+    policy = missing["policy"] or ""
+    check(policy.startswith("default-src 'self'; img-src 'self' data: blob:;") and "connect-src 'self' data: ipc:" in policy
+          and "'sha256-" in policy, "/no/such/file carries the policy %r" % policy, problems)
+    check(r["wasmType"] == "application/wasm", "game.wasm is served as %r" % r["wasmType"], problems)
+    diagnostics = r["diagnostics"].get("ok")
+    check(isinstance(diagnostics, list) and all(isinstance(row, list) and len(row) == 2 for row in diagnostics or []),
+          "diagnostics did not answer rows: %r" % r["diagnostics"], problems)
+    rows = dict(tuple(row) for row in diagnostics or [])
+    check("Webview" in rows, "diagnostics has no Webview row: %r" % diagnostics, problems)
+    check(rows.get("Package") == "installed (deb/rpm or built from source)", "diagnostics Package row: %r" % rows.get("Package"), problems)
+    labels = [row[0] for row in diagnostics or []]
+    check(labels[1:3] == ["Webview", "OS"] and "Session" in labels, "diagnostics rows out of order: %r" % labels, problems)
+    check(r["badLink"] == {"error": "not a Discord invite"}, "open_link took a foreign link: %r" % r["badLink"], problems)
+    check("error" in r["unknownCommand"], "the bridge ran an unknown command: %r" % r["unknownCommand"], problems)
+    check(r["foreign"] == "refused", "the page reached another origin", problems)
+    check(r["savedBefore"] is None and r["savedNow"] == "kept first", "storage: %r / %r" % (r["savedBefore"], r["savedNow"]), problems)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--artefacts", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.artefacts, exist_ok=True)
+    home = tempfile.mkdtemp(prefix="sj-host-test-")
+    xvfb = None
+    problems = []
+    try:
+        xvfb, display = start_xvfb()
+        hook = os.path.join(home, "hook")
+        status, first = run_host(args.host, display, home, hook, args.artefacts, "first", "first")
+        with open(os.path.join(args.artefacts, "first-result.json"), "w") as f:
+            json.dump(first, f, indent=2)
+        check_first(status, first, problems)
+        shutil.copy(os.path.join(hook, "10-check.png"), os.path.join(args.artefacts, "window.png")) \
+            if os.path.exists(os.path.join(hook, "10-check.png")) else problems.append("no picture of the window")
+        # A second start finds what the first one stored: the saves' folder and origin are stable.
+        status, second = run_host(args.host, display, home, hook, args.artefacts, "second", "second")
+        check(status == 0, "the second start ended with status %s" % status, problems)
+        check(second["savedBefore"] == "kept first", "the second start lost the save: %r" % second["savedBefore"], problems)
+    except Failed as e:
+        problems.append(str(e))
+    finally:
+        if xvfb:
+            stop(xvfb)
+        shutil.rmtree(home, ignore_errors=True)
+    for p in problems:
+        print("host window test: " + p, file=sys.stderr)
+    print("host window test: %s; artefacts in %s" % ("failed" if problems else "passed", args.artefacts))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

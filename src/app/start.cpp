@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "decl/engine/flex_row.h"
+#include "src/content/content.h"
 #include "src/app/app.h"
 
 namespace app {
@@ -31,9 +32,15 @@ bool start(platform::Surface& surface) {
             platform::announceFailure(problem);
             return false;
         }
+        // Every content document is read and checked before anything else; content that breaks a rule
+        // never starts, and the player sees every message.
+        content::load();
         surface.clear(STAGE_CLEAR);
         platform::announceStarted(GAME_VERSION);
         return true;
+    } catch (const content::ContentError& e) {
+        platform::announceFailure(fmt::format("the game's content is broken:\n{}", e.what()));
+        return false;
     } catch (const std::exception& e) {
         platform::announceFailure(fmt::format("The game could not start: {}", e.what()));
         return false;

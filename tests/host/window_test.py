@@ -53,7 +53,10 @@ out.foreignViolation = violation;
 out.savedBefore = localStorage.getItem('host-test.save');
 localStorage.setItem('host-test.save', 'kept ' + SAVE_TOKEN);
 out.savedNow = localStorage.getItem('host-test.save');
-await sleep(1200);  // the boot cover fades out before the picture is taken
+// The picture is taken once the boot cover has faded out and gone and the game's frame is on screen.
+while (document.getElementById('boot-cover') && Date.now() < deadline) await sleep(100);
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+await sleep(500);
 return out;
 """
 

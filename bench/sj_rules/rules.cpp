@@ -1,0 +1,74 @@
+// The rules' hot paths: previewing every legal line of a 5 x 5 machine (each drag step), and a whole
+// fight played by the greedy bot (the simulator's unit of work).
+#include <benchmark/benchmark.h>
+
+#include "src/rules/bot.h"
+#include "src/rules/rules.h"
+
+// The tables written out as records, for a tree whose documents do not load yet.
+#include "src/rules/testing/fixture.cpp"
+
+namespace {
+
+// The shipped tables when they load, else the records with the same numbers.
+void useTables() {
+    static const bool once = [] {
+        try {
+            rules::tables();
+        } catch (const std::exception&) {
+            rules::testing::useFixture();
+        }
+        return true;
+    }();
+    (void)once;
+}
+
+rules::RunPtr bigMachine() {
+    useTables();
+    rules::Run grown = *rules::newRun(11);
+    grown.reels = 5;
+    grown.rows = 5;
+    grown.grid = rules::share(rules::Grid(25));
+    rules::RunPtr run = rules::share(std::move(grown));
+    run = rules::enterFightAt(run, 2);
+    for (int i = 0; i < 50 && run->phase != "line"; ++i) run = rules::spin(run);
+    return run;
+}
+
+void BM_PreviewEveryLine5x5(benchmark::State& state) {
+    rules::RunPtr run = bigMachine();
+    const auto& paths = rules::allPaths(5, 5);
+    for (auto _ : state) {
+        for (const rules::Path& p : paths) benchmark::DoNotOptimize(rules::previewLine(*run, p));
+    }
+    state.counters["paths"] = static_cast<double>(paths.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(paths.size()));
+}
+BENCHMARK(BM_PreviewEveryLine5x5)->Unit(benchmark::kMicrosecond);
+
+void BM_PreviewSlots5x5(benchmark::State& state) {
+    rules::RunPtr run = bigMachine();
+    for (auto _ : state) benchmark::DoNotOptimize(rules::previewSlots(*run));
+}
+BENCHMARK(BM_PreviewSlots5x5)->Unit(benchmark::kMicrosecond);
+
+void BM_BotPlayedFight(benchmark::State& state) {
+    useTables();
+    std::int32_t seed = 1;
+    long long turns = 0;
+    for (auto _ : state) {
+        rules::RunPtr run = rules::enterFightAt(rules::newRun(seed++), 0);
+        rules::Rng choices{seed};
+        for (int i = 0; i < 400 && (run->phase == "spin" || run->phase == "line" || run->phase == "bonus"); ++i) {
+            rules::BotStep s = rules::botStep(run, rules::Policy::Greedy, choices);
+            if (s.run == run) break;
+            run = s.run;
+            ++turns;
+        }
+        benchmark::DoNotOptimize(run);
+    }
+    state.counters["actions/fight"] = static_cast<double>(turns) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BotPlayedFight)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

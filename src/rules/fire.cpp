@@ -1,0 +1,659 @@
+// Firing a line: the scored line meets the outlaw's guard, the outlaw answers, the turn closes; or the
+// outlaw falls, the reels tumble, the gauge fires on, or the player busts.
+#include <fmt/format.h>
+
+#include "src/rules/work.h"
+
+namespace rules {
+
+namespace {
+
+const double OPEN_X = 1 + RULES.OPEN_PCT / 100.0;
+
+int reduced(int value, double w) {
+    double factor = 1 - w / 100.0;
+    return static_cast<int>(std::floor(value * factor + 0.000000001));
+}
+
+ScoreContext contextFor(const Run& run, const Fight& f, Rng* rng, const std::vector<int>* fixedLucky) {
+    const Mods& m = mods(run);
+    ScoreContext c;
+    c.mods = &m;
+    c.primed = f.primed;
+    c.beguiled = run.deals.haunt;
+    c.coins = run.coins;
+    c.armor = f.armor;
+    c.burnt = run.burnt;
+    c.sawn = run.sawn;
+    c.emptySlots = std::max(0, maxCharms(run) - static_cast<int>(run.charms ? run.charms->size() : 0));
+    c.betX = run.bet;
+    double cascade = f.combo.step > 0 ? RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)] : 1;
+    c.comboX = cascade * (run.lastStand && m.deadSwitch > 0 ? m.deadSwitch : 1);
+    c.veins = &f.veins;
+    c.spent = &f.spent;
+    c.buffs = &f.buffs;
+    c.rng = rng;
+    c.fixedLucky = fixedLucky;
+    return c;
+}
+
+// The scripted lucky cells of a practice spin.
+std::vector<int> scriptLucky(const Run& run, bool& scripted) {
+    std::vector<int> out;
+    scripted = false;
+    const content::SpinDef* s = scriptedSpin(run);
+    if (!s) return out;
+    scripted = true;
+    for (std::size_t r = 0; r < s->rows.size(); ++r) {
+        for (std::size_t reel = 0; reel < s->rows[r].size(); ++reel) {
+            if (s->rows[r][reel].lucky) out.push_back(static_cast<int>(reel) * run.rows + static_cast<int>(r));
+        }
+    }
+    return out;
+}
+
+Json actJson(const Act& a) {
+    Json j{{"slot", a.slot},     {"uid", a.uid},         {"kind", std::string(a.kind)},
+           {"amounts", {{"shoot", a.amounts.shoot}, {"guard", a.amounts.guard}, {"pays", a.amounts.pays}}},
+           {"chain", a.chain},   {"mult", a.mult},       {"lucky", a.lucky},
+           {"hex", a.hex},       {"next", a.next},       {"respin", a.respin},
+           {"grows", a.grows},   {"burnt", a.burnt},     {"broke", a.broke},
+           {"back", a.back},     {"gored", a.gored}};
+    return j;
+}
+
+void winFight(Work& w);
+
+// End-of-turn coins and the turn's close, then on to the next spin (or a bust).
+void closeTurn(Work& w, bool income) {
+    const Mods& m = mods(w.run);
+    int charmCoins = roundHalfUp(m.turnCoins);
+    int inc = income ? w.run.deals.income : 0;
+    int before = w.run.coins;
+    w.run.coins = clampCoins(static_cast<long long>(w.run.coins) + charmCoins + inc);
+    int gained = w.run.coins - before;
+    if (gained != 0) w.emit("turn-coins", {{"coins", gained}});
+    int fromCharms = std::min(gained, charmCoins);
+    ledger(w, "charms", fromCharms);
+    ledger(w, "income", gained - fromCharms);
+}
+
+void finishDraft(Work& w) {
+    if (!w.hasDraft()) return;
+    TurnRecord& d = w.draft();
+    d.after = {w.run.coins, w.readFight().hp, bountyNow(w.run)};
+    int sum = 0;
+    for (const auto& e : d.coins) sum += e.n;
+    int diff = (d.after.coins - d.before.coins) - sum;
+    if (diff != 0) d.coins.push_back({"other", diff});
+    std::vector<TurnRecord> log = w.readFight().log ? *w.readFight().log : std::vector<TurnRecord>{};
+    w.closeDraftInto(log);
+    w.fight().log = share(std::move(log));
+}
+
+const SymbolInfo* symbolNamed(std::string_view id) { return tables().find(id); }
+
+void winFight(Work& w) {
+    const Tables& t = tables();
+    const content::OutlawDef& o = outlawOf(w.run);
+    Fight& f = w.fight();
+    f.hp = 0;
+    w.run.held.clear();
+    if (w.run.practice) {
+        w.emit("defeated", {{"outlaw", o.id}, {"reward", 0}, {"bounty", 0}});
+        w.run.phase = "spin";
+        return;
+    }
+    const Mods& m = mods(w.run);
+    int rew = reward(w.run);
+    int bounty = bountyNow(w.run);
+    w.emit("defeated", {{"outlaw", o.id}, {"reward", rew}, {"bounty", bounty}});
+    int interest = 0;
+    if (m.interestPct > 0) {
+        interest = std::min(static_cast<int>(m.interestCap), static_cast<int>(std::floor((w.run.coins + rew + bounty) * m.interestPct / 100.0)));
+    }
+    FinishedFight done;
+    done.outlaw = f.outlaw;
+    done.turns = f.log ? f.log : share(std::vector<TurnRecord>{});
+    done.reward = rew;
+    done.bounty = bounty;
+    if (interest != 0) done.interest = interest;
+    std::vector<FinishedFight> fights = w.run.fights ? *w.run.fights : std::vector<FinishedFight>{};
+    fights.push_back(std::move(done));
+    w.run.fights = share(std::move(fights));
+    w.run.beaten += 1;
+    w.run.coins = clampCoins(static_cast<long long>(w.run.coins) + rew + bounty + interest);
+    if (m.saw > 0) w.run.removals += 1;
+    w.run.lastStand = false;
+    Bag& bag = w.bag();
+    bag.erase(std::remove_if(bag.begin(), bag.end(), [&](const SymbolInstance& s) { return t.info(s.def).fleeting; }), bag.end());
+    if (m.fightDue > 0) {
+        if (const SymbolInfo* due = symbolNamed("devils-due")) {
+            for (int i = 0; i < m.fightDue; ++i) bag.push_back(w.fresh(due->index));
+        }
+    }
+    if (w.run.beaten >= static_cast<int>(t.content->outlaws.size())) {
+        w.emit("won");
+        w.run.phase = "won";
+    } else {
+        w.run.phase = "map";
+    }
+}
+
+// Tumble: for each fired cell, left to right, the symbols above move down and a new one drops in on top.
+void tumble(Work& w, const Path& sorted) {
+    int rows = w.run.rows;
+    Drawer d = makeDrawer(w, false);
+    Grid& g = w.grid();
+    std::vector<int> tops;
+    for (int cell : sorted) {
+        int reel = cell / rows, row = cell % rows;
+        for (int r = 0; r < rows; ++r) {
+            if (r == row) continue;
+            const Cell& c = g[static_cast<std::size_t>(reel * rows + r)];
+            if (c) d.onReel[static_cast<std::size_t>(reel)].push_back(c->uid);
+        }
+        for (int r = row; r > 0; --r) g[static_cast<std::size_t>(reel * rows + r)] = g[static_cast<std::size_t>(reel * rows + r - 1)];
+        g[static_cast<std::size_t>(reel * rows)] = drawCell(d, w.rng, reel);
+        tops.push_back(reel * rows);
+    }
+    applySnub(w, w.readFight().snub, false);
+    landingEffects(w, tops, d.dustLanded);
+}
+
+struct Resolution {
+    int damage = 0, blocked = 0, lineDamage = 0;
+    bool open = false;
+    std::vector<std::pair<int, int>> shots;  // per shot: damage, blocked
+    int hpAfter = 0;
+    int coinsAfterLine = 0;
+    int braced = 0;  // the outlaw's reduced guard minus what was banked
+};
+
+}  // namespace
+
+void bustOrContinue(Work& w, bool afterTurn) {
+    const Fight& f = w.readFight();
+    int price = spinCostOf(w.run, f, mods(w.run), 1, true);
+    if (w.run.coins >= price) {
+        if (afterTurn) {
+            w.run.phase = "spin";
+            w.run.bet = bestBet(w.run);
+        }
+        return;
+    }
+    if (w.run.coins > 0 && !f.wheeled) {
+        Wheel wheel;
+        wheel.coins = w.run.coins;
+        wheel.price = price;
+        w.run.wheel = share(std::move(wheel));
+        w.fight().wheeled = true;
+        w.run.phase = "wheel";
+        w.emit("busted", {{"reprieve", true}});
+        return;
+    }
+    const Mods& m = mods(w.run);
+    if (afterTurn && m.deadSwitch > 0 && !w.run.lastStand) {
+        w.run.phase = "spin";
+        w.run.bet = 1;
+        w.run.lastStand = true;
+        w.fight().freeSpins += 1;
+        return;
+    }
+    w.run.phase = "lost";
+    w.emit("busted");
+}
+
+namespace {
+
+RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcome = nullptr) {
+    const Tables& t = tables();
+    Work w(run);
+    const Mods& m = mods(w.run);
+    const Rig& r = rig(w.run);
+    int rows = w.run.rows;
+    Path sorted = path;
+    std::sort(sorted.begin(), sorted.end());
+    // Desert Bloom: buffs to the neighbours before the line is scored.
+    std::vector<Json> bloomed;
+    {
+        const Grid& g = w.readGrid();
+        for (int cell : sorted) {
+            const Cell& c = g[static_cast<std::size_t>(cell)];
+            if (!c) continue;
+            const SymbolInfo& info = t.info(c->def);
+            if (info.bloom <= 0 || (info.dust && !m.ghost)) continue;
+            int n = roundHalfUp(info.bloom * RULES.TIER_X[static_cast<std::size_t>(std::clamp(c->tier, 0, 1))]);
+            int reel = cell / rows, row = cell % rows;
+            std::vector<int> slots;
+            const int nb[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+            for (const auto& d : nb) {
+                int rr = reel + d[0], ro = row + d[1];
+                if (rr < 0 || rr >= w.run.reels || ro < 0 || ro >= rows) continue;
+                int nc = rr * rows + ro;
+                const Cell& other = g[static_cast<std::size_t>(nc)];
+                if (!other || !t.info(other->def).basic) continue;
+                w.fight().buffs[other->uid] += n;
+                slots.push_back(nc);
+            }
+            std::sort(slots.begin(), slots.end());
+            bloomed.push_back({{"from", cell}, {"slots", slots}, {"n", n}});
+        }
+    }
+    bool scripted = false;
+    std::vector<int> lucky = scriptLucky(w.run, scripted);
+    const Fight& f0 = w.readFight();
+    ScoreContext ctx = contextFor(w.run, f0, outcome ? nullptr : &w.rng, scripted ? &lucky : nullptr);
+    ctx.explain = true;
+    Ref<Grid> firedGrid = w.run.grid;
+    if (w.readGrid() != *firedGrid) firedGrid = share(w.readGrid());
+    LineResult line = scoreLine(*firedGrid, sorted, rows, ctx);
+    Amounts totals = line.totals;
+    totals.shoot += f0.echo.shoot;
+    totals.guard += f0.echo.guard;
+    totals.pays += f0.echo.pays;
+    int gain = chargeGain(w.run, *firedGrid, sorted);
+    const Combo combo = f0.combo;
+    // Events of the firing.
+    w.emit("fired", {{"coins", w.run.coins}, {"hp", f0.hp}, {"path", sorted}});
+    if (combo.bonus) w.emit("bonus-block", {{"guard", combo.guard}, {"attack", combo.attack}, {"coins", combo.coins}});
+    for (Json& b : bloomed) w.emit("bloomed", std::move(b));
+    // Resolution against the outlaw's guard.
+    int lull = line.lull;
+    if (gauge && w.run.gaugeRound) lull = std::max(lull, w.run.gaugeRound->lull);
+    content::Move move = lull > 0 ? dozeMove() : currentMove(w.run);
+    double weak = std::min(100.0, combo.weakness + line.weakness);
+    Resolution res;
+    res.open = move.open;
+    int g = 0;
+    int reducedGuard = reduced(move.guard, weak);
+    bool sand = m.sandstorm > 0 && f0.armor >= m.sandstorm;
+    if (!m.pierce && !sand) g = std::max(0, reducedGuard - combo.braced);
+    res.braced = reducedGuard - combo.braced;
+    int a = (res.open ? roundHalfUp(totals.shoot * OPEN_X) : totals.shoot) + combo.attack;
+    res.blocked = std::min(a, g);
+    int guardLeft = g - res.blocked;
+    int shotDamage = 0, shotTotal = 0;
+    for (const Shot& s : line.volley) {
+        int v = res.open ? roundHalfUp(s.shot * OPEN_X) : s.shot;
+        int b = std::min(v, guardLeft);
+        guardLeft -= b;
+        shotDamage += v - b;
+        shotTotal += s.shot;
+        res.shots.emplace_back(v - b, b);
+    }
+    res.lineDamage = a - res.blocked + line.flat;
+    res.damage = res.lineDamage + shotDamage;
+    res.hpAfter = std::max(0, f0.hp - res.damage);
+    res.coinsAfterLine = clampCoins(static_cast<long long>(w.run.coins) + totals.pays + combo.coins - line.hex);
+    if (outcome) {
+        outcome->damage = res.damage;
+        outcome->blocked = res.blocked;
+        outcome->open = res.open;
+        outcome->volley = res.shots;
+        outcome->hpAfter = res.hpAfter;
+        outcome->kills = res.hpAfter == 0;
+        outcome->coinsAfter = res.coinsAfterLine;
+    }
+    // The play in the turn record.
+    {
+        Play play;
+        play.grid = firedGrid;
+        play.rows = rows;
+        play.path = sorted;
+        Amounts sum;
+        for (const Act& act : line.acts) {
+            SlotValue v;
+            v.slot = act.slot;
+            v.shoot = act.amounts.shoot;
+            v.guard = act.amounts.guard;
+            v.pays = act.amounts.pays;
+            v.hex = act.hex;
+            v.why = act.why;
+            sum.shoot += v.shoot;
+            sum.guard += v.guard;
+            sum.pays += v.pays;
+            play.slots.push_back(std::move(v));
+        }
+        play.extra = {totals.shoot - sum.shoot, totals.guard - sum.guard, totals.pays - sum.pays};
+        play.hit = Hit{totals.shoot + combo.attack + shotTotal, res.open, res.blocked, res.damage};
+        if (!w.hasDraft()) {
+            TurnRecord d;
+            d.turn = static_cast<int>(f0.log ? f0.log->size() : 0) + 1;
+            d.before = {w.run.coins, f0.hp, bountyNow(w.run)};
+            d.maxHp = f0.maxHp;
+            w.fight().draft = share(std::move(d));
+        }
+        w.draft().plays.push_back(std::move(play));
+        ledger(w, "line", totals.pays);
+        ledger(w, "bonus", combo.coins);
+        ledger(w, "curse", -line.hex);
+    }
+    if (res.braced > 0) w.emit("braced", {{"guard", res.braced}});
+    if (lull > 0) w.emit("lulled");
+    for (const Act& act : line.acts) w.emit("act", actJson(act));
+    for (const Act& act : line.acts) {
+        if (act.gored > 0) w.emit("gore", {{"slot", act.slot}, {"damage", act.gored}});
+    }
+    if (line.flat > 0) w.emit("jackpot", {{"kind", line.jackpotKind}, {"damage", line.flat}});
+    w.emit("hit", {{"damage", res.lineDamage}, {"blocked", res.blocked}, {"open", res.open}});
+    if (!line.volley.empty()) {
+        Json shots = Json::array();
+        for (std::size_t i = 0; i < line.volley.size(); ++i) {
+            Json s{{"slot", line.volley[i].slot}, {"from", line.volley[i].from}, {"damage", res.shots[i].first}, {"blocked", res.shots[i].second}};
+            if (line.volley[i].lucky) s["lucky"] = *line.volley[i].lucky;
+            shots.push_back(std::move(s));
+        }
+        w.emit("volley", {{"shots", shots}});
+    }
+    int chargeNow = std::min(chargeMax(w.run), w.run.charge + gain);
+    if (gain > 0 && chargeNow > w.run.charge) w.emit("charged", {{"charge", chargeNow}});
+    // State after the line.
+    {
+        Fight& f = w.fight();
+        Bag& bag = w.bag();
+        Grid& grid = w.grid();
+        std::vector<int> newlyBroken;
+        int spentNow = 0;
+        for (const Act& act : line.acts) {
+            if (SymbolInstance* s = inBag(bag, act.uid)) {
+                s->used += 1;
+                s->bonus += act.grows;
+            }
+            const SymbolInfo* info = act.symbol >= 0 ? &t.symbols[static_cast<std::size_t>(act.symbol)] : nullptr;
+            if (info && info->suit >= 0) w.run.played[t.content->suits[static_cast<std::size_t>(info->suit)].id] += 1;
+            if (info && info->vein && !contains(f.spent, act.uid)) f.spent.push_back(act.uid);
+            if (act.burnt && !act.back) ++spentNow;
+            if ((act.broke || act.burnt) && !contains(f.broken, act.uid) && !contains(newlyBroken, act.uid)) newlyBroken.push_back(act.uid);
+        }
+        // Grid copies follow the bag's truth for bonus and used.
+        for (Cell& c : grid) {
+            if (!c) continue;
+            if (const SymbolInstance* s = inBag(bag, c->uid)) {
+                c->bonus = s->bonus;
+                c->used = s->used;
+            }
+        }
+        // Veins passed over grow.
+        for (std::size_t c = 0; c < grid.size(); ++c) {
+            const Cell& cell = grid[c];
+            if (!cell || contains(sorted, static_cast<int>(c))) continue;
+            const SymbolInfo& info = t.info(cell->def);
+            if (!info.vein || contains(f.spent, cell->uid)) continue;
+            for (const auto& wd : cell->def->words) {
+                if (wd.id == content::SymbolWordId::Vein) f.veins[cell->uid] += static_cast<int>(wd.arg(0));
+            }
+        }
+        for (const Act& act : line.acts) {
+            if (act.broke || act.burnt) grid[static_cast<std::size_t>(act.slot)].reset();
+        }
+        for (int uid : newlyBroken) f.broken.push_back(uid);
+        w.run.burnt += spentNow;
+        w.run.bestHit = std::max(w.run.bestHit, res.damage);
+        w.run.charge = chargeNow;
+        w.run.coins = res.coinsAfterLine;
+        f.hp = res.hpAfter;
+        f.respins += line.respin;
+        f.primed = line.next;
+        f.hearts.clear();
+        f.blind.clear();
+        f.snub.clear();
+        f.rebate = line.rebate;
+        f.echo = {roundHalfUp(totals.shoot * m.echoPct / 100.0), roundHalfUp(totals.guard * m.echoPct / 100.0),
+                  roundHalfUp(totals.pays * m.echoPct / 100.0)};
+        for (int cell : sorted) {
+            const Cell& c = (*firedGrid)[static_cast<std::size_t>(cell)];
+            if (c && t.info(c->def).wild && !contains(f.playedWilds, c->uid)) f.playedWilds.push_back(c->uid);
+        }
+    }
+    // 5. The outlaw falls.
+    if (res.hpAfter == 0) {
+        closeTurn(w, false);
+        if (outcome) outcome->coinsAfter = w.run.coins;
+        w.fight().combo = Combo{};
+        finishDraft(w);
+        w.run.gaugeRound.reset();
+        winFight(w);
+        return w.finish();
+    }
+    // 6. Fury from the next turn on.
+    const content::OutlawDef& o = outlawOf(w.run);
+    {
+        Fight& f = w.fight();
+        if (o.fury && !o.fury->turns.empty() && !f.fury && f.hp > 0 && f.hp <= f.maxHp * o.fury->at / 100.0) {
+            f.fury = true;
+            w.emit("fury");
+        }
+    }
+    // 7. The gauge fires on while rows remain.
+    if (gauge && w.run.gaugeRound && w.run.gaugeRound->index < static_cast<int>(w.run.gaugeRound->paths.size())) {
+        Fight& f = w.fight();
+        f.combo.guard = std::min(RULES.GUARD_MAX, f.combo.guard + line.totals.guard);
+        f.combo.braced += res.blocked;
+        f.combo.weakness = std::min(100, f.combo.weakness + static_cast<int>(std::lround(line.weakness)));
+        f.combo.step = 0;
+        w.run.gaugeRound->lull = std::max(w.run.gaugeRound->lull, line.lull);
+        return w.finish();
+    }
+    // 8. A cascade.
+    if (line.chain && combo.step < r.cascades) {
+        Fight& f = w.fight();
+        f.combo.weakness = std::min(100, f.combo.weakness + static_cast<int>(std::lround(line.weakness)));
+        f.combo.step += 1;
+        f.combo.guard = std::min(RULES.GUARD_MAX, f.combo.guard + line.totals.guard);
+        f.combo.braced += res.blocked;
+        if (outcome) outcome->cascades = true;
+        tumble(w, sorted);
+        double x = RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)];
+        w.emit("tumbled", {{"step", w.readFight().combo.step}, {"x", x}});
+        w.run.phase = "line";
+        return w.finish();
+    }
+    // 9. The last stand ends.
+    if (w.run.lastStand) {
+        w.fight().combo = Combo{};
+        finishDraft(w);
+        w.run.gaugeRound.reset();
+        w.run.phase = "lost";
+        w.emit("busted");
+        return w.finish();
+    }
+    // 10. The outlaw's turn.
+    {
+        const Fight& f = w.readFight();
+        int s = reduced(stealOf(w.run, move), weak);
+        int G = std::min(RULES.GUARD_MAX, combo.guard + line.totals.guard + f.armor);
+        int guarded = std::min(s, G);
+        int leftover = G - guarded;
+        int stolen = std::min(res.coinsAfterLine, s - guarded);
+        int hpAfter = res.hpAfter;
+        int healed = std::max(0, std::min(f.maxHp - hpAfter, reduced(move.heal, weak)));
+        int nonDesert = 0;
+        for (const Act& act : line.acts) {
+            const SymbolInfo* info = act.symbol >= 0 ? &t.symbols[static_cast<std::size_t>(act.symbol)] : nullptr;
+            if (!info || info->suit != t.desertSuit || m.midas) nonDesert += act.amounts.guard;
+        }
+        int thorns = static_cast<int>(std::floor(std::min(guarded, std::max(0, G - nonDesert)) * m.thornsPct / 100.0));
+        hpAfter = std::max(0, hpAfter + healed - thorns);
+        int armor = m.armor ? leftover : 0;
+        int spare = static_cast<int>(std::floor(leftover * m.sparePaysPct / 100.0));
+        int coinsAfter = clampCoins(static_cast<long long>(res.coinsAfterLine) - stolen + spare);
+        if (outcome) {
+            outcome->steal = s;
+            outcome->guarded = guarded;
+            outcome->stole = stolen;
+            outcome->healed = healed;
+            outcome->reflected = thorns;
+            outcome->armor = armor;
+            outcome->spareCoins = spare;
+            outcome->hpAfter = hpAfter;
+            outcome->kills = hpAfter == 0;
+            outcome->coinsAfter = coinsAfter;
+        }
+        // Draws: the kisses, then the snub target.
+        std::vector<int> hearts;
+        if (move.heartsMax > 0) {
+            std::vector<Path> paths;
+            for (const Path& p : allPaths(w.run.reels, rows)) {
+                bool ok = true;
+                if (m.straight) {
+                    for (int c : p) ok = ok && c % rows == p.front() % rows;
+                }
+                if (ok) paths.push_back(p);
+            }
+            if (!paths.empty()) {
+                Path pick = paths[static_cast<std::size_t>(w.rng.integer(static_cast<int>(paths.size())))];
+                int lo = std::min(move.heartsMin, w.run.reels), hi = std::min(move.heartsMax, w.run.reels);
+                int k = lo + w.rng.integer(std::max(0, hi - lo) + 1);
+                w.rng.shuffle(std::span<int>(pick));
+                hearts.assign(pick.begin(), pick.begin() + std::min<int>(k, static_cast<int>(pick.size())));
+                std::sort(hearts.begin(), hearts.end());
+            }
+        }
+        std::string snubKind;
+        int snubAt = -1;
+        if (move.snub) {
+            std::vector<int> cells;
+            const Grid& grid = w.readGrid();
+            for (std::size_t c = 0; c < grid.size(); ++c) {
+                const Cell& cell = grid[c];
+                if (!cell || t.info(cell->def).sin) continue;
+                bool inBagKind = false;
+                for (const auto& b : w.readBag()) inBagKind = inBagKind || b.def == cell->def;
+                if (inBagKind) cells.push_back(static_cast<int>(c));
+            }
+            if (!cells.empty()) {
+                snubAt = cells[static_cast<std::size_t>(w.rng.integer(static_cast<int>(cells.size())))];
+                snubKind = std::string(grid[static_cast<std::size_t>(snubAt)]->kind());
+            }
+        }
+        int corrupted = 0;
+        if (move.corrupt > 0) {
+            if (const SymbolInfo* curse = symbolNamed(o.corruption)) {
+                Bag& bag = w.bag();
+                for (int i = 0; i < move.corrupt; ++i) bag.push_back(w.fresh(curse->index));
+                corrupted = move.corrupt;
+            }
+        }
+        bool enraged = move.rampage > 0 && move.steal * std::pow(2.0, f.enraged) < move.rampage;
+        int turnUsed = f.turn;
+        {
+            Fight& fw = w.fight();
+            fw.hearts = hearts;
+            if (!hearts.empty()) applyKisses(w);
+            if (!snubKind.empty()) fw.snubbing = snubKind;
+            w.run.coins = coinsAfter;
+            fw.hp = hpAfter;
+            fw.turn += 1;
+            fw.armor = armor;
+            fw.blinding = move.blind;
+            if (enraged) fw.enraged += 1;
+            fw.dozing = lull == 2 ? 1 : std::max(0, fw.dozing - 1);
+            fw.rage += move.enrage;
+            fw.tax = move.tax;
+        }
+        w.emit("outlaw", {{"text", move.text},         {"tag", std::string(content::moveTagName(move.tag))},
+                          {"turn", turnUsed},          {"fury", w.readFight().fury},
+                          {"stole", stolen},           {"blocked", guarded},
+                          {"healed", healed},          {"corrupted", corrupted},
+                          {"hearts", hearts},          {"blind", move.blind},
+                          {"snub", snubKind},          {"snubAt", snubAt},
+                          {"enraged", enraged ? w.readFight().enraged : 0},
+                          {"enrage", move.enrage},     {"tax", move.tax},
+                          {"reflected", thorns}});
+        Reply reply;
+        reply.text = move.text;
+        reply.stole = stolen;
+        reply.blocked = guarded;
+        reply.healed = healed;
+        reply.reflected = thorns;
+        reply.spare = spare;
+        auto did = [&](const char* name, int n, bool always = false) {
+            if (n > 0 || always) reply.did.push_back({name, n});
+        };
+        if (move.guard > 0) did("guard", res.blocked);
+        if (move.steal > 0 || move.rampage > 0) did("steal", stolen, true);
+        did("rampage", enraged ? 1 : 0);
+        if (move.heal > 0) did("heal", healed, true);
+        did("corrupt", corrupted);
+        did("hearts", static_cast<int>(hearts.size()));
+        did("blind", move.blind);
+        did("snub", snubKind.empty() ? 0 : 1);
+        did("enrage", move.enrage);
+        did("tax", move.tax);
+        did("thorns", thorns);
+        if (reply.did.empty() && thorns == 0) reply.did.push_back({"doze", 0});
+        w.draft().reply = std::move(reply);
+        ledger(w, "stolen", -stolen);
+        ledger(w, "spare", coinsAfter - (res.coinsAfterLine - stolen));
+    }
+    // 11. Thorns may kill.
+    if (w.readFight().hp == 0) {
+        closeTurn(w, false);
+        if (outcome) outcome->coinsAfter = w.run.coins;
+        w.fight().combo = Combo{};
+        finishDraft(w);
+        w.run.gaugeRound.reset();
+        winFight(w);
+        return w.finish();
+    }
+    // 12. End of turn.
+    closeTurn(w, true);
+    if (outcome) outcome->coinsAfter = w.run.coins;
+    w.fight().combo = Combo{};
+    finishDraft(w);
+    w.run.gaugeRound.reset();
+    // 13. The clockwork's second line, or the next spin.
+    if (m.clockwork && !w.readFight().second) {
+        w.fight().second = true;
+        w.run.phase = "line";
+        return w.finish();
+    }
+    w.fight().second = false;
+    bustOrContinue(w, true);
+    return w.finish();
+}
+
+}  // namespace
+
+std::optional<Outcome> previewOutcome(const Run& run, const Path& path) {
+    if (run.phase != "line" || !lineLegal(run, path)) return std::nullopt;
+    Outcome out;
+    RunPtr copy = share(Run(run));
+    fireCore(copy, path, run.gaugeRound.has_value(), &out);
+    return out;
+}
+
+RunPtr fireLine(const RunPtr& run, const Path& path) {
+    if (!run || run->phase != "line" || run->gaugeRound || !lineLegal(*run, path)) return run;
+    return fireCore(run, path, false);
+}
+
+RunPtr gaugeNext(const RunPtr& run) {
+    if (!run || run->phase != "line" || !run->gaugeRound) return run;
+    // The fireable straight rows, top to bottom, from where the round stands.
+    std::vector<Path> rows;
+    for (int r = 0; r < run->rows; ++r) {
+        Path p;
+        for (int reel = 0; reel < run->reels; ++reel) p.push_back(reel * run->rows + r);
+        if (lineLegal(*run, p)) rows.push_back(p);
+    }
+    Run next = *run;
+    GaugeRound round = *run->gaugeRound;
+    if (round.paths.empty()) round.paths = rows;
+    if (round.index >= static_cast<int>(round.paths.size())) {
+        // No straight row can be fired (a kiss off every row): the round ends and the player lines up
+        // a line of their own.
+        next.gaugeRound.reset();
+        next.events = share(Events{});
+        return share(std::move(next));
+    }
+    Path p = round.paths[static_cast<std::size_t>(round.index)];
+    round.index += 1;
+    next.gaugeRound = round;
+    RunPtr staged = share(std::move(next));
+    RunPtr fired = fireCore(staged, p, true);
+    return fired;
+}
+
+}  // namespace rules

@@ -1,0 +1,99 @@
+// Which lines may be fired: one cell per reel, each step to the same row or the next one up or down.
+#include <array>
+
+#include "src/rules/work.h"
+
+namespace rules {
+
+namespace {
+
+constexpr int MAX_SIDE = 8;
+
+void extend(Path& path, int reels, int rows, std::vector<Path>& out) {
+    int reel = static_cast<int>(path.size());
+    if (reel == reels) {
+        out.push_back(path);
+        return;
+    }
+    int row = path.back() % rows;
+    for (int r : {row - 1, row, row + 1}) {
+        if (r < 0 || r >= rows) continue;
+        path.push_back(reel * rows + r);
+        extend(path, reels, rows, out);
+        path.pop_back();
+    }
+}
+
+}  // namespace
+
+const std::vector<Path>& allPaths(int reels, int rows) {
+    static std::array<std::array<std::vector<Path>, MAX_SIDE + 1>, MAX_SIDE + 1> cache;
+    static std::array<std::array<bool, MAX_SIDE + 1>, MAX_SIDE + 1> made{};
+    static const std::vector<Path> none;
+    if (reels < 1 || rows < 1 || reels > MAX_SIDE || rows > MAX_SIDE) return none;
+    auto& slot = cache[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)];
+    if (!made[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)]) {
+        Path p;
+        for (int r = 0; r < rows; ++r) {
+            p = {r};
+            extend(p, reels, rows, slot);
+        }
+        made[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)] = true;
+    }
+    return slot;
+}
+
+bool pathShapeLegal(const Path& path, int reels, int rows) {
+    if (rows <= 0 || reels > MAX_SIDE || static_cast<int>(path.size()) != reels) return false;
+    std::array<int, MAX_SIDE> p{};
+    std::copy(path.begin(), path.end(), p.begin());
+    std::sort(p.begin(), p.begin() + reels);
+    for (int i = 0; i < reels; ++i) {
+        int c = p[static_cast<std::size_t>(i)];
+        if (c < 0 || c >= reels * rows || c / rows != i) return false;
+        if (i > 0) {
+            int d = c % rows - p[static_cast<std::size_t>(i - 1)] % rows;
+            if (d < -1 || d > 1) return false;
+        }
+    }
+    return true;
+}
+
+// The practice script's spin for the spin just taken, if any.
+const content::SpinDef* scriptedSpin(const Run& run) {
+    if (!run.practice) return nullptr;
+    for (const auto& s : tables().content->spins) {
+        if (s.n == run.spins) return &s;
+    }
+    return nullptr;
+}
+
+bool lineLegal(const Run& run, const Path& path) {
+    if (!pathShapeLegal(path, run.reels, run.rows)) return false;
+    for (int kiss : run.fight->hearts) {
+        if (!contains(path, kiss)) return false;
+    }
+    if (const content::SpinDef* s = scriptedSpin(run)) {
+        for (std::size_t reel = 0; reel < s->line.size(); ++reel) {
+            int cell = static_cast<int>(reel) * run.rows + s->line[reel] - 1;
+            if (!contains(path, cell)) return false;
+        }
+    }
+    if (mods(run).straight) {
+        int row = path.front() % run.rows;
+        for (int c : path) {
+            if (c % run.rows != row) return false;
+        }
+    }
+    return true;
+}
+
+std::vector<Path> legalLines(const Run& run) {
+    std::vector<Path> out;
+    for (const Path& p : allPaths(run.reels, run.rows)) {
+        if (lineLegal(run, p)) out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace rules

@@ -1,0 +1,215 @@
+// Previews: what a line would do, scored on the grid as the player sees it (blind reels empty) without
+// luck; per cell the lowest and highest it can reach over every legal line; the charge a line would
+// bring. They run on every drag step, so they draw nothing and change nothing.
+#include "src/rules/work.h"
+
+namespace rules {
+
+namespace {
+
+// The grid as the player sees it: blinded reels face down. Null when nothing is hidden.
+std::optional<Grid> seenGrid(const Run& run) {
+    const auto& blind = run.fight->blind;
+    if (blind.empty()) return std::nullopt;
+    Grid g = *run.grid;
+    for (int reel : blind) {
+        for (int r = 0; r < run.rows; ++r) {
+            std::size_t c = static_cast<std::size_t>(reel * run.rows + r);
+            if (c < g.size()) g[c].reset();
+        }
+    }
+    return g;
+}
+
+ScoreContext previewContext(const Run& run) {
+    const Fight& f = *run.fight;
+    const Mods& m = mods(run);
+    ScoreContext c;
+    c.mods = &m;
+    c.primed = f.primed;
+    c.beguiled = run.deals.haunt;
+    c.coins = run.coins;
+    c.armor = f.armor;
+    c.burnt = run.burnt;
+    c.sawn = run.sawn;
+    c.emptySlots = std::max(0, maxCharms(run) - static_cast<int>(run.charms ? run.charms->size() : 0));
+    c.betX = run.bet;
+    double cascade = f.combo.step > 0 ? RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)] : 1;
+    c.comboX = cascade * (run.lastStand && m.deadSwitch > 0 ? m.deadSwitch : 1);
+    c.veins = &f.veins;
+    c.spent = &f.spent;
+    c.buffs = &f.buffs;
+    return c;
+}
+
+// Desert Bloom's buffs as firing would add them, only when the path holds a bloom.
+bool bloomBuffs(const Run& run, const Grid& grid, const Path& path, std::map<int, int>& out) {
+    const Tables& t = tables();
+    bool any = false;
+    int rows = run.rows;
+    for (int cell : path) {
+        if (cell < 0 || cell >= static_cast<int>(grid.size())) continue;
+        const Cell& c = grid[static_cast<std::size_t>(cell)];
+        if (!c || t.info(c->def).bloom <= 0) continue;
+        if (!any) out = run.fight->buffs;
+        any = true;
+        int n = roundHalfUp(t.info(c->def).bloom * RULES.TIER_X[static_cast<std::size_t>(std::clamp(c->tier, 0, 1))]);
+        int reel = cell / rows, row = cell % rows;
+        const int nb[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+        for (const auto& d : nb) {
+            int rr = reel + d[0], ro = row + d[1];
+            if (rr < 0 || rr >= run.reels || ro < 0 || ro >= rows) continue;
+            const Cell& o = grid[static_cast<std::size_t>(rr * rows + ro)];
+            if (o && t.info(o->def).basic) out[o->uid] += n;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+int chargeGain(const Run& run, const Grid& grid, const Path& path) {
+    const Tables& t = tables();
+    const Mods& m = mods(run);
+    if (m.bullet > 0) return 0;
+    int max = chargeMax(run);
+    int rows = run.rows;
+    bool straightLine = false;
+    if (m.straight && !path.empty()) {
+        straightLine = true;
+        for (int c : path) straightLine = straightLine && c % rows == path.front() % rows;
+    }
+    bool single = true, allSin = true, anyNonWild = false;
+    int first = NO_SUIT;
+    bool allFilled = true;
+    for (int cell : path) {
+        const Cell& c = cell >= 0 && cell < static_cast<int>(grid.size()) ? grid[static_cast<std::size_t>(cell)] : Cell{};
+        int suit;
+        if (!c) {
+            suit = t.blankSuit;
+            allFilled = false;
+        } else {
+            const SymbolInfo& info = t.info(c->def);
+            if (info.dust) allFilled = false;
+            if (info.wild || (info.dust && m.ghost)) continue;
+            suit = m.midas && t.moneySuit >= 0 ? t.moneySuit : info.suit;
+        }
+        anyNonWild = true;
+        if (suit != t.blankSuit) allSin = false;
+        if (first == NO_SUIT) first = suit;
+        else if (!m.linked(first, suit)) single = false;
+    }
+    if (straightLine) single = allFilled;
+    if (m.confess > 0 && allSin && anyNonWild) return std::max(0, max - run.charge);
+    if (!single || run.charge >= max) return 0;
+    return 1;
+}
+
+std::optional<LinePreview> previewLine(const Run& run, const Path& path) {
+    if (!pathShapeLegal(path, run.reels, run.rows)) return std::nullopt;
+    std::optional<Grid> hidden = seenGrid(run);
+    const Grid& grid = hidden ? *hidden : *run.grid;
+    ScoreContext ctx = previewContext(run);
+    std::map<int, int> bloom;
+    if (bloomBuffs(run, grid, path, bloom)) ctx.buffs = &bloom;
+    ctx.legal = lineLegal(run, path);
+    LineResult r = scoreLine(grid, path, run.rows, ctx);
+    LinePreview p;
+    const Fight& f = *run.fight;
+    p.totals = {r.totals.shoot + f.echo.shoot, r.totals.guard + f.echo.guard, r.totals.pays + f.echo.pays};
+    p.weakness = std::min(100.0, f.combo.weakness + r.weakness);
+    p.hex = r.hex;
+    int gain = chargeGain(run, grid, path);
+    p.charges = gain > 0;
+    p.charge = std::min(chargeMax(run), run.charge + gain);
+    p.lull = r.lull;
+    p.flat = r.flat;
+    for (const Shot& s : r.volley) p.shots += s.shot;
+    return p;
+}
+
+namespace {
+
+void widen(SlotRange& s, const Amounts& low, const Amounts& high) {
+    if (!s.reached) {
+        s.low = low;
+        s.high = high;
+        s.reached = true;
+        return;
+    }
+    s.low = {std::min(s.low.shoot, low.shoot), std::min(s.low.guard, low.guard), std::min(s.low.pays, low.pays)};
+    s.high = {std::max(s.high.shoot, high.shoot), std::max(s.high.guard, high.guard), std::max(s.high.pays, high.pays)};
+}
+
+void rangesOf(const Run& run, const Grid& grid, const Path& path, bool rewardsOnly, std::vector<SlotRange>& out) {
+    const Tables& t = tables();
+    ScoreContext low = previewContext(run);
+    low.alone = true;
+    ScoreContext high = previewContext(run);
+    high.allLucky = true;
+    high.legal = lineLegal(run, path);
+    LineResult lo = scoreLine(grid, path, run.rows, low);
+    LineResult hi = scoreLine(grid, path, run.rows, high);
+    bool pathDouble = false;
+    for (int c : path) {
+        const Cell& cell = grid[static_cast<std::size_t>(c)];
+        if (cell && cell->def->has(content::SymbolWordId::Double)) pathDouble = true;
+    }
+    for (std::size_t i = 0; i < lo.acts.size(); ++i) {
+        const Act& a = lo.acts[i];
+        if (a.back) continue;
+        Amounts h = a.amounts;
+        for (const Act& b : hi.acts) {
+            if (b.slot == a.slot && !b.back) h = b.amounts;
+        }
+        SlotRange& s = out[static_cast<std::size_t>(a.slot)];
+        widen(s, a.amounts, h);
+        if (!rewardsOnly) s.hex = std::max(s.hex, a.hex);
+        const Cell& cell = grid[static_cast<std::size_t>(a.slot)];
+        if (cell && (t.info(cell->def).hasOdds || pathDouble)) s.chance = true;
+    }
+}
+
+}  // namespace
+
+std::vector<SlotRange> previewPath(const Run& run, const Path& path, bool rewardsOnly) {
+    std::vector<SlotRange> out(run.grid->size());
+    if (!pathShapeLegal(path, run.reels, run.rows)) return out;
+    std::optional<Grid> hidden = seenGrid(run);
+    rangesOf(run, hidden ? *hidden : *run.grid, path, rewardsOnly, out);
+    return out;
+}
+
+std::vector<SlotRange> previewSlots(const Run& run, bool rewardsOnly) {
+    std::vector<SlotRange> out(run.grid->size());
+    std::optional<Grid> hidden = seenGrid(run);
+    const Grid& grid = hidden ? *hidden : *run.grid;
+    if (grid.size() != static_cast<std::size_t>(run.reels * run.rows)) return out;
+    for (const Path& p : allPaths(run.reels, run.rows)) {
+        if (!lineLegal(run, p)) continue;
+        rangesOf(run, grid, p, rewardsOnly, out);
+    }
+    return out;
+}
+
+std::optional<Path> bestCoinLine(const Run& run) {
+    if (run.phase != "line") return std::nullopt;
+    bool fixed = std::any_of(run.grid->begin(), run.grid->end(), [](const Cell& c) { return c && c->coinValue > 0; });
+    if (!fixed) return std::nullopt;
+    std::optional<Grid> hidden = seenGrid(run);
+    const Grid& grid = hidden ? *hidden : *run.grid;
+    ScoreContext ctx = previewContext(run);
+    std::optional<Path> best;
+    int most = -1;
+    for (const Path& p : allPaths(run.reels, run.rows)) {
+        if (!lineLegal(run, p)) continue;
+        LineResult r = scoreLine(grid, p, run.rows, ctx);
+        if (r.totals.pays > most) {
+            most = r.totals.pays;
+            best = p;
+        }
+    }
+    return best;
+}
+
+}  // namespace rules

@@ -1,0 +1,278 @@
+// The run record and its sub-records. A run is a value shared by pointer to const: an action that does
+// not apply hands back the very same pointer; one that applies builds a new run whose unchanged
+// sub-records are the same pointers as before (views and the memoised Mods compare by identity).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "src/content/content.h"
+
+namespace rules {
+
+template <class T>
+using Ref = std::shared_ptr<const T>;
+
+template <class T>
+Ref<T> share(T value) {
+    return std::make_shared<const T>(std::move(value));
+}
+
+using Json = nlohmann::json;
+
+// One symbol in the bag or on the grid. The grid holds copies of bag entries; the bag is the truth for
+// `bonus` and `used`.
+struct SymbolInstance {
+    int uid = 0;
+    const content::SymbolDef* def = nullptr;
+    int bonus = 0;
+    int used = 0;
+    int tier = 0;
+    int coinValue = 0;  // 0: none (only last rites' Gold Nuggets carry one)
+
+    std::string_view kind() const { return def ? std::string_view(def->id) : std::string_view(); }
+    friend bool operator==(const SymbolInstance& a, const SymbolInstance& b) {
+        return a.uid == b.uid && a.def == b.def && a.bonus == b.bonus && a.used == b.used && a.tier == b.tier &&
+               a.coinValue == b.coinValue;
+    }
+};
+
+using Cell = std::optional<SymbolInstance>;
+// reels × rows cells; cell = reel × rows + row, reel 0 leftmost, row 0 on top.
+using Grid = std::vector<Cell>;
+using Bag = std::vector<SymbolInstance>;
+using Path = std::vector<int>;
+
+struct RunEvent {
+    std::string type;
+    Json fields = Json::object();
+};
+using Events = std::vector<RunEvent>;
+
+struct Amounts {
+    int shoot = 0, guard = 0, pays = 0;
+    friend bool operator==(const Amounts&, const Amounts&) = default;
+};
+
+struct WhyStep {
+    std::string id;
+    char op = '+';  // '+', 'x' or '='
+    double n = 0;
+};
+struct Why {
+    std::vector<WhyStep> shoot, guard, pays;
+};
+
+struct SlotValue {
+    int slot = 0;
+    int shoot = 0, guard = 0, pays = 0, hex = 0;
+    std::optional<Why> why;
+};
+
+struct Hit {
+    int shot = 0;
+    bool open = false;
+    int blocked = 0, damage = 0;
+};
+
+struct Play {
+    Ref<Grid> grid;
+    int rows = 0;
+    Path path;
+    std::vector<SlotValue> slots;
+    Amounts extra;
+    std::optional<Hit> hit;
+};
+
+struct Did {
+    std::string move;
+    int n = 0;
+};
+
+struct Reply {
+    std::string text;
+    int stole = 0, blocked = 0, healed = 0, reflected = 0, spare = 0;
+    std::vector<Did> did;
+};
+
+struct LedgerEntry {
+    std::string id;
+    int n = 0;
+};
+
+struct TurnStats {
+    int coins = 0, hp = 0, bounty = 0;
+};
+
+struct BonusWin {
+    std::string id;
+    Amounts totals;
+};
+
+struct TurnRecord {
+    int turn = 0;  // 1-based
+    TurnStats before, after;
+    int maxHp = 0;
+    std::vector<BonusWin> bonuses;
+    std::vector<Play> plays;
+    std::optional<Reply> reply;  // null when the outlaw fell
+    std::vector<LedgerEntry> coins;
+};
+
+struct Pin {
+    int slot = 0;
+    SymbolInstance sym;
+    int left = 0;
+};
+
+struct Combo {
+    int step = 0, guard = 0, braced = 0;
+    int attack = 0, coins = 0, weakness = 0;
+    bool bonus = false;  // the attack, guard and coins came from a bonus round
+};
+
+struct Fight {
+    int outlaw = 0;  // -1: the practice target
+    int hp = 0, maxHp = 0;
+    bool fury = false;
+    int turn = 0;
+    int rage = 0;
+    int enraged = 0;
+    int dozing = 0;
+    int tax = 0;
+    std::vector<int> hearts;
+    int blinding = 0;
+    std::vector<int> blind;
+    std::string snubbing;
+    std::string snub;
+    int respins = 0;
+    int freeSpins = 0;
+    int primed = 0;
+    int bountyX = 1;
+    int spun = 0;
+    int switches = 0;
+    int nudges = 0;
+    std::vector<int> nudged;
+    int holds = 0, rerolls = 0;
+    bool herded = false;
+    Combo combo;
+    int armor = 0;
+    int rebate = 0;
+    bool second = false;
+    Amounts echo;
+    std::vector<int> broken;
+    std::map<int, int> veins;
+    std::vector<int> spent;
+    std::map<int, int> buffs;
+    std::vector<Pin> pins;
+    std::vector<int> playedWilds;
+    bool wheeled = false, turnedAway = false;
+    bool gaugeReload = false;
+    std::vector<int> gaugeBlanks;
+    Ref<std::vector<TurnRecord>> log;
+    Ref<TurnRecord> draft;  // the turn being built, or null
+};
+
+struct FinishedFight {
+    int outlaw = 0;
+    Ref<std::vector<TurnRecord>> turns;
+    std::optional<int> reward, bounty, interest;
+};
+
+struct GaugeRound {
+    std::vector<Path> paths;
+    int index = 0;
+    int lull = 0;
+};
+
+struct Deals {
+    int blankPct = 0, spinTax = 0, haunt = 0, income = 0, rage = 0, jams = 0;
+};
+
+struct Omen {
+    int hardPct = 0, rage = 0, bountyX = 1;
+};
+
+// The wheel of second chances: its wedges are dealt by the trail rules.
+struct Wheel {
+    int coins = 0;
+    int price = 0;
+    std::vector<Json> wedges;
+    std::vector<int> lucky;
+    std::optional<int> landed;
+};
+
+// The boards of the bonus rounds and the trail's offers are records of their own rules; the run holds
+// them by pointer so the rules of a fight need not know their insides.
+struct SpinRound;
+struct BlastRound;
+struct HuntRound;
+struct BuffaloRound;
+struct SkyRound;
+struct DuelRound;
+struct DropRound;
+struct RushRound;
+struct StampedeRound;
+
+struct Run {
+    std::int32_t seed = 0;
+    int origin = 0;
+    std::string gunslinger = "cowboy";
+    std::string phase = "booster";
+    bool practice = false;
+    int heat = 0;
+    std::optional<std::string> trophy;
+    int coins = 0;
+    int bet = 1;
+    int charge = 0;
+    int tokens = 0;
+    Ref<Bag> bag;
+    int reels = 3, rows = 3;
+    Ref<std::vector<std::string>> charms;
+    Ref<Grid> grid;
+    std::vector<int> held;
+    Ref<Fight> fight;
+    int beaten = 0;
+    std::vector<int> forks;
+    Ref<std::vector<std::vector<std::string>>> trail;
+    std::vector<std::string> route;
+    std::optional<std::string> place;
+    Json offer;         // the trail's offer (null when none); shaped by the trail rules
+    Json placeState;    // picks, swap, barterDrops, arrival, cuts and gamble of the place being visited
+    int removals = 0;
+    int burnt = 0;
+    int sawn = 0;
+    bool lastStand = false;
+    Ref<Wheel> wheel;
+    int spins = 0;
+    int bestHit = 0;
+    std::optional<std::int64_t> startedAt, endedAt, playedMs;
+    std::map<std::string, int> played;
+    std::vector<std::string> locked;
+    Deals deals;
+    Omen omen;
+    int nextUid = 1;
+    Ref<std::vector<FinishedFight>> fights;
+    std::optional<GaugeRound> gaugeRound;
+    Ref<SpinRound> spinRound;
+    Ref<BlastRound> blastRound;
+    Ref<HuntRound> huntRound;
+    Ref<BuffaloRound> buffaloRound;
+    Ref<SkyRound> skyRound;
+    Ref<DuelRound> duelRound;
+    Ref<DropRound> dropRound;
+    Ref<RushRound> rushRound;
+    Ref<StampedeRound> stampedeRound;
+    Ref<Events> events;  // what the last action did; never stored
+};
+
+using RunPtr = Ref<Run>;
+
+}  // namespace rules

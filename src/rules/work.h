@@ -1,0 +1,156 @@
+// The scratch copy an action works on: a shallow copy of the run whose sub-records are copied only when
+// the action writes them, so that everything it leaves alone keeps its identity.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "src/rules/rules.h"
+
+namespace rules {
+
+// Half up, as the rules round.
+inline int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+inline int clampCoins(long long c) { return static_cast<int>(std::clamp<long long>(c, 0, RULES.MAX_COINS)); }
+inline bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+class Work {
+public:
+    explicit Work(const RunPtr& before) : before_(before), run(*before), rng{before->seed} {}
+
+    const Run& old() const { return *before_; }
+    // Writable sub-records: copied on the first write and put in the working run at once, so every
+    // query on the working run sees them.
+    Fight& fight() {
+        if (!fight_) {
+            fight_ = std::make_shared<Fight>(*before_->fight);
+            run.fight = fight_;
+        }
+        return *fight_;
+    }
+    const Fight& readFight() const { return *run.fight; }
+    Bag& bag() {
+        if (!bag_) {
+            bag_ = std::make_shared<Bag>(*run.bag);
+            run.bag = bag_;
+        }
+        return *bag_;
+    }
+    const Bag& readBag() const { return *run.bag; }
+    Grid& grid() {
+        if (!grid_) {
+            grid_ = std::make_shared<Grid>(*run.grid);
+            run.grid = grid_;
+        }
+        return *grid_;
+    }
+    const Grid& readGrid() const { return *run.grid; }
+    void setGrid(Grid g) {
+        grid_ = std::make_shared<Grid>(std::move(g));
+        run.grid = grid_;
+    }
+    void setBag(Bag b) {
+        bag_ = std::make_shared<Bag>(std::move(b));
+        run.bag = bag_;
+    }
+
+    void emit(std::string type, Json fields = Json::object()) { events.push_back({std::move(type), std::move(fields)}); }
+
+    // A new instance of a symbol, taking the next uid.
+    SymbolInstance fresh(int symbol, int tier = 0) {
+        SymbolInstance s;
+        s.uid = run.nextUid++;
+        s.def = &tables().content->symbols[static_cast<std::size_t>(symbol)];
+        s.tier = tier;
+        return s;
+    }
+
+    // The turn draft, copied for writing.
+    TurnRecord& draft() {
+        Fight& f = fight();
+        if (!draft_) {
+            draft_ = std::make_shared<TurnRecord>(f.draft ? *f.draft : TurnRecord{});
+            f.draft = draft_;
+        }
+        return *draft_;
+    }
+    bool hasDraft() const { return run.fight->draft != nullptr; }
+    void closeDraftInto(std::vector<TurnRecord>& log) {
+        if (!hasDraft()) return;
+        log.push_back(draft());
+        draft_.reset();
+        fight().draft = nullptr;
+    }
+
+    RunPtr finish() {
+        run.seed = rng.seed;
+        if (bag_ && *bag_ == *before_->bag) run.bag = before_->bag;
+        if (grid_ && *grid_ == *before_->grid) run.grid = before_->grid;
+        run.events = share(std::move(events));
+        return share(std::move(run));
+    }
+
+private:
+    RunPtr before_;
+    std::shared_ptr<Fight> fight_;
+    std::shared_ptr<Bag> bag_;
+    std::shared_ptr<Grid> grid_;
+    std::shared_ptr<TurnRecord> draft_;
+
+public:
+    Run run;
+    Rng rng;
+    Events events;
+};
+
+// ---- Shared steps of the rules (defined in the file of their concept) ----
+
+// The drawer: fills cells from the bag (draw.cpp).
+struct Drawer {
+    std::vector<const SymbolInstance*> pool;  // the bag minus the broken
+    std::vector<bool> jammed;                  // per reel
+    int steady = 0, extraDust = 0, blankPct = 0;
+    bool ghost = false;
+    const Mods* mods = nullptr;
+    std::vector<std::vector<int>> onReel;      // per reel, uids (and -n for extra dust n) already there
+    int dustLanded = 0;
+};
+Drawer makeDrawer(Work& w, bool firstSpin);
+Cell drawCell(Drawer& d, Rng& rng, int reel);
+void fillGrid(Work& w, Drawer& d, const std::vector<int>& keepReels);
+
+// Landing, trigger and last rites (landing.cpp).
+void landingEffects(Work& w, const std::vector<int>& changedCells, int dustLanded);
+int bonusCount(const Run& run, const Grid& grid);
+bool triggerBonus(Work& w, bool onlyIfNotBefore, const Grid* before);
+void lastRites(Work& w);
+void applySnub(Work& w, const std::string& kind, bool report);
+void applyKisses(Work& w);
+
+// Fight steps (fight.cpp).
+void startFight(Work& w, int index);
+void bustOrContinue(Work& w, bool afterTurn);
+int spinCostOf(const Run& run, const Fight& fight, const Mods& m, int bet, bool ignoreHouse);
+
+// The practice script's spin for the spin just taken, if any (lines.cpp).
+const content::SpinDef* scriptedSpin(const Run& run);
+
+// Adds to the turn draft's coin ledger (landing.cpp).
+void ledger(Work& w, const char* id, int n);
+
+// The outlaw's moves (outlaw.cpp).
+content::Move dozeMove();
+int stealOf(const Run& run, const content::Move& move);
+
+// Bag lookups.
+inline SymbolInstance* inBag(Bag& bag, int uid) {
+    for (auto& s : bag) if (s.uid == uid) return &s;
+    return nullptr;
+}
+inline bool bagHas(const Bag& bag, int uid) {
+    for (const auto& s : bag) if (s.uid == uid) return true;
+    return false;
+}
+
+}  // namespace rules

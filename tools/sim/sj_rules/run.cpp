@@ -1,0 +1,119 @@
+// "run": plays a run with a simple bot through actions alone and prints one line per turn and a final
+// digest. The same arguments always print the same bytes.
+#include <charconv>
+#include <ostream>
+
+#include <fmt/format.h>
+
+#include "src/content/content.h"
+#include "src/rules/bot.h"
+#include "tools/sim/command.h"
+
+namespace {
+
+std::optional<long long> parse(const std::string& s) {
+    long long v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
+    std::optional<long long> seed;
+    long long heat = 0, fights = 1;
+    rules::Policy policy = rules::Policy::Greedy;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](long long lo, long long hi, long long& into) {
+            if (i + 1 >= args.size()) {
+                err << "scorvane-sim: run: " << a << " needs a number\n";
+                return false;
+            }
+            auto n = parse(args[++i]);
+            if (!n || *n < lo || *n > hi) {
+                err << "scorvane-sim: run: " << a << " takes a whole number from " << lo << " to " << hi << ", not \"" << args[i] << "\"\n";
+                return false;
+            }
+            into = *n;
+            return true;
+        };
+        if (a == "--seed") {
+            long long s = 0;
+            if (!value(-2147483648LL, 2147483647LL, s)) return 2;
+            seed = s;
+        } else if (a == "--heat") {
+            if (!value(0, 99, heat)) return 2;
+        } else if (a == "--fights") {
+            if (!value(1, 99, fights)) return 2;
+        } else if (a == "--policy") {
+            if (i + 1 >= args.size()) {
+                err << "scorvane-sim: run: --policy needs greedy or random\n";
+                return 2;
+            }
+            const std::string& p = args[++i];
+            if (p == "greedy") policy = rules::Policy::Greedy;
+            else if (p == "random") policy = rules::Policy::Random;
+            else {
+                err << "scorvane-sim: run: --policy is greedy or random, not \"" << p << "\"\n";
+                return 2;
+            }
+        } else {
+            err << "scorvane-sim: run: unknown argument \"" << a << "\"\n";
+            return 2;
+        }
+    }
+    if (!seed) {
+        err << "scorvane-sim: run: --seed N is required\n";
+        return 2;
+    }
+    try {
+        rules::tables();
+    } catch (const std::exception& e) {
+        err << "scorvane-sim: run: the content does not load:\n" << e.what() << "\n";
+        return 1;
+    }
+    rules::RunPtr run = rules::newRun(static_cast<std::int32_t>(*seed), static_cast<int>(heat));
+    rules::Rng choices{static_cast<std::int32_t>(*seed)};
+    int played = 0;
+    int cost = 0;
+    for (int steps = 0; steps < 20000; ++steps) {
+        if (run->phase == "map" && played >= fights) break;
+        if (run->phase == "lost" || run->phase == "won" || run->phase == "wheel") break;
+        int hpBefore = run->fight->hp;
+        int coinsBefore = run->coins;
+        rules::BotStep s = rules::botStep(run, policy, choices);
+        if (s.run == run) {
+            out << "stuck in phase " << run->phase << "\n";
+            break;
+        }
+        if (s.did == "spin") cost = coinsBefore - s.run->coins;
+        if (s.did.rfind("enter", 0) == 0) {
+            out << fmt::format("fight {} {} hp {}\n", s.run->beaten, rules::outlawOf(*s.run).id, s.run->fight->hp);
+        }
+        if (!s.line.empty()) {
+            std::string reply = "fell";
+            for (const auto& e : *s.run->events) {
+                if (e.type == "outlaw") reply = fmt::format("{} (stole {})", e.fields["text"].get<std::string>(), e.fields["stole"].get<int>());
+                if (e.type == "tumbled") reply = "tumbled";
+            }
+            std::string line;
+            for (std::size_t i = 0; i < s.line.size(); ++i) line += (i ? "," : "") + std::to_string(s.line[i]);
+            int damage = hpBefore - s.run->fight->hp;
+            for (const auto& e : *s.run->events) {
+                if (e.type == "hit") damage = e.fields["damage"].get<int>();
+            }
+            out << fmt::format("turn {:>3} cost {:>2} line {:<14} damage {:>4} | {} | coins {:>3} hp {:>3}\n", s.run->spins, cost, line,
+                               damage, reply, s.run->coins, s.run->fight->hp);
+            if (s.run->phase == "map" || s.run->phase == "won") ++played;
+        }
+        run = s.run;
+    }
+    out << fmt::format("end phase {} beaten {} coins {} spins {}\n", run->phase, run->beaten, run->coins, run->spins);
+    out << fmt::format("digest {:016x}\n", rules::digest(*run));
+    return 0;
+}
+
+const sim::Command command{"run", "--seed N [--heat H] [--fights K] [--policy greedy|random]",
+                           "play a run with a simple bot and print each turn and a final digest", runCommand};
+
+}  // namespace

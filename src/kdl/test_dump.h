@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
@@ -69,6 +72,18 @@ inline std::string dumpNodes(const std::vector<Node>& nodes) {
 inline std::string dump(const Document& d) {
     if (!d.errors.empty()) return fmt::format("{}:{}: {}", d.errors[0].line, d.errors[0].column, d.errors[0].message);
     return dumpNodes(d.output);
+}
+
+// One row of a parsing table: a document and what it means, as dump() writes it.
+struct Case {
+    const char* kdl;
+    const char* expected;
+};
+
+inline void expectCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(dump(parse(c.kdl)), c.expected) << "document: " << c.kdl;
+    }
 }
 
 }  // namespace kdl::testing

@@ -8,16 +8,7 @@
 namespace kdl {
 namespace {
 
-struct Case {
-    const char* kdl;
-    const char* expected;  // the document as testing::dump writes it
-};
-
-void expectCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        EXPECT_EQ(testing::dump(parse(c.kdl)), c.expected) << "document: " << c.kdl;
-    }
-}
+using testing::expectCases;
 
 TEST(Numbers, DecimalAndRadixLiterals) {
     expectCases({

@@ -257,6 +257,11 @@ void Ui::Impl::paint(UiNode& node, bool all, UiNode* scroller, gfx::Point parent
                 ElementInput input{*node.drawing, props, size, s, options, reducedMotion()};
                 if (factory) node.element = (*factory)(input, old.get());
                 old.reset();
+                // A drawing that moves from the start (a growing shape, a flicker) keeps the frames
+                // coming: its branch is marked moving so the next frame steps it.
+                if (node.element && node.element->moving()) {
+                    for (UiNode* a = &node; a; a = a->parent) a->motion = true;
+                }
                 node.elementProps = node.props;
                 node.elementSize = size;
             }

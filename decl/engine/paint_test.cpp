@@ -145,6 +145,25 @@ TEST(Paint, CustomElementsDrawFromTheirAttributesAndSize) {
     EXPECT_EQ(s.lineOf("meter"), "") << "a meter not above its base draws nothing";
 }
 
+TEST(Paint, ACustomElementThatMovesIsSteppedEveryFrameUntilItRests) {
+    struct Spinner final : Element {
+        int* ticks;
+        explicit Spinner(int* t) : ticks(t) {}
+        bool tick(double) override { return ++*ticks < 3; }
+        bool moving() const override { return *ticks < 3; }
+    };
+    int ticks = 0;
+    defineElement("test-spinner", [&](ElementInput& in, Element*) {
+        in.el.add<gfx::Graphics>().rect(0, 0, 4, 4).fill({});
+        return std::make_unique<Spinner>(&ticks);
+    });
+    testing::Screen s(R"~(prefab "p" { panel { panel { test-spinner class="t" } } })~", ".t { width: 4px; height: 4px; }");
+    s.show(use("p"));
+    for (int i = 0; i < 6; ++i) s.frame(0.016);
+    EXPECT_EQ(ticks, 3) << "stepped from the frame after it was built until it stopped moving";
+    EXPECT_FALSE(s.ui->busy());
+}
+
 TEST(Paint, ChecksFindSpillingAndTinyTexts) {
     testing::Screen s(R"~(prefab "p" { panel class="root" { panel class="box" { text "WIDE WORDS" class="w"; text "ok" class="s" } } })~",
                       ".box { width: 40px; } .w { font-size: 10px; max-width: 40px; } .s { font-size: 8px; }");

@@ -304,6 +304,7 @@ bool Ui::busy() const {
         const UiNode* n = stack.back();
         stack.pop_back();
         if (css::busy(n->css)) return true;
+        if (n->element && n->element->moving()) return true;
         if (n->scroll && (n->scroll->dragging || n->scroll->goal || n->scroll->glide || n->scroll->v != 0)) return true;
         for (auto& c : n->children) stack.push_back(c.get());
     }

@@ -2,25 +2,42 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <stdexcept>
+
+#include <fmt/format.h>
 
 namespace sj::view {
 
 namespace {
 
-constexpr std::string_view STREAK_PREFIX = "streak:";
-
-const PictureSlot EMPTY_SLOT{};
-
 double keyValue(std::string_view key) { return std::stod(std::string(key)); }
+
+bool isStreak(std::string_view name) { return name.substr(0, STREAK_PREFIX.size()) == STREAK_PREFIX; }
+
+struct Art {
+    std::unique_ptr<AtlasPictures> source;
+    std::unique_ptr<gfx::PictureBook> book;
+};
+
+Art& art() {
+    static Art a;
+    return a;
+}
+
+// Before the art starts the names are still checked, against the built atlas.
+void checkName(std::string_view name) {
+    const ArtAtlas& atlas = builtAtlas();
+    if (isStreak(name) || !std::binary_search(atlas.names.begin(), atlas.names.end(), name))
+        throw std::logic_error(noPictureMessage(name));
+}
 
 }  // namespace
 
 std::string noPictureMessage(std::string_view name) {
-    return "no picture \"" + std::string(name) +
-           "\" (pictures are symbol-<id>, charm-<id>, outlaw-<id>, townsfolk-<id>, place-<id>, building-<name>, "
-           "scenery-<name>, folk-<name>, medal-<suit>, tile-<part>, card-<part> and ui-<name>)";
+    return fmt::format(
+        "no picture \"{}\" (pictures are symbol-<id>, charm-<id>, outlaw-<id>, townsfolk-<id>, place-<id>, "
+        "building-<name>, scenery-<name>, folk-<name>, medal-<suit>, tile-<part>, card-<part> and ui-<name>)",
+        name);
 }
 
 const AtlasSet& chooseArtSet(const ArtAtlas& atlas, double artResolution) {
@@ -42,81 +59,63 @@ const AtlasSet& chooseArtSet(const ArtAtlas& atlas, double artResolution) {
     return *best;
 }
 
-PictureBook::PictureBook(const ArtAtlas& atlas, double artResolution) : set_(&chooseArtSet(atlas, artResolution)) {
-    for (const AtlasFrame& f : set_->frames) {
-        if (f.page < 0 || static_cast<size_t>(f.page) >= set_->pages.size())
-            throw std::logic_error("PictureBook: frame \"" + std::string(f.name) + "\" names page " + std::to_string(f.page) +
-                                   " of " + std::to_string(set_->pages.size()) + "; rebuild the art (scripts/build.sh all)");
-        const AtlasPage& page = set_->pages[f.page];
-        PictureSlot& slot = slots_.emplace_back();
-        slot.name = f.name;
-        slot.page = f.page;
-        slot.x = f.x;
-        slot.y = f.y;
-        slot.w = f.w;
-        slot.h = f.h;
-        slot.res = page.res;
-        slot.size = PictureSize{f.w / page.res, f.h / page.res};
-        byName_[slot.name] = &slot;
+AtlasPictures::AtlasPictures(const AtlasSet& set) : set_(set) {
+    for (const AtlasFrame& f : set_.frames) {
+        if (f.page < 0 || static_cast<std::size_t>(f.page) >= set_.pages.size())
+            throw std::logic_error(fmt::format("AtlasPictures: frame \"{}\" names page {} of {}; rebuild the art (scripts/build.sh all)",
+                                               f.name, f.page, set_.pages.size()));
+        frames_[f.name] = &f;
     }
 }
 
-bool PictureBook::has(std::string_view name) const { return byName_.count(name) != 0; }
-
-Picture PictureBook::get(std::string_view name) const {
-    auto it = byName_.find(name);
-    if (it == byName_.end() || name.substr(0, STREAK_PREFIX.size()) == STREAK_PREFIX) throw std::logic_error(noPictureMessage(name));
-    return Picture(it->second);
+std::optional<gfx::PictureEntry> AtlasPictures::picture(std::string_view name) const {
+    auto it = frames_.find(name);
+    if (it == frames_.end()) return std::nullopt;
+    const AtlasFrame& f = *it->second;
+    const AtlasPage& page = set_.pages[f.page];
+    const float res = static_cast<float>(page.res);
+    gfx::PictureEntry entry;
+    entry.size = {f.w / res, f.h / res};
+    entry.page = f.page;
+    entry.frame = {static_cast<float>(f.x), static_cast<float>(f.y), static_cast<float>(f.w), static_cast<float>(f.h)};
+    entry.res = res;
+    return entry;
 }
 
-Picture PictureBook::streak(std::string_view name) const {
-    Picture still = get(name);
-    auto it = byName_.find(std::string(STREAK_PREFIX) + std::string(name));
-    return it == byName_.end() ? still : Picture(it->second);
+void startArt(const ArtAtlas& atlas, double artResolution) {
+    Art& a = art();
+    a.book.reset();
+    a.source = std::make_unique<AtlasPictures>(chooseArtSet(atlas, artResolution));
+    a.book = std::make_unique<gfx::PictureBook>(*a.source);
 }
-
-PictureSize PictureBook::size(std::string_view name) const { return get(name).size(); }
-
-void PictureBook::pageLoaded(int page, const void* texture) {
-    for (PictureSlot& s : slots_)
-        if (s.page == page) s.texture = texture;
-}
-
-void PictureBook::pageUnloaded(int page) { pageLoaded(page, nullptr); }
-
-namespace {
-
-std::unique_ptr<PictureBook>& book() {
-    static std::unique_ptr<PictureBook> b;
-    return b;
-}
-
-// Before the art starts the names are still checked, against the built atlas.
-void checkName(std::string_view name) {
-    const ArtAtlas& atlas = builtAtlas();
-    if (!std::binary_search(atlas.names.begin(), atlas.names.end(), name)) throw std::logic_error(noPictureMessage(name));
-}
-
-}  // namespace
-
-void startArt(const ArtAtlas& atlas, double artResolution) { book() = std::make_unique<PictureBook>(atlas, artResolution); }
 void startArt() { startArt(builtAtlas(), builtArtResolution()); }
-void stopArt() { book().reset(); }
-PictureBook* artBook() { return book().get(); }
+void stopArt() {
+    art().book.reset();
+    art().source.reset();
+}
+gfx::PictureBook* artBook() { return art().book.get(); }
+const AtlasSet* artSet() { return art().source ? &art().source->set() : nullptr; }
 
-Picture getPicture(std::string_view name) {
-    if (PictureBook* b = book().get()) return b->get(name);
+gfx::PictureHandle getPicture(std::string_view name) {
+    // Streak frames are asked for through getStreak only.
+    if (isStreak(name)) throw std::logic_error(noPictureMessage(name));
+    if (gfx::PictureBook* b = artBook()) {
+        if (auto handle = b->find(name)) return *handle;
+        throw std::logic_error(noPictureMessage(name));
+    }
     checkName(name);
-    return Picture(&EMPTY_SLOT);
+    return {};
 }
 
-Picture getStreak(std::string_view name) {
-    if (PictureBook* b = book().get()) return b->streak(name);
-    checkName(name);
-    return Picture(&EMPTY_SLOT);
+gfx::PictureHandle getStreak(std::string_view name) {
+    gfx::PictureHandle still = getPicture(name);
+    if (gfx::PictureBook* b = artBook()) {
+        if (auto streak = b->find(std::string(STREAK_PREFIX) + std::string(name))) return *streak;
+    }
+    return still;
 }
 
-PictureSize pictureSize(std::string_view name) { return getPicture(name).size(); }
+gfx::Size pictureSize(std::string_view name) { return getPicture(name).size(); }
 
 double builtArtResolution() { return SJ_ART_RES; }
 

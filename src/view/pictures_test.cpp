@@ -39,16 +39,16 @@ TEST_F(BuiltAtlas, EveryNameHasAFrameInEverySetAndSymbolsHaveTallerStreaks) {
     EXPECT_EQ(keys, (std::set<std::string_view>{"0.5", "1", "2", "3"}));
     for (std::string_view n : atlas.names) {
         if (n.substr(0, 7) != "symbol-") continue;
-        PictureSize still = pictureSize(n), smear = getStreak(n).size();
-        EXPECT_EQ(smear.w, still.w) << n;
-        EXPECT_GT(smear.h, still.h * 1.5) << n;
+        gfx::Size still = pictureSize(n), smear = getStreak(n).size();
+        EXPECT_EQ(smear.width, still.width) << n;
+        EXPECT_GT(smear.height, still.height * 1.5) << n;
     }
 }
 
 TEST_F(BuiltAtlas, LogicalSizesAreFramesOverTheirPagesRes) {
     struct Case {
         const char* name;
-        PictureSize size;
+        gfx::Size size;
     };
     // Design sizes of the manifest: symbols 96, the title 390 x 844, the HUD brass 64 x 72 (at res 5).
     const Case cases[] = {
@@ -58,26 +58,25 @@ TEST_F(BuiltAtlas, LogicalSizesAreFramesOverTheirPagesRes) {
         {"outlaw-sloth-full", {160, 220}},
     };
     for (const Case& c : cases) {
-        PictureSize s = pictureSize(c.name);
-        EXPECT_NEAR(s.w, c.size.w, 0.5) << c.name;
-        EXPECT_NEAR(s.h, c.size.h, 0.5) << c.name;
+        gfx::Size s = pictureSize(c.name);
+        EXPECT_NEAR(s.width, c.size.width, 0.5) << c.name;
+        EXPECT_NEAR(s.height, c.size.height, 0.5) << c.name;
     }
-    const PictureSlot* brass = getPicture("ui-hud-brass").slot();
-    EXPECT_EQ(brass->res, 5);
-    EXPECT_EQ(brass->w, 320);
+    gfx::PictureHandle brass = getPicture("ui-hud-brass");
+    EXPECT_EQ(brass->res(), 5);
+    EXPECT_EQ(brass->frame().w, 320);
 }
 
 TEST_F(BuiltAtlas, HandlesStayValidAndFillWhenTheirPageLoads) {
-    Picture coin = getPicture("ui-coin");
-    EXPECT_TRUE(coin.empty());
-    PictureSize before = coin.size();
-    int texture = 7;
-    artBook()->pageLoaded(coin.slot()->page, &texture);
-    EXPECT_FALSE(coin.empty());
-    EXPECT_EQ(coin.slot()->texture, &texture);
-    EXPECT_EQ(getPicture("ui-coin").slot(), coin.slot());  // the same handle every time
-    artBook()->pageUnloaded(coin.slot()->page);
-    EXPECT_TRUE(coin.empty());
+    gfx::PictureHandle coin = getPicture("ui-coin");
+    EXPECT_FALSE(coin.loaded());
+    gfx::Size before = coin.size();
+    artBook()->pageLoaded(coin->page(), 7);
+    EXPECT_TRUE(coin.loaded());
+    EXPECT_EQ(coin->texture(), 7u);
+    EXPECT_EQ(getPicture("ui-coin"), coin);  // the same picture every time
+    artBook()->pageUnloaded(coin->page());
+    EXPECT_FALSE(coin.loaded());
     EXPECT_EQ(coin.size(), before);  // still usable, same size
 }
 
@@ -97,14 +96,14 @@ TEST_F(BuiltAtlas, UnknownNamesAreProgrammingErrorsWithTheirText) {
     EXPECT_THROW(pictureSize("charm-nope"), std::logic_error);
     EXPECT_THROW(getStreak("ui-nope"), std::logic_error);
     // A picture without a streak falls back to itself.
-    EXPECT_EQ(getStreak("ui-coin").slot(), getPicture("ui-coin").slot());
+    EXPECT_EQ(getStreak("ui-coin"), getPicture("ui-coin"));
 }
 
 TEST(ArtNotStarted, EveryPictureIsEmptyButNamesAreStillChecked) {
     stopArt();
-    Picture p = getPicture("symbol-dust");
-    EXPECT_TRUE(p.empty());
-    EXPECT_EQ(p.size(), PictureSize{});
+    gfx::PictureHandle p = getPicture("symbol-dust");
+    EXPECT_FALSE(p.loaded());
+    EXPECT_EQ(p.size(), gfx::Size{});
     EXPECT_THROW(getPicture("symbol-nope"), std::logic_error);
 }
 

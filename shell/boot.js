@@ -22,6 +22,7 @@
     version: null,
     error: null,
     module: null,  // the game's module once loaded; its call(name, argument) reaches the game
+    artPrefetch: null,  // file name -> the promise of its response, for the title's atlas pages
     // Called by the game once it has drawn: the cover fades out and is removed 50 ms after.
     started: function (version) {
       if (settled) return;
@@ -54,5 +55,21 @@
       showError((e && e.message) || String(e));
     });
   };
+  // The title's atlas pages for this window's shape start downloading while the game's code loads; the
+  // renderer takes them from here (and fetches again whatever failed).
+  try {
+    var query = new URLSearchParams(location.search);
+    var compressed = query.get('compression') === 'astc' && query.get('textures') === 'low';
+    if (!compressed && window.SJ_TITLE_PAGES) {
+      var wide = innerWidth / innerHeight > 390 / 844;
+      boot.artPrefetch = {};
+      (window.SJ_TITLE_PAGES[wide ? 'wide' : 'narrow'] || []).forEach(function (file) {
+        boot.artPrefetch[file] = fetch(file).catch(function () { return null; });
+      });
+    }
+  } catch (e) {
+    boot.artPrefetch = null;
+  }
+
   document.head.appendChild(script);
 })();

@@ -59,3 +59,20 @@ test('the page reaches the game through the module\'s named calls', async () => 
   assert.equal(unknown, 'threw');
   await context.close();
 });
+
+test('the boot loader prefetches the title\'s atlas pages for the window\'s shape', async () => {
+  for (const [width, height, shape] of [[390, 844, 'narrow'], [1280, 720, 'wide']]) {
+    const context = await session.browser.newContext({ viewport: { width, height } });
+    const page = await context.newPage();
+    const requested = [];
+    page.on('request', (r) => requested.push(new URL(r.url()).pathname.slice(1)));
+    await page.goto(session.origin + '/');
+    await waitForBoot(page);
+    const wanted = await page.evaluate((s) => window.SJ_TITLE_PAGES[s], shape);
+    assert.ok(wanted.length > 0, `${shape}: the art lists title pages`);
+    for (const file of wanted) assert.ok(requested.includes(file), `${shape}: ${file} fetched`);
+    // Asked for before the game's code has even arrived.
+    assert.ok(requested.indexOf(wanted[0]) < requested.indexOf('game.wasm'), `${shape}: ${requested.join(' ')}`);
+    await context.close();
+  }
+});

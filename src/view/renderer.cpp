@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "decl/engine/viewport.h"
 #include "src/view/art_plan.h"
 #include "src/view/pictures.h"
 
@@ -19,10 +20,6 @@ constexpr float RETRY_BORDER_PX = 2;
 constexpr float RETRY_RADIUS_PX = 12;
 constexpr float RETRY_TYPE_PX = 20;
 constexpr float RETRY_PADDING_PX = 24;
-
-// The design space: 390 px wide on a tall window, 720 high on a wide one.
-constexpr float DESIGN_WIDTH = 390;
-constexpr float DESIGN_MIN_HEIGHT = 720;
 
 }  // namespace
 
@@ -71,9 +68,9 @@ void Renderer::attach(std::unique_ptr<platform::FrameLoop> loop) {
 bool Renderer::wide() const { return isWide(options_.width, options_.height); }
 
 void Renderer::place() {
-    float scale = std::min(options_.width / DESIGN_WIDTH, options_.height / DESIGN_MIN_HEIGHT);
+    // The stage takes the design space's scale and placement, the one every screen lays out in.
+    float scale = engine::resize(stage_, options_.width, options_.height).scale;
     if (!(scale > 0)) scale = 1;
-    stage_.place(scale, {0, 0});
     // The overlay is drawn in screen px over the whole area.
     auto overlay = [&](gfx::Node* n) {
         if (!n) return;

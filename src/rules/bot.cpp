@@ -14,12 +14,6 @@ std::string pathText(const Path& p) {
     return s;
 }
 
-const std::string& bonusOf(const Run& run) {
-    static const std::string fallback = "stampede";
-    const auto* g = tables().content->gunslingers.find(run.gunslinger);
-    return g && !g->bonus.empty() ? g->bonus : fallback;
-}
-
 }  // namespace
 
 std::optional<Path> greedyLine(const Run& run) {
@@ -49,6 +43,11 @@ BotStep botStep(const RunPtr& run, Policy policy, Rng& choices) {
         std::optional<Path> line;
         if (policy == Policy::Greedy) {
             line = greedyLine(*run);
+            // A line that previews to nothing is still a line: fire the first legal one.
+            if (!line) {
+                std::vector<Path> legal = legalLines(*run);
+                if (!legal.empty()) line = legal.front();
+            }
         } else {
             std::vector<Path> legal = legalLines(*run);
             if (!legal.empty()) line = legal[static_cast<std::size_t>(choices.integer(static_cast<int>(legal.size())))];
@@ -61,14 +60,10 @@ BotStep botStep(const RunPtr& run, Policy policy, Rng& choices) {
             out.did = "fire " + pathText(*line);
             out.line = *line;
         }
-    } else if (phase == "bonus") {
-        out.run = run->practice ? practiceBonus(run) : startBonus(run, bonusOf(*run));
-        out.did = "bonus " + bonusOf(*run);
-    } else if (phase == "map" || phase == "booster" || phase == "church" || phase == "gunslinger") {
-        RunPtr next = phase == "map" ? enterFight(run) : run;
-        if (next == run) next = enterFightAt(run, run->beaten);
-        out.run = next;
-        out.did = fmt::format("enter {}", run->beaten);
+    } else if (auto bonus = bonusStep(run, policy, choices)) {
+        out = *bonus;
+    } else if (auto trail = trailStep(run, policy, choices)) {
+        out = *trail;
     }
     if (out.run == run) out.did.clear();
     return out;

@@ -20,7 +20,17 @@ struct BotStep {
 // guard as far as the outlaw's steal reaches); ties go to the first in line order.
 std::optional<Path> greedyLine(const Run& run);
 
-// One action of the bot. From "map" it enters the next fight (directly while the trail has no route).
+// The bot's action on the trail, in the opening and at the wheel; nothing in a fight's phases.
+std::optional<BotStep> trailStep(const RunPtr& run, Policy policy, Rng& choices);
+
+// The bot's action in phase "bonus" and in every bonus round; nothing elsewhere.
+std::optional<BotStep> bonusStep(const RunPtr& run, Policy policy, Rng& choices);
+
+// Rides the run with the bot until it is won or lost, or `maxSteps` actions were taken, or the bot is
+// stuck (every action refused).
+RunPtr rideRun(RunPtr run, Policy policy, Rng& choices, int maxSteps = 50000);
+
+// One action of the bot. Off the fight it rides the trail (`trailStep`).
 BotStep botStep(const RunPtr& run, Policy policy, Rng& choices);
 
 }  // namespace rules

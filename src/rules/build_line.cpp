@@ -157,6 +157,7 @@ BagOdds bagOdds(const Run& run) {
         if (!t.info(s.def).blankRarity) ++out.live;
     }
     out.total = static_cast<int>(pool.size());
+    const Amounts worth = bagWorth(run);
     for (std::size_t suit = 0; suit < t.content->suits.size(); ++suit) {
         if (t.suitStat[suit] < 0) continue;
         int k = 0;
@@ -167,7 +168,9 @@ BagOdds bagOdds(const Run& run) {
         int draws = std::min(run.rows, out.total);
         double miss = 1;
         for (int n = 0; n < draws; ++n) miss *= std::max(0, out.total - k - n) / static_cast<double>(out.total - n);
-        out.suits.push_back({t.content->suits[suit].id, roundHalfUp(100 * (1 - miss)), 0});
+        int stat = t.suitStat[suit];
+        int suitWorth = stat == static_cast<int>(content::Stat::Shoot) ? worth.shoot : stat == static_cast<int>(content::Stat::Guard) ? worth.guard : worth.pays;
+        out.suits.push_back({t.content->suits[suit].id, roundHalfUp(100 * (1 - miss)), suitWorth});
     }
     return out;
 }

@@ -28,6 +28,7 @@ std::optional<std::string> checkRun(const Run& run) {
     for (const Board& b : boards) {
         if ((run.phase == b.phase) != b.present) return std::string(b.message);
     }
+    if (auto broken = checkBonusBoards(run)) return broken;
     if ((run.phase == "wheel") != (run.wheel != nullptr)) return "a wheel phase without its wheel, or a wheel out of it";
     return std::nullopt;
 }

@@ -79,6 +79,16 @@ std::string canonical(const Run& run) {
     ints(out, "forks", run.forks);
     out += "route=";
     for (const auto& r : run.route) out += r + ",";
+    out += "\ntrail=";
+    if (run.trail) {
+        for (const auto& fork : *run.trail) {
+            for (const auto& p : fork) out += p + "/";
+            out += ',';
+        }
+    }
+    out += "\nplace=" + run.place.value_or("-") + " offer=" + run.offer.dump() + " state=" + run.placeState.dump();
+    out += "\nlocked=";
+    for (const auto& l : run.locked) out += l + ",";
     out += "\nplayed=";
     for (const auto& [k, v] : run.played) fmt::format_to(std::back_inserter(out), "{}:{},", k, v);
     out += '\n';
@@ -121,7 +131,12 @@ std::string canonical(const Run& run) {
         }
     }
     if (run.gaugeRound) line("gauge index={} lull={} paths={}", run.gaugeRound->index, run.gaugeRound->lull, run.gaugeRound->paths.size());
-    if (run.wheel) line("wheel coins={} price={}", run.wheel->coins, run.wheel->price);
+    if (run.wheel) {
+        line("wheel coins={} price={} wedges={} landed={}", run.wheel->coins, run.wheel->price, run.wheel->wedges.size(),
+             run.wheel->landed.value_or(-1));
+        ints(out, "lucky", run.wheel->lucky);
+    }
+    bonusCanonical(out, run);
     out += "events=";
     for (const RunEvent& e : *run.events) out += e.type + e.fields.dump() + ";";
     out += '\n';

@@ -183,10 +183,7 @@ void bustOrContinue(Work& w, bool afterTurn) {
         return;
     }
     if (w.run.coins > 0 && !f.wheeled) {
-        Wheel wheel;
-        wheel.coins = w.run.coins;
-        wheel.price = price;
-        w.run.wheel = share(std::move(wheel));
+        w.run.wheel = share(dealWheel(w.run.coins, price));
         w.fight().wheeled = true;
         w.run.phase = "wheel";
         w.emit("busted", {{"reprieve", true}});

@@ -2,6 +2,7 @@
 // coins stay in range, and a refused action hands back the very same run.
 #include <gtest/gtest.h>
 
+#include "src/rules/bot.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -40,6 +41,10 @@ TEST(Property, RandomActionsKeepTheRunSound) {
             r.reels = 3 + pick.integer(3);
             r.rows = 3 + pick.integer(3);
             r.grid = share(Grid(static_cast<std::size_t>(r.reels * r.rows)));
+            // Every rider's bonus round, and a charge meter that often calls the herd.
+            const char* riders[] = {"cowboy", "scout", "trapper", "powderman", "croupier", "prospector", "sheriff", "rancher", "vaquero"};
+            r.gunslinger = riders[pick.integer(9)];
+            r.charge = std::min(pick.integer(6), 3);
         });
         run = enterFightAt(run, pick.integer(8));
         expectSound(*run, "enter");
@@ -47,7 +52,18 @@ TEST(Property, RandomActionsKeepTheRunSound) {
             int cells = static_cast<int>(run->grid->size());
             RunPtr next;
             std::string what;
-            switch (pick.integer(12)) {
+            if (inBonusRound(*run)) {
+                // In a bonus round: the bot's steps, and taps of every kind that the round may refuse.
+                switch (pick.integer(4)) {
+                    case 0: next = bonusStep(run, Policy::Random, pick)->run; what = "bonus step"; break;
+                    case 1: next = advanceBonus(run); what = "advance"; break;
+                    case 2: next = pick.integer(2) ? huntShoot(run, pick.integer(cells + 2) - 1) : blastChoose(run, pick.integer(cells + 2) - 1); what = "pick"; break;
+                    default:
+                        next = pick.integer(3) == 0 ? duelDraw(run, pick.next() * 3 - 1.5) : pick.integer(2) ? dropBall(run, pick.integer(9) - 1) : huntBank(run);
+                        what = "tap";
+                        break;
+                }
+            } else switch (pick.integer(12)) {
                 case 0: case 1: case 2: next = spin(run); what = "spin"; break;
                 case 3: case 4: case 5: {
                     const auto& paths = allPaths(run->reels, run->rows);
@@ -62,7 +78,7 @@ TEST(Property, RandomActionsKeepTheRunSound) {
                 case 8: next = rerollReel(run, pick.integer(run->reels)); what = "reroll"; break;
                 case 9: next = pick.integer(2) ? respin(run) : dropWildCard(run, pick.integer(cells + 2) - 1); what = "respin/wild"; break;
                 case 10: next = pick.integer(2) ? fireGauge(run) : gaugeNext(run); what = "gauge"; break;
-                default: next = pick.integer(2) ? startBonus(run, "stampede") : switchBet(run, 1 + pick.integer(3)); what = "bonus/bet"; break;
+                default: next = pick.integer(2) ? startBonus(run, bonusOf(*run)) : switchBet(run, 1 + pick.integer(3)); what = "bonus/bet"; break;
             }
             ++actions;
             if (next == run) {

@@ -15,6 +15,8 @@
 #include "src/rules/random.h"
 #include "src/rules/run.h"
 #include "src/rules/tables.h"
+#include "src/rules/bonus.h"
+#include "src/rules/trail.h"
 
 namespace rules {
 
@@ -54,8 +56,7 @@ RunPtr fireLine(const RunPtr& run, const Path& path);
 RunPtr fireGauge(const RunPtr& run);
 RunPtr gaugeNext(const RunPtr& run);
 RunPtr practiceBonus(const RunPtr& run);
-// The bonus round of the gunslinger: until the bonus rounds are dealt, a bonus ends at once with
-// nothing won and the line is fired as usual.
+// The bonus round of the gunslinger (bonus.h has its steps).
 RunPtr startBonus(const RunPtr& run, std::string_view bonus);
 
 // ---- Queries ----

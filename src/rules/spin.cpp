@@ -463,12 +463,4 @@ RunPtr practiceBonus(const RunPtr& run) {
     return w.finish();
 }
 
-RunPtr startBonus(const RunPtr& run, std::string_view bonus) {
-    if (!run || run->phase != "bonus" || bonus.empty()) return run;
-    Work w(run);
-    w.run.phase = "line";
-    w.emit("bonus-skipped", {{"bonus", std::string(bonus)}});
-    return w.finish();
-}
-
 }  // namespace rules

@@ -104,8 +104,10 @@ Run freshRun(std::int32_t seed, int heat) {
         if (h.forks) n = std::min(n, *h.forks);
         run.forks.push_back(n);
     }
-    // 4. The trail and 5. the opening booster are dealt by the trail's rules, from this same generator.
-    run.trail = share(std::vector<std::vector<std::string>>{});
+    // 4. The trail and 5. the opening saddlebag, from this same generator.
+    run.trail = share(layTrail(run.forks, rng));
+    run.offer = fillSaddlebag(rng, RULES.BOOSTER_SIZE, nullptr, 0, 0, nullptr);
+    run.placeState = clearedPlace();
     // 6. Curses.
     for (int i = 0; i < h.curses && !t.cursedSymbols.empty(); ++i) {
         int pick = t.cursedSymbols[static_cast<std::size_t>(rng.integer(static_cast<int>(t.cursedSymbols.size())))];
@@ -197,9 +199,7 @@ RunPtr beginFight(const RunPtr& run, int index) {
     w.run.omen = Omen{};
     w.setGrid(emptyGrid(w.run.reels, w.run.rows));
     w.run.held.clear();
-    w.run.place.reset();
-    w.run.offer = nullptr;
-    w.run.phase = "spin";
+    leaveTo(w, "spin");
     w.run.bet = bestBet(w.run);
     bustOrContinue(w, false);
     return w.finish();
@@ -208,10 +208,7 @@ RunPtr beginFight(const RunPtr& run, int index) {
 }  // namespace
 
 RunPtr enterFight(const RunPtr& run) {
-    if (!run || run->phase != "map") return run;
-    std::size_t stops = 0;
-    for (int g = 0; g < run->beaten && g < static_cast<int>(run->forks.size()); ++g) stops += static_cast<std::size_t>(run->forks[static_cast<std::size_t>(g)]);
-    if (run->route.size() < stops) return run;
+    if (!run || !gapDone(*run)) return run;
     if (run->beaten >= static_cast<int>(tables().content->outlaws.size())) return run;
     return beginFight(run, run->beaten);
 }

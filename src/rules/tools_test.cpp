@@ -68,6 +68,7 @@ TEST(Charge, AFullMeterCallsTheHerdAndTriggersTheBonus) {
     EXPECT_EQ(spun->charge, 0);
     EXPECT_EQ(spun->phase, "bonus");
     RunPtr after = startBonus(spun, "stampede");
+    for (int i = 0; i < 10 && after->phase == "stampede"; ++i) after = advanceBonus(after);
     EXPECT_EQ(after->phase, "line");
 }
 

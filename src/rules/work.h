@@ -143,6 +143,26 @@ void ledger(Work& w, const char* id, int n);
 content::Move dozeMove();
 int stealOf(const Run& run, const content::Move& move);
 
+// The trail (trail.cpp, trail_draw.cpp, place.cpp).
+// Lays every fork of the run's trail from its `forks`, drawing from `rng`.
+std::vector<std::vector<std::string>> layTrail(const std::vector<int>& forks, Rng& rng);
+// A saddlebag of `size` symbols as offer keys: `floor` the lowest rarity (none: any), `lowestTier` the
+// lowest tier drawn, `beaten` the outlaws beaten; `m` null means no charm modifiers.
+Json fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier, int beaten, const Mods* m);
+// The place fields of a run that is not visiting anywhere.
+Json clearedPlace();
+void leaveTo(Work& w, const char* phase);
+// The wheel of second chances dealt for a broke rider's purse against a spin's price (wheel.cpp).
+Wheel dealWheel(int coins, int cost);
+// What a place does the moment the rider enters it (after its price is paid).
+void enterPlace(Work& w, const content::PlaceDef& place);
+// A charm gained at a place, in the draft or as a gift: it joins the charm list and acts once.
+void gainCharm(Work& w, const std::string& charm);
+// Up to `n` charm ids drawn by weight from those not held whose rarity is at least `floor`.
+Json charmOffer(Work& w, int n, const std::string* floor, int beaten, const Mods* m);
+// Up to `n` trophies drawn uniformly from those neither held nor locked.
+Json trophyOffer(Work& w, int n);
+
 // Bag lookups.
 inline SymbolInstance* inBag(Bag& bag, int uid) {
     for (auto& s : bag) if (s.uid == uid) return &s;

@@ -222,6 +222,14 @@ std::shared_ptr<const Content> build() {
         g.bonus = "stampede";
         k.gunslingers.add(std::move(g));
     }
+    for (const auto& [id, bonus] : {std::pair{"scout", "buffalo-jump"}, {"trapper", "buffalo-hunt"}, {"powderman", "buffalo-blast"},
+                                    {"croupier", "buffalo-spin"}, {"prospector", "gold-rush"}, {"sheriff", "quick-draw"},
+                                    {"rancher", "big-sky"}, {"vaquero", "drop"}}) {
+        GunslingerDef g;
+        g.id = id;
+        g.bonus = bonus;
+        k.gunslingers.add(std::move(g));
+    }
     charm(k, "gang-colors", "chain 1");
     charm(k, "homestead", "twin", "desert", "gold");
     charm(k, "silver-bullet", "bullet 8");
@@ -243,6 +251,42 @@ std::shared_ptr<const Content> build() {
     charm(k, "hall-of-mirrors", "mirror 50; mirror-shatter 5");
     charm(k, "branding-iron", "sticky-wilds 1");
     charm(k, "gatling-x", "lucky-x 6; misfire 3", "cowboy");
+    // The rest of the shipped charms, for the tables of charm effects.
+    charm(k, "spyglass", "sure-epic");
+    charm(k, "bowie-knife", "removals 2");
+    charm(k, "bullion-rounds", "bullion 5", "gold");
+    charm(k, "gravedigger", "boneyard 3", "cowboy");
+    charm(k, "cavalry-fort", "rearguard 100", "desert");
+    charm(k, "barbed-wire", "thorns 100", "desert");
+    charm(k, "bounty-hunter", "twin", "cowboy", "gold");
+    charm(k, "posse-up", "suit-posse 2", "cowboy");
+    charm(k, "compound-interest", "interest 10 30", "gold");
+    charm(k, "gilded-bullets", "gilded 20", "gold");
+    charm(k, "short-fuse", "fuse 2");
+    charm(k, "devils-bargain", "sure-all; devils-due 1");
+    charm(k, "cursed-idol", "sweep-dust; each-curse");
+    charm(k, "midas-touch", "midas", "gold");
+    charm(k, "high-roller", "buff 4; spin-tax 4");
+    charm(k, "stampede-bell", "bell 50", "gold");
+    charm(k, "golden-eagle", "herald 2", "gold");
+    charm(k, "lucky-horseshoe", "prime 2", "desert");
+    charm(k, "strongbox", "suit-grows 1", "gold");
+    charm(k, "confession-booth", "confess 1");
+    charm(k, "scorvane-rounds", "idol 13");
+    charm(k, "deep-pockets", "deep-pockets 1");
+    charm(k, "tooled-leather", "upgraded-bags");
+    charm(k, "assayers-scales", "worth-x 2");
+    charm(k, "russian-roulette", "lucky-x 6; misfire 3", "cowboy");
+    charm(k, "partnership", "partner 1", "gold");
+    charm(k, "deal-with-the-devil", "house-spins; fight-due 1");
+    charm(k, "drifters-boots", "walking-wilds; brittle-wilds 5");
+    // Words the engine accepts that no shipped charm carries.
+    charm(k, "engine-sharpen", "sharpen 2");
+    charm(k, "engine-bridge", "bridge");
+    charm(k, "engine-blank-shot", "blank-shot 3");
+    charm(k, "engine-center", "center 2", "cowboy");
+    charm(k, "engine-suit-boost", "suit-boost 2", "desert");
+    charm(k, "engine-luck", "luck 2");
     trophy(k, "croupiers-thumb", "nudge 1");
     trophy(k, "hitching-post", "hold 1");
     trophy(k, "detonator", "cascade 1");
@@ -252,6 +296,8 @@ std::shared_ptr<const Content> build() {
     trophy(k, "willies-deck", "wilds 3", std::string("wild-card"));
     trophy(k, "gamblers-chip", "bet-switch 3 2");
     trophy(k, "golden-spike", "charge-max 3; charge-start 0");
+    trophy(k, "saddle-horn", "charm-slots 1", std::nullopt, "extra-choice 1; turn-coins 3");
+    trophy(k, "engine-mirror", "mirror-charm");  // a rig word no shipped trophy carries
     return c;
 }
 

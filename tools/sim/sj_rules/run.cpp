@@ -1,6 +1,9 @@
-// "run": plays a run with a simple bot through actions alone and prints one line per turn and a final
-// digest. The same arguments always print the same bytes.
+// "run": rides a whole run with the bot through actions alone, from the gunslinger choice to the Devil
+// or a bust, and prints one line per trail step and per turn, then a final digest. The same arguments
+// always print the same bytes.
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <ostream>
 
 #include <fmt/format.h>
@@ -18,9 +21,15 @@ std::optional<long long> parse(const std::string& s) {
     return v;
 }
 
+bool trailPhase(const std::string& phase) {
+    static const char* const TRAIL[] = {"gunslinger", "church", "booster", "draft", "vault", "potion", "map", "place", "wheel"};
+    return std::find(std::begin(TRAIL), std::end(TRAIL), phase) != std::end(TRAIL);
+}
+
 int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
     std::optional<long long> seed;
-    long long heat = 0, fights = 1;
+    long long heat = 0, fights = 99;
+    std::string gunslinger = "cowboy";
     rules::Policy policy = rules::Policy::Greedy;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -45,6 +54,12 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
             if (!value(0, 99, heat)) return 2;
         } else if (a == "--fights") {
             if (!value(1, 99, fights)) return 2;
+        } else if (a == "--gunslinger") {
+            if (i + 1 >= args.size()) {
+                err << "scorvane-sim: run: --gunslinger needs a gunslinger id or random\n";
+                return 2;
+            }
+            gunslinger = args[++i];
         } else if (a == "--policy") {
             if (i + 1 >= args.size()) {
                 err << "scorvane-sim: run: --policy needs greedy or random\n";
@@ -72,25 +87,33 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
         err << "scorvane-sim: run: the content does not load:\n" << e.what() << "\n";
         return 1;
     }
-    rules::RunPtr run = rules::newRun(static_cast<std::int32_t>(*seed), static_cast<int>(heat));
+    const auto& riders = rules::tables().content->gunslingers;
+    if (gunslinger != "random" && !riders.has(gunslinger)) {
+        std::string known;
+        for (const auto& id : riders.ids()) known += (known.empty() ? "" : ", ") + id;
+        err << "scorvane-sim: run: no gunslinger \"" << gunslinger << "\"; known: " << known << ", random\n";
+        return 2;
+    }
+    rules::RunPtr run = rules::newGunslingerRun(static_cast<std::int32_t>(*seed));
+    run = gunslinger == "random" ? rules::chooseRandomGunslinger(run, static_cast<int>(heat))
+                                 : rules::chooseGunslinger(run, gunslinger, static_cast<int>(heat));
+    out << fmt::format("ride {} heat {}\n", run->gunslinger, run->heat);
     rules::Rng choices{static_cast<std::int32_t>(*seed)};
-    int played = 0;
     int cost = 0;
-    for (int steps = 0; steps < 20000; ++steps) {
-        if (run->phase == "map" && played >= fights) break;
-        if (run->phase == "lost" || run->phase == "won" || run->phase == "wheel") break;
+    for (int steps = 0; steps < 50000; ++steps) {
+        if (run->phase == "lost" || run->phase == "won") break;
+        if (run->phase == "map" && run->beaten >= fights) break;
         int hpBefore = run->fight->hp;
         int coinsBefore = run->coins;
         rules::BotStep s = rules::botStep(run, policy, choices);
         if (s.run == run) {
-            out << "stuck in phase " << run->phase << "\n";
+            out << "stuck in phase " << run->phase << "\n" << (std::getenv("SJ_STUCK") ? rules::canonical(*run) : "");
             break;
         }
         if (s.did == "spin") cost = coinsBefore - s.run->coins;
         if (s.did.rfind("enter", 0) == 0) {
             out << fmt::format("fight {} {} hp {}\n", s.run->beaten, rules::outlawOf(*s.run).id, s.run->fight->hp);
-        }
-        if (!s.line.empty()) {
+        } else if (!s.line.empty()) {
             std::string reply = "fell";
             for (const auto& e : *s.run->events) {
                 if (e.type == "outlaw") reply = fmt::format("{} (stole {})", e.fields["text"].get<std::string>(), e.fields["stole"].get<int>());
@@ -104,7 +127,9 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
             }
             out << fmt::format("turn {:>3} cost {:>2} line {:<14} damage {:>4} | {} | coins {:>3} hp {:>3}\n", s.run->spins, cost, line,
                                damage, reply, s.run->coins, s.run->fight->hp);
-            if (s.run->phase == "map" || s.run->phase == "won") ++played;
+        } else if (s.did != "spin" && s.did != "gauge" && s.did.rfind("bonus", 0) != 0 && trailPhase(run->phase)) {
+            out << fmt::format("  {} | coins {} bag {} {}x{} charms {}\n", s.did, s.run->coins, s.run->bag->size(), s.run->reels,
+                               s.run->rows, s.run->charms->size());
         }
         run = s.run;
     }
@@ -113,7 +138,7 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-const sim::Command command{"run", "--seed N [--heat H] [--fights K] [--policy greedy|random]",
-                           "play a run with a simple bot and print each turn and a final digest", runCommand};
+const sim::Command command{"run", "--seed N [--heat H] [--gunslinger ID|random] [--fights K] [--policy greedy|random]",
+                           "ride a whole run with the bot and print each trail step, each turn and a final digest", runCommand};
 
 }  // namespace

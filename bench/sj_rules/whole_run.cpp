@@ -1,0 +1,33 @@
+// Whole runs ridden by the greedy bot, from the gunslinger choice to the Devil or a bust: the unit of
+// work of the balance tool.
+#include <benchmark/benchmark.h>
+
+#include "src/rules/bot.h"
+#include "src/rules/rules.h"
+
+namespace {
+
+void BM_BotPlayedWholeRun(benchmark::State& state) {
+    rules::tables();
+    std::int32_t seed = 1;
+    long long actions = 0, beaten = 0;
+    for (auto _ : state) {
+        rules::RunPtr run = rules::chooseGunslinger(rules::newGunslingerRun(seed), "cowboy", static_cast<int>(state.range(0)));
+        rules::Rng choices{seed++};
+        for (int i = 0; i < 50000 && run->phase != "won" && run->phase != "lost"; ++i) {
+            rules::BotStep s = rules::botStep(run, rules::Policy::Greedy, choices);
+            if (s.run == run) break;
+            run = std::move(s.run);
+            ++actions;
+        }
+        beaten += run->beaten;
+        benchmark::DoNotOptimize(run);
+    }
+    double n = static_cast<double>(state.iterations());
+    state.counters["runs/s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    state.counters["actions/run"] = static_cast<double>(actions) / n;
+    state.counters["beaten/run"] = static_cast<double>(beaten) / n;
+}
+BENCHMARK(BM_BotPlayedWholeRun)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The meta record as stored, and a won run's score.
+#include <algorithm>
+
+#include "src/state/read.h"
+#include "src/state/state.h"
+
+namespace state {
+
+namespace {
+
+void addNew(std::vector<std::string>& to, const std::vector<std::string>& from) {
+    for (const std::string& id : from) {
+        if (std::find(to.begin(), to.end(), id) == to.end()) to.push_back(id);
+    }
+}
+
+Meta readMeta(const Json& stored, int levels) {
+    read::Object o(stored, "meta");
+    Meta m;
+    m.runs = o.integer("runs");
+    m.wins = o.integer("wins");
+    m.furthest = o.integer("furthest");
+    m.bestHit = o.integer("bestHit");
+    // A record from before the tutorial existed belongs to a player who needs none.
+    m.tutored = o.boolean("tutored", true);
+    m.downed = o.texts("downed");
+    m.seen = o.texts("seen");
+    m.won = o.texts("won");
+    m.heat = std::min(o.integer("heat", 0), std::max(0, levels));
+    if (o.find("noticed")) {
+        m.noticed = o.texts("noticed");
+    } else {
+        // Nothing found before the wall remembered what was looked at shows as new.
+        addNew(m.noticed, m.seen);
+        addNew(m.noticed, m.downed);
+        addNew(m.noticed, m.won);
+    }
+    return m;
+}
+
+}  // namespace
+
+Json metaJson(const Meta& m) {
+    return Json{{"runs", m.runs},     {"wins", m.wins}, {"furthest", m.furthest}, {"bestHit", m.bestHit},
+                {"tutored", m.tutored}, {"downed", m.downed}, {"seen", m.seen},   {"won", m.won},
+                {"heat", m.heat},     {"noticed", m.noticed}};
+}
+
+Meta loadMeta(const Json& stored, int levels) {
+    try {
+        return readMeta(stored, levels);
+    } catch (const read::Rejected&) {
+        return Meta{};
+    }
+}
+
+int heatLevels() { return static_cast<int>(rules::tables().content->heats.size()); }
+
+std::optional<Score> score(const rules::Run& run) {
+    if (run.phase != "won") return std::nullopt;
+    long long spare = std::max(0, rules::RULES.SCORE_SPIN_PAR - run.spins);
+    Score s;
+    s.total = static_cast<int>(std::min<long long>(run.coins * spare, 2'000'000'000LL));
+    s.badges = 1;
+    for (int threshold : rules::RULES.SCORE_BADGES) {
+        if (s.total >= threshold) ++s.badges;
+    }
+    return s;
+}
+
+}  // namespace state

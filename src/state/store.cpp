@@ -1,0 +1,101 @@
+// The game store: the one owner of the run, the `active` flag, the meta record and the settings, and
+// the one writer of the save. Every change is written at once, part by part, so the page never needs a
+// flush; a storage that refuses a write leaves the game playing on its state in memory.
+#include "src/state/read.h"
+#include "src/state/state.h"
+
+namespace state {
+
+namespace {
+
+Json parsedOrNull(const std::optional<std::string>& text) {
+    if (!text) return nullptr;
+    Json parsed = Json::parse(text->begin(), text->end(), nullptr, false);
+    // A text nested past any record of the game counts as unreadable.
+    if (parsed.is_discarded() || !read::shallow(parsed, read::MAX_DOCUMENT_NESTING)) return nullptr;
+    return parsed;
+}
+
+std::string dumped(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace
+
+bool identical(const GameState& a, const GameState& b) {
+    return a.run == b.run && a.active == b.active && a.meta == b.meta && a.settings == b.settings;
+}
+
+GameState initialGameState() {
+    GameState s;
+    s.run = rules::newRun(1);
+    s.active = false;
+    s.meta = std::make_shared<const Meta>();
+    s.settings = std::make_shared<const Settings>();
+    return s;
+}
+
+GameState loadGameState(const std::optional<std::string>& runText, const std::optional<std::string>& metaText,
+                        const std::optional<std::string>& settingsText) {
+    GameState s = initialGameState();
+    // Each part falls back on its own: a broken run costs neither progress nor settings.
+    Json stored = parsedOrNull(runText);
+    if (stored.is_object() && stored.contains("run")) {
+        if (LoadedRun loaded = loadRun(stored["run"])) {
+            s.run = loaded.run;
+            s.active = stored.contains("active") && stored["active"].is_boolean() && stored["active"].get<bool>();
+        }
+    }
+    Json meta = parsedOrNull(metaText);
+    if (!meta.is_null()) s.meta = std::make_shared<const Meta>(loadMeta(meta, heatLevels()));
+    Json settings = parsedOrNull(settingsText);
+    if (!settings.is_null()) s.settings = std::make_shared<const Settings>(loadSettings(settings));
+    return s;
+}
+
+std::string storedRunText(const rules::Run& run, bool active) {
+    return dumped(Json{{"active", active}, {"run", runJson(run)}});
+}
+std::string storedMetaText(const Meta& meta) { return dumped(metaJson(meta)); }
+std::string storedSettingsText(const Settings& settings) { return dumped(settingsJson(settings)); }
+
+GameStore::GameStore(platform::storage::Local& local)
+    : Observable(loadGameState(local.read(RUN_KEY), local.read(META_KEY), local.read(SETTINGS_KEY))), local_(local) {
+    // From now on storage holds the upgraded, validated form.
+    write(get());
+}
+
+void GameStore::set(GamePatch patch) {
+    GameState next = get();
+    if (patch.run) next.run = *patch.run;
+    if (patch.active) next.active = *patch.active;
+    if (patch.meta) next.meta = *patch.meta;
+    if (patch.settings) next.settings = *patch.settings;
+    Observable::set(std::move(next));
+}
+
+void GameStore::suspendRunWrites(bool suspended) {
+    runWritesSuspended_ = suspended;
+    // The current run put back is written only if it differs from the one stored.
+    if (!suspended) write(get());
+}
+
+void GameStore::changed(const GameState& next, const GameState&) { write(next); }
+
+void GameStore::write(const GameState& now) {
+    if (writesStopped_) return;
+    // Write errors are stepped over: the state in memory goes on, and the next change tries again.
+    if (now.meta != written_.meta && now.meta) {
+        if (local_.write(META_KEY, storedMetaText(*now.meta))) written_.meta = now.meta;
+    }
+    if (now.settings != written_.settings && now.settings) {
+        if (local_.write(SETTINGS_KEY, storedSettingsText(*now.settings))) written_.settings = now.settings;
+    }
+    if (!runWritesSuspended_ && now.run && (now.run != written_.run || now.active != written_.active || !runWritten_)) {
+        if (local_.write(RUN_KEY, storedRunText(*now.run, now.active))) {
+            written_.run = now.run;
+            written_.active = now.active;
+            runWritten_ = true;
+        }
+    }
+}
+
+}  // namespace state

@@ -1,7 +1,12 @@
 // The game's start: what the page runs once its module is loaded.
 #pragma once
 
+#include <memory>
+
+#include "src/content/content.h"
 #include "src/platform/platform.h"
+#include "src/platform/storage.h"
+#include "src/state/state.h"
 
 namespace app {
 
@@ -9,6 +14,19 @@ inline constexpr const char* GAME_VERSION = "1.0.2";
 
 // The colour the game's canvas shows before any scene draws: the lamp-lit brown of the saloon floor.
 inline constexpr platform::Rgb STAGE_CLEAR = 0x6b3a22;
+
+// What the game holds for the life of the page, made by start(): the content tables, the page's
+// storage and the stores over it.
+struct Game {
+    std::shared_ptr<const content::Content> content;
+    std::unique_ptr<platform::storage::Local> local;
+    std::unique_ptr<state::GameStore> store;
+    std::unique_ptr<state::Archive> archive;
+    std::unique_ptr<state::Saves> saves;
+};
+
+// The game start() made; empty parts before it ran (or when it failed).
+Game& game();
 
 // Starts the game on the surface. Announces the start to the page, or the reason it could not start;
 // returns whether it started.

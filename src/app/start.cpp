@@ -22,6 +22,11 @@ std::string checkLayout() {
 
 }  // namespace
 
+Game& game() {
+    static Game theGame;
+    return theGame;
+}
+
 bool start(platform::Surface& surface) {
     try {
         if (!surface.failure().empty()) {
@@ -34,7 +39,14 @@ bool start(platform::Surface& surface) {
         }
         // Every content document is read and checked before anything else; content that breaks a rule
         // never starts, and the player sees every message.
-        content::load();
+        Game& g = game();
+        g.content = content::load();
+        // The stored meta, run and settings are loaded (repaired or replaced part by part, never
+        // refused whole) before anything shows; storage that fails never stops the game.
+        g.local = platform::storage::openLocal();
+        g.store = std::make_unique<state::GameStore>(*g.local);
+        g.archive = std::make_unique<state::Archive>(platform::storage::openDatabase());
+        g.saves = std::make_unique<state::Saves>(*g.local, *g.archive, *g.store);
         surface.clear(STAGE_CLEAR);
         platform::announceStarted(GAME_VERSION);
         return true;

@@ -14,6 +14,10 @@ TEST(Start, ClearsTheStageAndAnnouncesTheVersion) {
     EXPECT_EQ(surface.lastClear(), STAGE_CLEAR);
     EXPECT_EQ(platform::native::pageLog().started, "1.0.2");
     EXPECT_TRUE(platform::native::pageLog().failures.empty());
+    // The content is read and the stores hold the stored (here: fresh) game.
+    ASSERT_TRUE(game().content && game().store);
+    EXPECT_EQ(game().content->symbols.size(), 25u);
+    EXPECT_FALSE(game().store->get().active);
 }
 
 }  // namespace

@@ -14,17 +14,19 @@
 #include <chrono>
 #include <memory>
 
+#include "src/app/app.h"
 #include "src/platform/platform.h"
 #include "src/platform/storage.h"
 #include "src/state/state.h"
 
 namespace {
 
+// The game's own store, archive and saves, made when the game started.
 struct Page {
-    std::unique_ptr<platform::storage::Local> local = platform::storage::openLocal();
-    state::GameStore store{*local};
-    state::Archive archive{platform::storage::openDatabase()};
-    state::Saves saves{*local, archive, store};
+    platform::storage::Local& local = *app::game().local;
+    state::GameStore& store = *app::game().store;
+    state::Archive& archive = *app::game().archive;
+    state::Saves& saves = *app::game().saves;
     state::Json summaries = nullptr;  // the last list answered
     state::Json offer = nullptr;      // the last import offer
     state::Json loaded = nullptr;     // the last archived run answered
@@ -122,6 +124,7 @@ const bool registered = [] {
     platform::exposeToPage("state", [](const std::string& argument) {
         state::Json command = state::Json::parse(argument, nullptr, false);
         if (!command.is_object()) return state::Json{{"error", "the argument is not a JSON object"}}.dump();
+        if (!app::game().store) return state::Json{{"error", "the game has not started"}}.dump();
         return answer(command).dump(-1, ' ', false, state::Json::error_handler_t::replace);
     });
     return true;

@@ -1,5 +1,5 @@
 // Whole runs ridden by the greedy bot, from the gunslinger choice to the Devil or a bust: the unit of
-// work of the balance tool.
+// work of the balance tool (and, like it, a stalemate is cut off after 4000 actions).
 #include <benchmark/benchmark.h>
 
 #include "src/rules/bot.h"
@@ -14,7 +14,7 @@ void BM_BotPlayedWholeRun(benchmark::State& state) {
     for (auto _ : state) {
         rules::RunPtr run = rules::chooseGunslinger(rules::newGunslingerRun(seed), "cowboy", static_cast<int>(state.range(0)));
         rules::Rng choices{seed++};
-        for (int i = 0; i < 50000 && run->phase != "won" && run->phase != "lost"; ++i) {
+        for (int i = 0; i < 4000 && run->phase != "won" && run->phase != "lost"; ++i) {
             rules::BotStep s = rules::botStep(run, rules::Policy::Greedy, choices);
             if (s.run == run) break;
             run = std::move(s.run);

@@ -3,7 +3,6 @@
 // always print the same bytes.
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <ostream>
 
 #include <fmt/format.h>
@@ -107,7 +106,7 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
         int coinsBefore = run->coins;
         rules::BotStep s = rules::botStep(run, policy, choices);
         if (s.run == run) {
-            out << "stuck in phase " << run->phase << "\n" << (std::getenv("SJ_STUCK") ? rules::canonical(*run) : "");
+            out << "stuck in phase " << run->phase << "\n";
             break;
         }
         if (s.did == "spin") cost = coinsBefore - s.run->coins;

@@ -44,10 +44,9 @@ RunPtr practiceGift(const RunPtr& run, std::string_view charm) {
     if (!offered || !tables().content->charms.has(charm)) return run;
     const auto& held = *run->charms;
     if (std::find(held.begin(), held.end(), charm) != held.end()) return run;
+    // A gift is gained like any other charm, so its once-only effects (the Bowie Knife's removals) act.
     Work w(run);
-    std::vector<std::string> charms = held;
-    charms.emplace_back(charm);
-    w.run.charms = share(std::move(charms));
+    gainCharm(w, std::string(charm));
     return w.finish();
 }
 

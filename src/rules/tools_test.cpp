@@ -291,5 +291,16 @@ TEST(Practice, TheTinCansAndBack) {
     EXPECT_EQ(real->bag->size(), 20u);
 }
 
+TEST(Practice, TheStrongboxGiftActsLikeAnyCharmGained) {
+    testing::useFixture();
+    RunPtr run = newPracticeRun(5);
+    RunPtr gifted = practiceGift(run, "bowie-knife");
+    ASSERT_NE(gifted, run);
+    EXPECT_EQ(*gifted->charms, std::vector<std::string>{"bowie-knife"});
+    EXPECT_EQ(gifted->removals, run->removals + 2) << "the knife's removals come with it";
+    EXPECT_EQ(practiceGift(gifted, "bowie-knife"), gifted) << "given once";
+    EXPECT_EQ(practiceGift(run, "six-gun-shrine"), run) << "only the script's gifts";
+}
+
 }  // namespace
 }  // namespace rules

@@ -185,6 +185,15 @@ std::shared_ptr<const Content> build() {
         t.bag = {"six-shooter", "six-shooter", "six-shooter", "six-shooter", "six-shooter", "dynamite", "dynamite",
                  "prickly-pear", "prickly-pear", "gold-nugget", "gold-nugget", "dust", "dust", "dust"};
         k.targets.add(std::move(t));
+        // The practice script's strongbox gift.
+        StepDef gift;
+        gift.id = "gift";
+        gift.at = "spin";
+        gift.n = 4;
+        gift.wait = "tap";
+        gift.mark = "center";
+        gift.gift = "bowie-knife";
+        k.steps.add(std::move(gift));
     }
     auto heat = [&](std::string id, const std::string& words) {
         HeatDef h;

@@ -299,20 +299,14 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         play.rows = rows;
         play.path = sorted;
         Amounts sum;
-        for (const Act& act : line.acts) {
-            SlotValue v;
-            v.slot = act.slot;
-            v.shoot = act.amounts.shoot;
-            v.guard = act.amounts.guard;
-            v.pays = act.amounts.pays;
-            v.hex = act.hex;
-            v.why = act.why;
+        play.slots = playSlots(line);
+        for (const SlotValue& v : play.slots) {
             sum.shoot += v.shoot;
             sum.guard += v.guard;
             sum.pays += v.pays;
-            play.slots.push_back(std::move(v));
         }
-        play.extra = {totals.shoot - sum.shoot, totals.guard - sum.guard, totals.pays - sum.pays};
+        // The cells' values include the firing symbols' shots.
+        play.extra = {totals.shoot + shotTotal - sum.shoot, totals.guard - sum.guard, totals.pays - sum.pays};
         play.hit = Hit{totals.shoot + combo.attack + shotTotal, res.open, res.blocked, res.damage};
         if (!w.hasDraft()) {
             TurnRecord d;

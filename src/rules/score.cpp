@@ -53,6 +53,35 @@ void step(std::optional<Why>& why, std::vector<WhyStep> Why::*stat, const char* 
     ((*why).*stat).push_back({id, op, n});
 }
 
+// The multipliers of one symbol, split by what makes them, for the explanation steps.
+struct Factors {
+    double tier = 1, chain = 1, lucky = 1, boost = 1, eagle = 1, rally = 1, pickaxe = 1, multiplier = 1, center = 1,
+           bullet = 1, fuse = 1, flush = 1, cascade = 1, charms = 1, mirror = 1;
+};
+
+// The multiplying steps of a contribution, in the order they are told; the tier only when the
+// contribution is upgraded with the symbol, the bet only for attack and guard.
+void factorSteps(std::optional<Why>& why, std::vector<WhyStep> Why::*stat, const Factors& f, bool withTier, double bet) {
+    if (withTier) step(why, stat, "tier", 'x', f.tier);
+    step(why, stat, "chain", 'x', f.chain);
+    step(why, stat, "lucky", 'x', f.lucky);
+    step(why, stat, "boost", 'x', f.boost);
+    step(why, stat, "eagle", 'x', f.eagle);
+    step(why, stat, "rally", 'x', f.rally);
+    step(why, stat, "pickaxe", 'x', f.pickaxe);
+    step(why, stat, "multiplier", 'x', f.multiplier);
+    step(why, stat, "center", 'x', f.center);
+    step(why, stat, "bullet", 'x', f.bullet);
+    step(why, stat, "fuse", 'x', f.fuse);
+    step(why, stat, "flush", 'x', f.flush);
+    step(why, stat, "cascade", 'x', f.cascade);
+    step(why, stat, "charms", 'x', f.charms);
+    step(why, stat, "mirror", 'x', f.mirror);
+    step(why, stat, "bet", 'x', bet);
+}
+
+std::vector<WhyStep> Why::*whyOf(int stat) { return stat == 0 ? &Why::shoot : stat == 1 ? &Why::guard : &Why::pays; }
+
 struct PassOut {
     std::vector<Act> acts;
     Amounts totals;
@@ -124,7 +153,8 @@ struct Scorer {
         }
     }
 
-    PassOut pass(const Line& line, double lineX, bool mirror, bool legalPath) const {
+    // `mirrorX` is the mirror pass's share of `lineX`, told apart from the charms' in the explanation.
+    PassOut pass(const Line& line, double lineX, double mirrorX, bool mirror, bool legalPath) const {
         PassOut out;
         const int n = line.n;
         out.acts.reserve(static_cast<std::size_t>(n));
@@ -284,7 +314,8 @@ struct Scorer {
             // 4. Base addition, partners, edge.
             double posse = m.suitPosse.get(suit) + m.posseAll;
             double B = s.bonus + m.suitBoost.get(suit) + ctx.primed - ctx.beguiled + m.saw * ctx.sawn + m.wagon * ctx.emptySlots;
-            if (posse != 0) B += posse * gridCountOnce();
+            double posseAdd = posse != 0 ? posse * gridCountOnce() : 0;
+            B += posseAdd;
             double P = 0;
             if (m.partner.has(suit)) {
                 int others = 0;
@@ -301,18 +332,30 @@ struct Scorer {
             if (ctx.explain) why.emplace();
             // 5. Words: veins, kin, posse, odds, boost.
             bool tapped = info.vein && ctx.spent && contains(*ctx.spent, s.uid);
+            double vein = 0;
             if (info.vein && !tapped && ctx.veins) {
                 auto it = ctx.veins->find(s.uid);
-                if (it != ctx.veins->end()) B += it->second;
+                if (it != ctx.veins->end()) vein = it->second;
             }
+            B += vein;
             double posAim = (i == 0 ? m.firstAim.get(suit) : 0) + (i == n - 1 ? m.lastAim.get(suit) : 0);
             double L = 1;
             bool oddsIn = false, anyOdds = false;
-            double boostOut = 1, rallyX = 1, next = 0, grows = 0, respins = 0;
+            double boostOut = 1, rallyX = 1, next = 0, grows = 0, respins = 0, kinAdd = 0;
             for (const auto& w : s.def->words) {
                 switch (w.id) {
-                    case W::Kin: B += w.arg(0) * K; break;
-                    case W::Posse: B += w.arg(0) * gridCountOnce(); break;
+                    case W::Kin: {
+                        double add = w.arg(0) * K;
+                        B += add;
+                        kinAdd += add;
+                        break;
+                    }
+                    case W::Posse: {
+                        double add = w.arg(0) * gridCountOnce();
+                        B += add;
+                        posseAdd += add;
+                        break;
+                    }
                     case W::Odds: {
                         anyOdds = true;
                         if (decide(ctx, ch, p.slot, w.arg(0) * m.luckX + aim + posAim)) {
@@ -337,10 +380,13 @@ struct Scorer {
             double bt = info.brittle + m.brittleOf(info.index) + (info.wild ? m.brittleWilds : 0);
             bool broke = breaks(ctx, bt);
             // 9. Multipliers.
-            double O = 1;
+            double O = 1, pickaxe = 1, multiplier = 1;
             if (!info.bonus && !ctx.alone) {
                 for (int j = 0; j < n; ++j) {
-                    if (j != i) O *= shatter[j] * multiply[j];
+                    if (j == i) continue;
+                    O *= shatter[j] * multiply[j];
+                    pickaxe *= shatter[j];
+                    multiplier *= multiply[j];
                 }
             }
             double P2 = (i == centre ? m.centerX.get(suit, 1) : 1) * (bullet ? m.bullet : 1) * (info.once ? m.fuseX : 1);
@@ -348,97 +394,174 @@ struct Scorer {
             double chainPart = ctx.alone ? 1 : boost * H * rally * O;
             double T = tapped ? 1 : RULES.TIER_X[static_cast<std::size_t>(tier)];
             double M = chainPart * L * T * P2 * A;
+            Factors fx;
+            if (why) {
+                fx.tier = T;
+                fx.chain = chainX;
+                fx.lucky = L;
+                if (!ctx.alone) {
+                    fx.boost = boost;
+                    fx.eagle = H;
+                    fx.rally = rally;
+                    fx.pickaxe = pickaxe;
+                    fx.multiplier = multiplier;
+                }
+                fx.center = i == centre ? m.centerX.get(suit, 1) : 1;
+                fx.bullet = bullet ? m.bullet : 1;
+                fx.fuse = info.once ? m.fuseX : 1;
+                fx.flush = flush;
+                fx.cascade = ctx.comboX;
+                fx.charms = m.lineX;
+                fx.mirror = mirrorX;
+            }
+            // A contribution made apart from the reward words (an edge without a gun, spice, the mother
+            // lode, the idol): told in full when it is the first to its stat, else as one step.
+            std::array<bool, 3> made{};
+            auto apart = [&](int stat, const char* id, double n, bool withTier, double kx, double amount) {
+                if (!why || amount == 0) return;
+                auto member = whyOf(stat);
+                if (made[static_cast<std::size_t>(stat)]) {
+                    step(why, member, id, '+', amount);
+                    return;
+                }
+                step(why, member, id, '+', n);
+                factorSteps(why, member, fx, withTier, kx);
+                ((*why).*member).push_back({"round", '=', amount});
+                made[static_cast<std::size_t>(stat)] = true;
+            };
+            // A contribution taken from amounts already made (bullion, mimic, lawful): one step.
+            auto plus = [&](int stat, const char* id, double amount) {
+                if (!why || amount == 0) return;
+                step(why, whyOf(stat), id, '+', amount);
+                made[static_cast<std::size_t>(stat)] = true;
+            };
             // 10. Buff.
             double buff = info.basic ? (m.buff + buffOf(s.uid)) / T : 0;
             int statOfSuit = info.suit >= 0 ? t.suitStat[static_cast<std::size_t>(info.suit)] : -1;
             // 11. Rewards.
             double shoot = 0, guard = 0, pays = 0;
-            bool madeShoot = false, madeGuard = false, madePays = false;
-            auto reward = [&](int stat, double base, const char* id) {
+            auto reward = [&](int stat, double base) {
                 double value = base + B;
                 double kx = stat == static_cast<int>(content::Stat::Pays) ? 1 : k;
                 if (stat == static_cast<int>(content::Stat::Shoot)) value += m.sharpen + E;
                 if (stat == static_cast<int>(content::Stat::Pays)) value += P;
                 if (stat == statOfSuit) value += buff;
                 double amount = std::max(0, roundHalfUp(value * M * kx));
-                auto member = stat == 0 ? &Why::shoot : stat == 1 ? &Why::guard : &Why::pays;
-                bool again = stat == 0 ? madeShoot : stat == 1 ? madeGuard : madePays;
-                if (why && again) {
-                    step(why, member, id, '+', amount);
-                } else if (why) {
-                    step(why, member, "base", '+', base);
-                    step(why, member, "grown", '+', s.bonus);
-                    step(why, member, "suit", '+', m.suitBoost.get(suit));
-                    step(why, member, "primed", '+', ctx.primed);
-                    step(why, member, "haunt", '+', -ctx.beguiled);
-                    step(why, member, "kin", '+', B - s.bonus - m.suitBoost.get(suit) - ctx.primed + ctx.beguiled);
-                    if (stat == 0) step(why, member, "edge", '+', m.sharpen + E);
-                    if (stat == 2) step(why, member, "partners", '+', P);
-                    if (stat == statOfSuit) step(why, member, "buff", '+', buff);
-                    step(why, member, "chain", 'x', chainPart);
-                    step(why, member, "lucky", 'x', L);
-                    step(why, member, "tier", 'x', T);
-                    step(why, member, "center", 'x', P2);
-                    step(why, member, "charms", 'x', A);
-                    if (stat != 2) step(why, member, "bet", 'x', kx);
-                    ((*why).*member).push_back({"round", '=', amount});
-                }
                 (stat == 0 ? shoot : stat == 1 ? guard : pays) += amount;
-                (stat == 0 ? madeShoot : stat == 1 ? madeGuard : madePays) = true;
+                if (!why) return;
+                auto member = whyOf(stat);
+                if (made[static_cast<std::size_t>(stat)]) {
+                    step(why, member, "base", '+', amount);
+                    return;
+                }
+                made[static_cast<std::size_t>(stat)] = true;
+                step(why, member, "base", '+', base);
+                step(why, member, "grown", '+', s.bonus);
+                step(why, member, "suit", '+', m.suitBoost.get(suit));
+                step(why, member, "primed", '+', ctx.primed);
+                step(why, member, "haunt", '+', -ctx.beguiled);
+                step(why, member, "saw", '+', m.saw * ctx.sawn);
+                step(why, member, "wagon", '+', m.wagon * ctx.emptySlots);
+                step(why, member, "posse", '+', posseAdd);
+                step(why, member, "vein", '+', vein);
+                step(why, member, "kin", '+', kinAdd);
+                if (stat == 0) {
+                    step(why, member, "sharpen", '+', m.sharpen);
+                    step(why, member, "edge", '+', E);
+                }
+                if (stat == 2) step(why, member, "partners", '+', P);
+                // The buff is not upgraded: it is told after the tier, at its full size.
+                step(why, member, "tier", 'x', T);
+                if (stat == statOfSuit) step(why, member, "buff", '+', buff * T);
+                factorSteps(why, member, fx, false, kx);
+                ((*why).*member).push_back({"round", '=', amount});
             };
             for (const auto& w : s.def->words) {
                 switch (w.id) {
-                    case W::Shoot: reward(0, tapped ? 1 : w.arg(0), "base"); break;
-                    case W::Guard: reward(1, tapped ? 1 : w.arg(0), "base"); break;
+                    case W::Shoot: reward(0, tapped ? 1 : w.arg(0)); break;
+                    case W::Guard: reward(1, tapped ? 1 : w.arg(0)); break;
                     case W::Pays: {
                         double base = w.has(1) ? (w.arg(0) + w.arg(1) * tier) / T : w.arg(0);
                         if (s.coinValue > 0) base = s.coinValue;
-                        reward(2, tapped ? 1 : base, "base");
+                        reward(2, tapped ? 1 : base);
                         break;
                     }
-                    case W::Bankroll: reward(0, tapped ? 1 : std::floor(ctx.coins * w.arg(0) / 100.0), "base"); break;
-                    case W::Harvest: reward(2, tapped ? 1 : w.arg(0) * (1 + gridCountOnce()), "base"); break;
+                    case W::Bankroll: reward(0, tapped ? 1 : std::floor(ctx.coins * w.arg(0) / 100.0)); break;
+                    case W::Harvest: reward(2, tapped ? 1 : w.arg(0) * (1 + gridCountOnce())); break;
                     default: break;
                 }
             }
             // 12. An edge without a gun of its own.
-            if (E != 0 && !info.hasShoot && !info.hasBankroll) shoot += std::max(0, roundHalfUp(E * M * k));
+            if (E != 0 && !info.hasShoot && !info.hasBankroll) {
+                int edge = std::max(0, roundHalfUp(E * M * k));
+                shoot += edge;
+                apart(0, "edge", E, true, k, edge);
+            }
             // 13. - 16.
             for (const auto& w : s.def->words) {
                 if (w.id == W::Weakness) out.weakness += (w.arg(0) + w.arg(1) * tier) * (M / T) * k;
-                if (w.id == W::Spice) shoot += std::max(0, roundHalfUp((w.arg(0) + w.arg(1) * tier) * K * (M / T) * k));
+                if (w.id == W::Spice) {
+                    double n0 = (w.arg(0) + w.arg(1) * tier) * K;
+                    int spice = std::max(0, roundHalfUp(n0 * (M / T) * k));
+                    shoot += spice;
+                    apart(0, "spice", n0, false, k, spice);
+                }
             }
-            if (m.suitBankroll.has(suit)) shoot += roundHalfUp(std::floor(ctx.coins * m.suitBankroll.get(suit) / 100.0) * M * k);
+            if (m.suitBankroll.has(suit)) {
+                double n0 = std::floor(ctx.coins * m.suitBankroll.get(suit) / 100.0);
+                int lode = roundHalfUp(n0 * M * k);
+                shoot += lode;
+                apart(0, "lode", n0, true, k, lode);
+            }
             if (m.bullion.has(suit) && pays > 0) {
-                shoot += roundHalfUp(pays * m.bullion.get(suit) * k);
-                step(why, &Why::shoot, "bullion", '+', roundHalfUp(pays * m.bullion.get(suit) * k));
+                int bullion = roundHalfUp(pays * m.bullion.get(suit) * k);
+                shoot += bullion;
+                plus(0, "bullion", bullion);
                 pays = 0;
+                if (why) why->pays.push_back({"bullion", '=', 0});
             }
-            if (m.midas) pays = 0;
+            if (m.midas && pays != 0) {
+                pays = 0;
+                if (why) why->pays.push_back({"midas", '=', 0});
+            }
             // 18. Mimic.
             if ((info.mimic || m.suitMimic.has(suit)) && hasPrev) {
                 shoot += prev.shoot;
                 guard += prev.guard;
                 pays += prev.pays;
+                plus(0, "mimic", prev.shoot);
+                plus(1, "mimic", prev.guard);
+                plus(2, "mimic", prev.pays);
             }
             // 19. Hex.
             double hex = info.hex;
             if (anyOdds && !oddsIn) hex += m.misfire.get(suit);
             if (info.cursed && m.idolShot > 0) {
-                shoot += roundHalfUp(m.idolShot * M * k);
+                int idol = roundHalfUp(m.idolShot * M * k);
+                shoot += idol;
+                apart(0, "idol", m.idolShot, true, k, idol);
                 hex = 0;
             }
             if (mirror) hex = std::ceil(hex * m.mirrorPct / 100.0);
             // 20. Firing symbols.
             if (info.fires >= 0) fireKind(info.fires, p.slot, ch, aim, A, out.volley);
             // 21. Lawful.
-            if (info.lawful) guard += shoot;
+            if (info.lawful) {
+                guard += shoot;
+                plus(1, "lawful", shoot);
+            }
             // 22. The symbol's own factor.
             Amounts amounts{roundHalfUp(shoot * F), roundHalfUp(guard * F), roundHalfUp(pays * F)};
             if (F != 1 && why) {
-                step(why, &Why::shoot, "fragile", 'x', F);
-                step(why, &Why::guard, "fragile", 'x', F);
-                step(why, &Why::pays, "fragile", 'x', F);
+                // Glass values and the star's double, on what the symbol made.
+                const std::array<std::pair<double, int>, 3> stats{{{shoot, amounts.shoot}, {guard, amounts.guard}, {pays, amounts.pays}}};
+                for (int st = 0; st < 3; ++st) {
+                    if (stats[static_cast<std::size_t>(st)].first == 0) continue;
+                    auto member = whyOf(st);
+                    step(why, member, "fragile", 'x', info.sin || info.dust ? 1 : m.fragileX);
+                    step(why, member, "star", 'x', doubled ? 2 : 1);
+                    ((*why).*member).push_back({"round", '=', static_cast<double>(stats[static_cast<std::size_t>(st)].second)});
+                }
             }
             out.totals.shoot += amounts.shoot;
             out.totals.guard += amounts.guard;
@@ -489,6 +612,7 @@ struct Scorer {
             int g = roundHalfUp(out.totals.guard * RULES.TIER_X[static_cast<std::size_t>(act.tier)] * act.factor);
             act.gored = g;
             act.amounts.shoot += g;
+            if (act.why && g != 0) act.why->shoot.push_back({"gore", '+', static_cast<double>(g)});
             out.totals.shoot += g;
         }
         if (m.rearguardPct > 0 && !m.midas && t.desertSuit >= 0) {
@@ -498,6 +622,7 @@ struct Scorer {
                 if (!info || info->suit != t.desertSuit) continue;
                 int g = roundHalfUp(attack * m.rearguardPct / 100.0);
                 act.amounts.guard += g;
+                if (act.why && g != 0) act.why->guard.push_back({"rearguard", '+', static_cast<double>(g)});
                 out.totals.guard += g;
             }
         }
@@ -556,7 +681,7 @@ LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreCo
             for (int i = 0; i < line.n; ++i) line.pos[i].wildish = line.pos[i].present;
         }
     }
-    PassOut first = sc.pass(line, m.lineX, false, c.legal);
+    PassOut first = sc.pass(line, m.lineX, 1, false, c.legal);
     LineResult r;
     r.chain = sc.chainFlag;
     // Jackpot and lull come from the first pass only.
@@ -609,7 +734,7 @@ LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreCo
         }
         Path back(sorted.rbegin(), sorted.rend());
         Line mline = lineOf(sc, grid, back, &gone);
-        PassOut second = sc.pass(mline, m.lineX * m.mirrorPct / 100.0, true, c.legal);
+        PassOut second = sc.pass(mline, m.lineX * m.mirrorPct / 100.0, m.mirrorPct / 100.0, true, c.legal);
         for (Act& a : second.acts) r.acts.push_back(std::move(a));
         r.totals.shoot += second.totals.shoot;
         r.totals.guard += second.totals.guard;
@@ -627,12 +752,63 @@ LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreCo
         for (Act& act : r.acts) {
             running += act.amounts.guard;
             int cut = static_cast<int>(std::floor(running * m.guardPct / 100.0 + 1e-9));
+            if (act.why && cut - cutBefore != act.amounts.guard) act.why->guard.push_back({"guard-cut", '=', static_cast<double>(cut - cutBefore)});
             act.amounts.guard = cut - cutBefore;
             cutBefore = cut;
         }
         r.totals.guard = cutBefore;
     }
     return r;
+}
+
+}  // namespace rules
+
+namespace rules {
+
+std::vector<SlotValue> playSlots(const LineResult& line) {
+    std::vector<SlotValue> slots;
+    auto at = [&](int slot) -> SlotValue* {
+        for (SlotValue& v : slots) {
+            if (v.slot == slot) return &v;
+        }
+        return nullptr;
+    };
+    // A later contribution to a cell already told: one step per stat it adds to.
+    auto addTo = [](SlotValue& v, const char* id, const Amounts& a) {
+        if (!v.why) v.why.emplace();
+        if (a.shoot != 0) v.why->shoot.push_back({id, '+', static_cast<double>(a.shoot)});
+        if (a.guard != 0) v.why->guard.push_back({id, '+', static_cast<double>(a.guard)});
+        if (a.pays != 0) v.why->pays.push_back({id, '+', static_cast<double>(a.pays)});
+        v.shoot += a.shoot;
+        v.guard += a.guard;
+        v.pays += a.pays;
+    };
+    for (const Act& act : line.acts) {
+        if (SlotValue* v = at(act.slot)) {
+            addTo(*v, act.back ? "back" : "again", act.amounts);
+            v->hex += act.hex;
+            continue;
+        }
+        SlotValue v;
+        v.slot = act.slot;
+        v.shoot = act.amounts.shoot;
+        v.guard = act.amounts.guard;
+        v.pays = act.amounts.pays;
+        v.hex = act.hex;
+        v.why = act.why;
+        slots.push_back(std::move(v));
+    }
+    for (const Shot& shot : line.volley) {
+        SlotValue* v = at(shot.slot);
+        if (!v) {
+            SlotValue fresh;
+            fresh.slot = shot.slot;
+            slots.push_back(std::move(fresh));
+            v = &slots.back();
+        }
+        addTo(*v, "volley", Amounts{shot.shot, 0, 0});
+    }
+    return slots;
 }
 
 }  // namespace rules

@@ -14,6 +14,9 @@ namespace rules {
 inline int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
 inline int clampCoins(long long c) { return static_cast<int>(std::clamp<long long>(c, 0, RULES.MAX_COINS)); }
 inline bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+// A fired line's values per cell for the turn record's play: a cell's second pass ("back") or repeat
+// ("again") and its firing-symbol shots ("volley") join the cell's first values as one step each.
+std::vector<SlotValue> playSlots(const LineResult& line);
 
 class Work {
 public:

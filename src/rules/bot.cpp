@@ -1,5 +1,7 @@
 #include "src/rules/bot.h"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "src/rules/work.h"
@@ -19,7 +21,8 @@ std::string pathText(const Path& p) {
 std::optional<Path> greedyLine(const Run& run) {
     int steal = stealOf(run, currentMove(run));
     std::optional<Path> best;
-    double top = -1;
+    // Every line may cost more than it brings (a machine of curses): the least bad one is still best.
+    double top = -std::numeric_limits<double>::infinity();
     for (const Path& p : allPaths(run.reels, run.rows)) {
         if (!lineLegal(run, p)) continue;
         auto v = previewLine(run, p);

@@ -1,6 +1,7 @@
 // The tools that change a landed grid, the charge, last rites, cascades, the gauge, and line building.
 #include <gtest/gtest.h>
 
+#include "src/rules/bot.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -300,6 +301,16 @@ TEST(Practice, TheStrongboxGiftActsLikeAnyCharmGained) {
     EXPECT_EQ(gifted->removals, run->removals + 2) << "the knife's removals come with it";
     EXPECT_EQ(practiceGift(gifted, "bowie-knife"), gifted) << "given once";
     EXPECT_EQ(practiceGift(run, "six-gun-shrine"), run) << "only the script's gifts";
+}
+
+TEST(Bot, TheGreedyBotFiresTheLeastBadLineOfAMachineOfCurses) {
+    testing::useFixture();
+    // Every line hexes the purse: the one that costs least is still a line to fire.
+    RunPtr run = testing::lineRun({{"devils-due", "fools-gold", "devils-due", "devils-due", "scorvane", "devils-due"}, 3, 2});
+    ASSERT_FALSE(legalLines(*run).empty());
+    auto line = greedyLine(*run);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(previewLine(*run, *line)->hex, 1 + 3 + 4) << "through the Fool's Gold and the Sulphur";
 }
 
 }  // namespace

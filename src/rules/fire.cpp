@@ -16,22 +16,7 @@ int reduced(int value, double w) {
 }
 
 ScoreContext contextFor(const Run& run, const Fight& f, Rng* rng, const std::vector<int>* fixedLucky) {
-    const Mods& m = mods(run);
-    ScoreContext c;
-    c.mods = &m;
-    c.primed = f.primed;
-    c.beguiled = run.deals.haunt;
-    c.coins = run.coins;
-    c.armor = f.armor;
-    c.burnt = run.burnt;
-    c.sawn = run.sawn;
-    c.emptySlots = std::max(0, maxCharms(run) - static_cast<int>(run.charms ? run.charms->size() : 0));
-    c.betX = run.bet;
-    double cascade = f.combo.step > 0 ? RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)] : 1;
-    c.comboX = cascade * (run.lastStand && m.deadSwitch > 0 ? m.deadSwitch : 1);
-    c.veins = &f.veins;
-    c.spent = &f.spent;
-    c.buffs = &f.buffs;
+    ScoreContext c = scoreContextOf(run, f);
     c.rng = rng;
     c.fixedLucky = fixedLucky;
     return c;

@@ -21,26 +21,8 @@ std::optional<Grid> seenGrid(const Run& run) {
     return g;
 }
 
-ScoreContext previewContext(const Run& run) {
-    const Fight& f = *run.fight;
-    const Mods& m = mods(run);
-    ScoreContext c;
-    c.mods = &m;
-    c.primed = f.primed;
-    c.beguiled = run.deals.haunt;
-    c.coins = run.coins;
-    c.armor = f.armor;
-    c.burnt = run.burnt;
-    c.sawn = run.sawn;
-    c.emptySlots = std::max(0, maxCharms(run) - static_cast<int>(run.charms ? run.charms->size() : 0));
-    c.betX = run.bet;
-    double cascade = f.combo.step > 0 ? RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)] : 1;
-    c.comboX = cascade * (run.lastStand && m.deadSwitch > 0 ? m.deadSwitch : 1);
-    c.veins = &f.veins;
-    c.spent = &f.spent;
-    c.buffs = &f.buffs;
-    return c;
-}
+// Previews score without luck: no generator, no scripted cells.
+ScoreContext previewContext(const Run& run) { return scoreContextOf(run, *run.fight); }
 
 // Desert Bloom's buffs as firing would add them, only when the path holds a bloom.
 bool bloomBuffs(const Run& run, const Grid& grid, const Path& path, std::map<int, int>& out) {
@@ -67,6 +49,26 @@ bool bloomBuffs(const Run& run, const Grid& grid, const Path& path, std::map<int
 }
 
 }  // namespace
+
+ScoreContext scoreContextOf(const Run& run, const Fight& f) {
+    const Mods& m = mods(run);
+    ScoreContext c;
+    c.mods = &m;
+    c.primed = f.primed;
+    c.beguiled = run.deals.haunt;
+    c.coins = run.coins;
+    c.armor = f.armor;
+    c.burnt = run.burnt;
+    c.sawn = run.sawn;
+    c.emptySlots = std::max(0, maxCharms(run) - static_cast<int>(run.charms ? run.charms->size() : 0));
+    c.betX = run.bet;
+    double cascade = f.combo.step > 0 ? RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)] : 1;
+    c.comboX = cascade * (run.lastStand && m.deadSwitch > 0 ? m.deadSwitch : 1);
+    c.veins = &f.veins;
+    c.spent = &f.spent;
+    c.buffs = &f.buffs;
+    return c;
+}
 
 int chargeGain(const Run& run, const Grid& grid, const Path& path) {
     const Tables& t = tables();

@@ -152,6 +152,8 @@ std::vector<std::vector<std::string>> layTrail(const std::vector<int>& forks, Rn
 // A saddlebag of `size` symbols as offer keys: `floor` the lowest rarity (none: any), `lowestTier` the
 // lowest tier drawn, `beaten` the outlaws beaten; `m` null means no charm modifiers.
 Json fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier, int beaten, const Mods* m);
+// The scoring context of a line fired or previewed in fight `f`, without generator or scripted cells.
+ScoreContext scoreContextOf(const Run& run, const Fight& f);
 // The place fields of a run that is not visiting anywhere.
 Json clearedPlace();
 void leaveTo(Work& w, const char* phase);

@@ -26,4 +26,9 @@ struct Command {
 
 const std::vector<const Command*>& commands();
 
+// Reads the whole number after the option at args[i] (moving i onto it) into `into` when it lies in
+// lo..hi; otherwise says so on `err` as "scorvane-sim: <command>: ..." and returns false.
+bool numberOption(const char* command, const Args& args, std::size_t& i, long long lo, long long hi, long long& into,
+                  std::ostream& err);
+
 }  // namespace sim

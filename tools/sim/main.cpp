@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 
 #include "tools/sim/command.h"
@@ -21,6 +22,25 @@ const std::vector<const Command*>& commands() {
     auto& all = registry();
     std::sort(all.begin(), all.end(), [](const Command* a, const Command* b) { return a->name < b->name; });
     return all;
+}
+
+bool numberOption(const char* command, const Args& args, std::size_t& i, long long lo, long long hi, long long& into,
+                  std::ostream& err) {
+    const std::string& option = args[i];
+    if (i + 1 >= args.size()) {
+        err << "scorvane-sim: " << command << ": " << option << " needs a number\n";
+        return false;
+    }
+    const std::string& text = args[++i];
+    long long n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < lo || n > hi) {
+        err << "scorvane-sim: " << command << ": " << option << " takes a whole number from " << lo << " to " << hi
+            << ", not \"" << text << "\"\n";
+        return false;
+    }
+    into = n;
+    return true;
 }
 
 }  // namespace sim

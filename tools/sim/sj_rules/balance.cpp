@@ -12,13 +12,6 @@
 
 namespace {
 
-std::optional<long long> parse(const std::string& s) {
-    long long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
 // A run still riding after this many actions is a stalemate (an outlaw that heals as fast as it is
 // shot while the purse keeps filling): counted apart as stalled.
 constexpr int MAX_ACTIONS = 4000;
@@ -45,18 +38,7 @@ int balanceCommand(const sim::Args& args, std::ostream& out, std::ostream& err) 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](long long lo, long long hi, long long& into) {
-            if (i + 1 >= args.size()) {
-                err << "scorvane-sim: balance: " << a << " needs a number\n";
-                return false;
-            }
-            auto n = parse(args[++i]);
-            if (!n || *n < lo || *n > hi) {
-                err << "scorvane-sim: balance: " << a << " takes a whole number from " << lo << " to " << hi << ", not \"" << args[i]
-                    << "\"\n";
-                return false;
-            }
-            into = *n;
-            return true;
+            return sim::numberOption("balance", args, i, lo, hi, into, err);
         };
         if (a == "--runs") {
             if (!value(1, 1000000, runs)) return 2;

@@ -16,13 +16,6 @@
 
 namespace {
 
-std::optional<long long> parse(const std::string& s) {
-    long long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
 struct Sample {
     rules::Amounts won;
 };
@@ -66,17 +59,7 @@ int bonusCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](long long lo, long long hi, long long& into) {
-            if (i + 1 >= args.size()) {
-                err << "scorvane-sim: bonus: " << a << " needs a number\n";
-                return false;
-            }
-            auto n = parse(args[++i]);
-            if (!n || *n < lo || *n > hi) {
-                err << "scorvane-sim: bonus: " << a << " takes a whole number from " << lo << " to " << hi << ", not \"" << args[i] << "\"\n";
-                return false;
-            }
-            into = *n;
-            return true;
+            return sim::numberOption("bonus", args, i, lo, hi, into, err);
         };
         bool ok = a == "--samples" ? value(1, 1000000, samples)
                   : a == "--seed"  ? value(-2147483648LL, 2147483647LL, seed)

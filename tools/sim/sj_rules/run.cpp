@@ -13,13 +13,6 @@
 
 namespace {
 
-std::optional<long long> parse(const std::string& s) {
-    long long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
 bool trailPhase(const std::string& phase) {
     static const char* const TRAIL[] = {"gunslinger", "church", "booster", "draft", "vault", "potion", "map", "place", "wheel"};
     return std::find(std::begin(TRAIL), std::end(TRAIL), phase) != std::end(TRAIL);
@@ -33,17 +26,7 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](long long lo, long long hi, long long& into) {
-            if (i + 1 >= args.size()) {
-                err << "scorvane-sim: run: " << a << " needs a number\n";
-                return false;
-            }
-            auto n = parse(args[++i]);
-            if (!n || *n < lo || *n > hi) {
-                err << "scorvane-sim: run: " << a << " takes a whole number from " << lo << " to " << hi << ", not \"" << args[i] << "\"\n";
-                return false;
-            }
-            into = *n;
-            return true;
+            return sim::numberOption("run", args, i, lo, hi, into, err);
         };
         if (a == "--seed") {
             long long s = 0;

@@ -70,17 +70,29 @@ std::vector<Target> Ui::targets() {
     return out;
 }
 
-std::vector<TextCheck> Ui::spills() const {
-    const Impl& m = *impl_;
-    std::vector<TextCheck> out;
-    if (!m.root) return out;
-    std::vector<const UiNode*> stack{m.root.get()};
+namespace {
+
+// Calls `check` with every shown text node of the tree that has text.
+template <class Check>
+void eachShownText(const UiNode* root, Check check) {
+    if (!root) return;
+    std::vector<const UiNode*> stack{root};
     while (!stack.empty()) {
         const UiNode* n = stack.back();
         stack.pop_back();
         if (!showsSelf(*n)) continue;
         for (auto& c : n->children) stack.push_back(c.get());
         if (n->kind != ElementKind::Text || n->text.empty()) continue;
+        check(*n);
+    }
+}
+
+}  // namespace
+
+std::vector<TextCheck> Ui::spills() const {
+    std::vector<TextCheck> out;
+    eachShownText(impl_->root.get(), [&](const UiNode& t) {
+        const UiNode* n = &t;
         gfx::Size size = n->label->visible() ? n->label->size() : n->figures ? n->figures->size() : gfx::Size{};
         float excess = std::max(size.width - n->box.w, size.height - n->box.h);
         const UiNode* p = n->parent;
@@ -89,24 +101,16 @@ std::vector<TextCheck> Ui::spills() const {
             excess = std::max({excess, n->box.right() - p->box.w, n->box.bottom() - p->box.h, -n->box.x, -n->box.y});
         }
         if (excess > 2) out.push_back({checkPath(*n), n->text, std::round(excess)});
-    }
+    });
     return out;
 }
 
 std::vector<TextCheck> Ui::tiny(float size) const {
-    const Impl& m = *impl_;
     std::vector<TextCheck> out;
-    if (!m.root) return out;
-    std::vector<const UiNode*> stack{m.root.get()};
-    while (!stack.empty()) {
-        const UiNode* n = stack.back();
-        stack.pop_back();
-        if (!showsSelf(*n)) continue;
-        for (auto& c : n->children) stack.push_back(c.get());
-        if (n->kind != ElementKind::Text || n->text.empty()) continue;
-        float fs = static_cast<float>(sv(n->shown(), P::FONT_SIZE).number());
-        if (fs < size) out.push_back({checkPath(*n), n->text, fs});
-    }
+    eachShownText(impl_->root.get(), [&](const UiNode& n) {
+        float fs = static_cast<float>(sv(n.shown(), P::FONT_SIZE).number());
+        if (fs < size) out.push_back({checkPath(n), n.text, fs});
+    });
     return out;
 }
 

@@ -54,11 +54,8 @@ void countWork(benchmark::State& state, const engine::Ui::Work& before, const en
     state.counters["painted"] = perFrame(after.painted - before.painted);
 }
 
-// One row's `state` binding alternates: its class makes it taller and gold, so the row's branch is
-// restyled, the screen laid out and what moved repainted.
-void BM_OneBindingChanged(benchmark::State& state) {
-    Fixture f;
-    const engine::Descriptor a = screen(0, "picked"), b = screen(0, "");
+// Renders `a` and `b` by turns, a frame each, and counts the work the engine did.
+void alternate(benchmark::State& state, Fixture& f, const engine::Descriptor& a, const engine::Descriptor& b) {
     bool flip = false;
     engine::Ui::Work before = f.ui->work();
     for (auto _ : state) {
@@ -68,20 +65,21 @@ void BM_OneBindingChanged(benchmark::State& state) {
     }
     countWork(state, before, f.ui->work());
 }
+
+// One row's `state` binding alternates: its class makes it taller and gold, so the row's branch is
+// restyled, the screen laid out and what moved repainted.
+void BM_OneBindingChanged(benchmark::State& state) {
+    Fixture f;
+    const engine::Descriptor a = screen(0, "picked"), b = screen(0, "");
+    alternate(state, f, a, b);
+}
 BENCHMARK(BM_OneBindingChanged);
 
 // One row's figure alternates: its text is re-measured and the screen laid out, with no restyle.
 void BM_OneFigureChanged(benchmark::State& state) {
     Fixture f;
     const engine::Descriptor a = screen(1, ""), b = screen(2, "");
-    bool flip = false;
-    engine::Ui::Work before = f.ui->work();
-    for (auto _ : state) {
-        f.ui->render(flip ? a : b);
-        f.ui->tick(0.016);
-        flip = !flip;
-    }
-    countWork(state, before, f.ui->work());
+    alternate(state, f, a, b);
 }
 BENCHMARK(BM_OneFigureChanged);
 

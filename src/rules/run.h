@@ -254,6 +254,10 @@ struct Run {
     int spins = 0;
     int bestHit = 0;
     std::optional<std::int64_t> startedAt, endedAt, playedMs;
+    // End-of-run markers: the items a win starred first, the end card shown, a run the player gave up.
+    std::optional<std::vector<std::string>> starred;
+    bool cardSeen = false;
+    bool abandoned = false;
     std::map<std::string, int> played;
     std::vector<std::string> locked;
     Deals deals;

@@ -44,6 +44,10 @@ struct WheelShape {
 WheelShape wheelShape(int coins, int cost);
 bool luckyWedge(int wedge, WheelShape shape);
 
+// The trail laid for these fork counts by a generator seeded with `seed` (as a run's start lays it,
+// without the draws before it); used to finish trails stored before a gap was added.
+std::vector<std::vector<std::string>> layTrailFrom(std::int32_t seed, const std::vector<int>& forks);
+
 // ---- Where the player is ----
 
 // The fork indices of the gap the player rides now: [first, last).

@@ -209,4 +209,9 @@ Json trophyOffer(Work& w, int n) {
     return keys;
 }
 
+std::vector<std::vector<std::string>> layTrailFrom(std::int32_t seed, const std::vector<int>& forks) {
+    Rng rng{seed};
+    return layTrail(forks, rng);
+}
+
 }  // namespace rules

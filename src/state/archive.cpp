@@ -37,11 +37,7 @@ T lenient(const Json& o, const char* field, T fallback) {
     }
 }
 
-std::string runData(const rules::Run& run, bool abandoned) {
-    Json data = runJson(run);
-    if (abandoned) data["abandoned"] = true;
-    return dumped(data);
-}
+std::string runData(const rules::Run& run) { return dumped(runJson(run)); }
 
 // Where the archive lives when the database cannot be opened: the same stores, until the game closes.
 class MemoryArchive final : public platform::storage::Database {
@@ -75,7 +71,7 @@ RunSummary summarize(const rules::Run& run, bool abandoned) {
     RunSummary s;
     s.id = runId(run);
     s.endedAt = run.endedAt.value_or(0);
-    s.outcome = abandoned ? "abandoned" : run.phase == "won" ? "won" : "lost";
+    s.outcome = abandoned || run.abandoned ? "abandoned" : run.phase == "won" ? "won" : "lost";
     s.gunslinger = run.gunslinger;
     s.heat = run.heat;
     s.beaten = run.beaten;
@@ -121,6 +117,7 @@ RunSummary readSummary(const Json& o) {
 
 rules::RunPtr abandonRun(const rules::RunPtr& run, std::int64_t now) {
     rules::Run next = *run;
+    next.abandoned = true;
     next.phase = "lost";
     next.wheel = nullptr;
     next.gaugeRound.reset();
@@ -201,7 +198,7 @@ void Archive::keep(const rules::RunPtr& run, bool abandoned, std::int64_t now, s
     rules::RunPtr kept = abandoned ? abandonRun(run, now) : run;
     RunSummary summary = summarize(*kept, abandoned);
     std::vector<Put> puts{
-        {RUNS, summary.id, runData(*kept, abandoned), Form::Gzip},
+        {RUNS, summary.id, runData(*kept), Form::Gzip},
         {SUMMARIES, summary.id, dumped(summaryJson(summary)), Form::Object},
     };
     put(std::move(puts), {}, [this, done](bool ok) {

@@ -178,6 +178,9 @@ Json runJson(const Run& run) {
     if (run.startedAt) out["startedAt"] = *run.startedAt;
     if (run.endedAt) out["endedAt"] = *run.endedAt;
     if (run.playedMs) out["playedMs"] = *run.playedMs;
+    if (run.starred) out["starred"] = *run.starred;
+    if (run.cardSeen) out["cardSeen"] = true;
+    if (run.abandoned) out["abandoned"] = true;
     out["played"] = run.played;
     out["locked"] = run.locked;
     out["deals"] = {{"blankPct", run.deals.blankPct}, {"spinTax", run.deals.spinTax}, {"haunt", run.deals.haunt},

@@ -536,6 +536,16 @@ Run readRun(const Json& v, bool& forksMissing, bool& maxHpMissing) {
     run.startedAt = o.optionalWhole("startedAt");
     run.endedAt = o.optionalWhole("endedAt");
     run.playedMs = o.optionalWhole("playedMs");
+    if (o.find("starred")) {
+        std::vector<std::string> starred;
+        for (const std::string& id : o.texts("starred")) {
+            if (!c.charms.has(id) && !c.trophies.has(id)) reject("unknown charm or trophy");
+            starred.push_back(id);
+        }
+        run.starred = std::move(starred);
+    }
+    run.cardSeen = o.boolean("cardSeen", false);
+    run.abandoned = o.boolean("abandoned", false);
     if (const Json* played = o.find("played")) {
         if (!played->is_object()) reject("played: not a map");
         for (const auto& [suit, n] : played->items()) run.played[suit] = static_cast<int>(read::wholeIn(n, "played." + suit, 0, read::INT_MAX_));
@@ -601,15 +611,21 @@ LoadedRun upgradeAndValidate(Json stored) {
     Run run = readRun(stored, forksMissing, maxHpMissing);
     // Runs from before the stop counts were drawn used the old fixed ones.
     if (forksMissing) run.forks.assign(OLD_FORKS.begin(), OLD_FORKS.end());
-    // Banking a stampede's coins, a buffalo-spin base and laying the forks a run is one gap
-    // short of belong to the bonus rounds and the trail: a run that needs them is refused below.
-    // Every stop needs its fork. A run whose trail the rules never dealt (an empty trail while a new
-    // run gets none either) is spared, so runs started before the trail existed stay playable.
     std::size_t stops = std::accumulate(run.forks.begin(), run.forks.end(), std::size_t{0},
                                         [](std::size_t a, int n) { return a + static_cast<std::size_t>(n); });
-    static const bool trailDealt = !newRun(1)->trail->empty();
-    bool spared = run.trail->empty() && !trailDealt;
-    if (!spared && run.trail->size() < stops) reject("a trail shorter than its forks");
+    // Runs from before the last gap had forks lack its stops: they are laid now as the run's seed would
+    // lay the whole trail, leaving the stored seed as it is.
+    if (forksMissing && !run.forks.empty() && run.trail->size() + static_cast<std::size_t>(run.forks.back()) == stops &&
+        run.trail->size() < stops) {
+        std::vector<std::vector<std::string>> laid = layTrailFrom(run.seed, run.forks);
+        std::vector<std::vector<std::string>> trail = *run.trail;
+        for (std::size_t i = trail.size(); i < laid.size(); ++i) trail.push_back(laid[i]);
+        run.trail = share(std::move(trail));
+    }
+    // Banking a stampede's coins and a buffalo-spin base belong to the bonus rounds: a run that needs
+    // them is refused below.
+    // Every stop needs its fork.
+    if (run.trail->size() < stops) reject("a trail shorter than its forks");
     // Runs from before the outlaw's starting health was kept start from its base health.
     if (maxHpMissing) {
         Fight f = *run.fight;

@@ -18,8 +18,17 @@ std::vector<std::string> kinds(const rules::Bag& bag) {
     return out;
 }
 
+rules::RunPtr endedRun() {
+    GameRun r = *testing::foughtRun();
+    r.starred = std::vector<std::string>{"lantern"};
+    r.cardSeen = true;
+    r.abandoned = true;
+    r.endedAt = 1'700'000'000'000;
+    return rules::share(std::move(r));
+}
+
 TEST(StoredRun, ARunStoresAndLoadsAsTheSameRun) {
-    for (const rules::RunPtr& run : {rules::newRun(7), rules::newGunslingerRun(-12345), testing::foughtRun()}) {
+    for (const rules::RunPtr& run : {rules::newRun(7), rules::newGunslingerRun(-12345), testing::foughtRun(), endedRun()}) {
         LoadedRun loaded = loadRunText(runJson(*run).dump());
         ASSERT_TRUE(loaded) << loaded.problem;
         GameRun withoutEvents = *run;
@@ -130,6 +139,20 @@ TEST(StoredRun, OlderLayoutsAreUpgraded) {
              EXPECT_EQ(r.forks, (std::vector<int>{1, 2, 2, 2, 1, 1, 1}));
              EXPECT_FALSE(runJson(r).contains("levels"));
          }},
+        {"a trail stored one gap short of the old stop counts gets its last stops laid from the seed",
+         [](Json& r) {
+             r.erase("forks");
+             Json trail = Json::array();
+             for (int i = 0; i < 9; ++i) trail.push_back({"bank", "wheelwright"});
+             r["trail"] = trail;
+         }, nullptr,
+         [](const GameRun& r) {
+             ASSERT_EQ(r.trail->size(), 10u);
+             EXPECT_EQ((*r.trail)[8], (std::vector<std::string>{"bank", "wheelwright"})) << "what was stored stays";
+             EXPECT_EQ((*r.trail)[9], rules::layTrailFrom(r.seed, r.forks)[9]);
+         }},
+        {"a trail two gaps short is not finished", [](Json& r) { r.erase("forks"); r["trail"] = Json::array({Json::array({"bank", "wheelwright"})}); },
+         "a trail shorter than its forks", nullptr},
         {"the outlaw's health at the start is its base health when missing",
          [](Json& r) { r["fight"].erase("maxHp"); }, nullptr,
          [](const GameRun& r) { EXPECT_EQ(r.fight->maxHp, rules::tables().content->outlawAt(1).health); }},
@@ -194,6 +217,7 @@ TEST(StoredRun, RunsThatCannotBePlayedAreRefusedWithTheirReason) {
         {"a bonus phase without its board", [](Json& r) { r["phase"] = "drop"; }, "Drop phase requires its pending round", nothing},
         {"a board out of its phase", [](Json& r) { r["huntRound"] = Json::object(); }, "Buffalo Hunt phase requires its board", nothing},
         {"a trail shorter than its forks", [](Json& r) { r["trail"] = {{"bank"}}; r["forks"] = {1, 2}; }, "a trail shorter than its forks", nothing},
+        {"a star for something that is no charm or trophy", [](Json& r) { r["starred"] = {"lantern", "cactus"}; }, "unknown charm or trophy", nothing},
         {"a held reel off the machine", [](Json& r) { r["held"] = {7}; }, "held[0]: out of range", nothing},
         {"coins of the wrong type", [](Json& r) { r["coins"] = "lots"; }, "coins: not a number", nothing},
         {"an empty bag", [](Json& r) { r["bag"] = Json::array(); }, "an empty bag", nothing},

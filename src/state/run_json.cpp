@@ -7,9 +7,9 @@ namespace state {
 
 using namespace rules;
 
-namespace {
-
 Json amountsJson(const Amounts& a) { return Json{{"shoot", a.shoot}, {"guard", a.guard}, {"pays", a.pays}}; }
+
+namespace {
 
 Json whyJson(const Why& why) {
     auto steps = [](const std::vector<WhyStep>& list) {
@@ -201,7 +201,19 @@ Json runJson(const Run& run) {
     if (run.gaugeRound) {
         out["gaugeRound"] = {{"paths", run.gaugeRound->paths}, {"index", run.gaugeRound->index}, {"lull", run.gaugeRound->lull}};
     }
-    // The bonus rounds' boards are the bonus rules' records: their stored forms join here with them.
+    // The board of the bonus round in progress.
+    auto board = [&](const char* field, const auto& b) {
+        if (b) out[field] = boardJson(*b);
+    };
+    board("spinRound", run.spinRound);
+    board("blastRound", run.blastRound);
+    board("huntRound", run.huntRound);
+    board("buffaloRound", run.buffaloRound);
+    board("skyRound", run.skyRound);
+    board("duelRound", run.duelRound);
+    board("dropRound", run.dropRound);
+    board("rushRound", run.rushRound);
+    board("stampedeRound", run.stampedeRound);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "src/state/read.h"
+#include "src/state/run_parts.h"
 #include "src/state/state.h"
 
 namespace state {
@@ -60,17 +61,18 @@ struct Board {
     const char* field;
     const char* phase;
     const char* message;
+    void (*read)(const Json&, Run&, StoredBoards&);
 };
 constexpr Board BOARDS[] = {
-    {"spinRound", "buffalo-spin", "Invalid Buffalo Spin wheel"},
-    {"blastRound", "buffalo-blast", "Buffalo Blast requires its board"},
-    {"huntRound", "buffalo-hunt", "Buffalo Hunt phase requires its board"},
-    {"stampedeRound", "stampede", "Stampede phase requires its pending round"},
-    {"buffaloRound", "buffalo-jump", "Buffalo Jump phase requires its pending round"},
-    {"skyRound", "big-sky", "Big Sky phase requires its pending round"},
-    {"dropRound", "drop", "Drop phase requires its pending round"},
-    {"duelRound", "quick-draw", "Quick-Draw Duel phase requires its pending round"},
-    {"rushRound", "gold-rush", "Gold Rush phase requires its pending round"},
+    {"spinRound", "buffalo-spin", "Invalid Buffalo Spin wheel", readSpinRound},
+    {"blastRound", "buffalo-blast", "Buffalo Blast requires its board", readBlastRound},
+    {"huntRound", "buffalo-hunt", "Buffalo Hunt phase requires its board", readHuntRound},
+    {"stampedeRound", "stampede", "Stampede phase requires its pending round", readStampedeRound},
+    {"buffaloRound", "buffalo-jump", "Buffalo Jump phase requires its pending round", readBuffaloRound},
+    {"skyRound", "big-sky", "Big Sky phase requires its pending round", readSkyRound},
+    {"dropRound", "drop", "Drop phase requires its pending round", readDropRound},
+    {"duelRound", "quick-draw", "Quick-Draw Duel phase requires its pending round", readDuelRound},
+    {"rushRound", "gold-rush", "Gold Rush phase requires its pending round", readRushRound},
 };
 
 template <class List>
@@ -126,7 +128,9 @@ void upgradeLayout(Json& r) {
 
 int machineCells(const Run& run) { return run.reels * run.rows; }
 
-// A stored symbol instance; nothing when its kind was removed from the game.
+}  // namespace
+
+// The symbol and grid readers serve the bonus boards too (run_parts.h).
 std::optional<SymbolInstance> readSymbol(const Json& v, const std::string& where) {
     Object o(v, where);
     SymbolInstance s;
@@ -155,7 +159,6 @@ std::optional<SymbolInstance> readSymbol(const Json& v, const std::string& where
     return s;
 }
 
-// A grid: a removed symbol leaves an empty cell.
 Ref<Grid> readGrid(const Json& v, const std::string& where) {
     if (!v.is_array()) reject(where + ": not a list");
     Grid grid;
@@ -169,6 +172,8 @@ Ref<Grid> readGrid(const Json& v, const std::string& where) {
     }
     return share(std::move(grid));
 }
+
+namespace {
 
 Amounts readAmounts(const Object& parent, const char* field) {
     Amounts a;
@@ -478,7 +483,7 @@ Json readPlaceState(const Object& o) {
     return state;
 }
 
-Run readRun(const Json& v, bool& forksMissing, bool& maxHpMissing) {
+Run readRun(const Json& v, bool& forksMissing, bool& maxHpMissing, StoredBoards& boards) {
     Object o(v, "");
     const content::Content& c = game();
     Run run;
@@ -591,10 +596,12 @@ Run readRun(const Json& v, bool& forksMissing, bool& maxHpMissing) {
         round.lull = g.integer("lull", 0, 0, 2);
         run.gaugeRound = std::move(round);
     }
-    // The boards of the bonus rounds: one kept outside its phase breaks the run. Their records are the
-    // bonus rules'; until those read them back, a run stored in a bonus phase cannot be continued.
+    // The boards of the bonus rounds: one kept outside its phase breaks the run.
     for (const Board& b : BOARDS) {
-        if (o.find(b.field) && run.phase != b.phase) reject(b.message);
+        const Json* board = o.find(b.field);
+        if (!board) continue;
+        if (run.phase != b.phase) reject(b.message);
+        b.read(*board, run, boards);
     }
     return run;
 }
@@ -608,7 +615,8 @@ int outlawHealth(int outlaw) {
 LoadedRun upgradeAndValidate(Json stored) {
     upgradeLayout(stored);
     bool forksMissing = false, maxHpMissing = false;
-    Run run = readRun(stored, forksMissing, maxHpMissing);
+    StoredBoards boards;
+    Run run = readRun(stored, forksMissing, maxHpMissing, boards);
     // Runs from before the stop counts were drawn used the old fixed ones.
     if (forksMissing) run.forks.assign(OLD_FORKS.begin(), OLD_FORKS.end());
     std::size_t stops = std::accumulate(run.forks.begin(), run.forks.end(), std::size_t{0},
@@ -622,8 +630,20 @@ LoadedRun upgradeAndValidate(Json stored) {
         for (std::size_t i = trail.size(); i < laid.size(); ++i) trail.push_back(laid[i]);
         run.trail = share(std::move(trail));
     }
-    // Banking a stampede's coins and a buffalo-spin base belong to the bonus rounds: a run that needs
-    // them is refused below.
+    // A stampede stored before rounds banked at their end had paid its coins into the run already: they
+    // leave the run's coins now, to be paid once when the round banks.
+    if (run.stampedeRound && !run.stampedeRound->banked) {
+        StampedeRound b = *run.stampedeRound;
+        run.coins = std::max(0, run.coins - b.coins);
+        b.banked = true;
+        run.stampedeRound = share(std::move(b));
+    }
+    // A wheel stored before it kept the bag's worth pays the worth of the bag as it stands.
+    if (boards.spinWithoutBase) {
+        SpinRound b = *run.spinRound;
+        b.base = bagWorth(run);
+        run.spinRound = share(std::move(b));
+    }
     // Every stop needs its fork.
     if (run.trail->size() < stops) reject("a trail shorter than its forks");
     // Runs from before the outlaw's starting health was kept start from its base health.

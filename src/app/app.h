@@ -23,6 +23,8 @@ struct Game {
     std::unique_ptr<state::GameStore> store;
     std::unique_ptr<state::Archive> archive;
     std::unique_ptr<state::Saves> saves;
+    state::PlayClock clock;
+    std::unique_ptr<state::RunKeeper> keeper;  // starts, commits and finishes runs over the store
 };
 
 // The game start() made; empty parts before it ran (or when it failed).

@@ -47,6 +47,7 @@ bool start(platform::Surface& surface) {
         g.store = std::make_unique<state::GameStore>(*g.local);
         g.archive = std::make_unique<state::Archive>(platform::storage::openDatabase());
         g.saves = std::make_unique<state::Saves>(*g.local, *g.archive, *g.store);
+        g.keeper = std::make_unique<state::RunKeeper>(*g.store, g.clock, g.archive.get());
         surface.clear(STAGE_CLEAR);
         platform::announceStarted(GAME_VERSION);
         return true;

@@ -1,4 +1,4 @@
-// The meta record as stored, and a won run's score.
+// The meta record as stored.
 #include <algorithm>
 
 #include "src/state/read.h"
@@ -55,17 +55,5 @@ Meta loadMeta(const Json& stored, int levels) {
 }
 
 int heatLevels() { return static_cast<int>(rules::tables().content->heats.size()); }
-
-std::optional<Score> score(const rules::Run& run) {
-    if (run.phase != "won") return std::nullopt;
-    long long spare = std::max(0, rules::RULES.SCORE_SPIN_PAR - run.spins);
-    Score s;
-    s.total = static_cast<int>(std::min<long long>(run.coins * spare, 2'000'000'000LL));
-    s.badges = 1;
-    for (int threshold : rules::RULES.SCORE_BADGES) {
-        if (s.total >= threshold) ++s.badges;
-    }
-    return s;
-}
 
 }  // namespace state

@@ -105,7 +105,8 @@ TEST(SaveFile, AnExportImportedOnAnotherDeviceYieldsTheSameSave) {
 
     // After the reload.
     GameStore reloaded(second);
-    EXPECT_EQ(*reloaded.get().meta, m);
+    EXPECT_EQ(*reloaded.get().meta, *firstStore.get().meta) << "the progress set, and what the run in play showed";
+    EXPECT_EQ(reloaded.get().meta->downed, m.downed);
     EXPECT_EQ(*reloaded.get().settings, s);
     EXPECT_TRUE(reloaded.get().active);
     EXPECT_TRUE(runJson(*reloaded.get().run) == runJson(*loadRun(runJson(*firstStore.get().run)).run));

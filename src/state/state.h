@@ -15,8 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/content/content.h"
 #include "src/platform/storage.h"
 #include "src/rules/rules.h"
+#include "src/rules/trail.h"
 #include "src/state/observable.h"
 
 namespace state {
@@ -68,11 +70,50 @@ Meta loadMeta(const Json& stored, int heatLevels);
 int heatLevels();  // of the tables in use
 
 // A won run's score: coins × the spins it had to spare, and its badges.
-struct Score {
-    int total = 0;
-    int badges = 0;
+using Score = rules::Score;
+inline std::optional<Score> score(const rules::Run& run) { return rules::runScore(run); }
+
+// ---- What runs teach the meta record ----
+
+// What the run shows now folded into `seen` and `downed`; an equal record when nothing is new.
+Meta noticeRun(const Meta& meta, const rules::Run& run);
+// A finished real run's end: runs, wins, furthest and best hit, and for a win the won ids and the next
+// heat. A practice run changes nothing.
+Meta learnEnd(const Meta& meta, const rules::Run& run);
+// The charms and trophy of a won run that earn their first star (against the record before its end).
+std::vector<std::string> newlyStarred(const Meta& meta, const rules::Run& run);
+// Trophies a new run may not offer: their unlocking outlaw was never brought down.
+std::vector<std::string> lockedTrophies(const Meta& meta);
+// The wall's text for a locked trophy.
+std::string lockedTrophyText(const content::TrophyDef& trophy);
+// Wall entries looked at during a visit, remembered as noticed (in order, without repeats).
+Meta noticeEntries(const Meta& meta, const std::vector<std::string>& opened);
+
+// The preacher's pages: every one on the very first run, afterwards only those said always.
+std::vector<const content::PageDef*> sermon(const Meta& meta);
+
+// The wall's collectibles: every trophy, every charm, every symbol that is not a token, in that order.
+const std::vector<std::string>& collectibles();
+// A collectible is found once seen or won with.
+bool found(const Meta& meta, std::string_view id);
+
+struct Progress {
+    int outlaws = 0, outlawsOf = 0;  // in `downed`, of all outlaws
+    int found = 0, foundOf = 0;      // collectibles found, of all
+    int riders = 0, ridersOf = 0;    // gunslingers won with, of all
+    friend bool operator==(const Progress&, const Progress&) = default;
 };
-std::optional<Score> score(const rules::Run& run);
+Progress progress(const Meta& meta);
+// Every outlaw brought down and every collectible seen.
+bool halo(const Meta& meta);
+// The halo, and every gunslinger and every collectible but the symbols of Sin won with.
+bool holy(const Meta& meta);
+
+// The wall's filters.
+enum class WallEntry { Gunslinger, Outlaw, Collectible };
+enum class WallFilter { New, Missing, Starred };
+bool wallFound(const Meta& meta, WallEntry kind, std::string_view id);
+bool wallShows(const Meta& meta, WallEntry kind, std::string_view id, WallFilter filter, const std::vector<std::string>& opened);
 
 // ---- Runs as stored ----
 
@@ -125,8 +166,10 @@ public:
     // storage must outlive the store.
     explicit GameStore(platform::storage::Local& local);
 
+    // Every change of the run (or a new meta record) also folds what the run shows into the meta
+    // record (noticeRun).
     void set(GamePatch patch);
-    void replace(GameState next) { Observable::set(std::move(next)); }
+    void replace(GameState next);
 
     // While a past run is replayed in place of the current one, the stored current run is left alone.
     void suspendRunWrites(bool suspended);
@@ -212,6 +255,86 @@ private:
     std::unique_ptr<platform::storage::Database> database_;
     std::unique_ptr<platform::storage::Database> memory_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The end screen's comparisons of a finished run with the archived ones (its own summary left out,
+// and unless `includeLater`, every run that ended at or after it).
+struct Records {
+    int best = 0;  // the best score among the others
+    bool firstWin = false, newBest = false, furthest = false, hardest = false;
+    friend bool operator==(const Records&, const Records&) = default;
+};
+Records records(const rules::Run& run, const std::vector<RunSummary>& summaries, bool includeLater);
+
+// ---- The play clock ----
+
+// Active play time of the current run: only time on the run screen counts, and of an idle stretch
+// between two changes only the first two minutes.
+class PlayClock {
+public:
+    static constexpr double IDLE_CAP_MS = 120'000;
+
+    // Starting or continuing a run (and the page shown again): nothing pending, the clock runs.
+    void start(double now);
+    // On every change of either store; `counting` when the run screen shows a real run not yet ended.
+    void tick(double now, bool counting);
+    // The pending time, rounded to whole ms, handed over for the run's `playedMs` and cleared.
+    std::int64_t take();
+    // While the page is hidden (after banking).
+    void stop() { running_ = false; }
+
+    bool running() const { return running_; }
+    double pending() const { return pending_; }
+
+private:
+    bool running_ = false;
+    double pending_ = 0;
+    double last_ = 0;
+};
+
+// ---- Runs started, committed, finished ----
+
+// The game store's side of the player's run operations: the stamps, the play clock, the meta record's
+// lessons and the archive, in the order a run's start and end need them.
+class RunKeeper {
+public:
+    // `archive` may be null (nothing is archived).
+    RunKeeper(GameStore& store, PlayClock& clock, Archive* archive) : store_(store), clock_(clock), archive_(archive) {}
+
+    // A fresh run (`rules::newGunslingerRun`, `newChurchRun` or `newPracticeRun`) becomes the current
+    // one: `startedAt` now (not for practice), the trophies the record still locks, the clock reset.
+    void start(rules::RunPtr fresh, std::int64_t now);
+    // Continuing the stored run: a real run without `startedAt` gets it now; the clock restarts.
+    void resume(std::int64_t now);
+    // A rule's result put in the store; false when it is the stored run itself. A practice run turned
+    // real is stamped and the player counts as tutored; a real run that has just ended is banked,
+    // stamped, starred when won, taught to the meta record and archived.
+    bool commit(rules::RunPtr next, std::int64_t now);
+    // The player gives the current run up: finished as abandoned, taught and archived (not practice);
+    // the run can no longer be continued.
+    void abandon(std::int64_t now);
+    // The practice skipped: the player counts as tutored.
+    void skipTutorial();
+
+    // The play clock's moments: every change of either store (`onRunScreen` when the run screen
+    // shows), banking when the player saves and quits or leaves the run screen, and the page hidden
+    // and shown again.
+    void tick(double now, bool onRunScreen);
+    void bank();
+    void pageHidden();
+    void pageShown(double now) { clock_.start(now); }
+
+    // Told after every archiving attempt (the view reloads its run records).
+    std::function<void(bool kept)> archived;
+
+private:
+    // Banks the clock into the run and stamps its end.
+    void finish(rules::Run& run, std::int64_t now);
+    void keep(const rules::RunPtr& run, bool abandoned, std::int64_t now);
+
+    GameStore& store_;
+    PlayClock& clock_;
+    Archive* archive_;
 };
 
 // ---- The save file ----

@@ -57,8 +57,21 @@ std::string storedRunText(const rules::Run& run, bool active) {
 std::string storedMetaText(const Meta& meta) { return dumped(metaJson(meta)); }
 std::string storedSettingsText(const Settings& settings) { return dumped(settingsJson(settings)); }
 
+namespace {
+
+// The meta record takes in whatever a run shows as it changes; an unchanged record keeps its identity.
+GameState noticed(GameState s) {
+    if (s.run && s.meta) {
+        Meta meta = noticeRun(*s.meta, *s.run);
+        if (!(meta == *s.meta)) s.meta = std::make_shared<const Meta>(std::move(meta));
+    }
+    return s;
+}
+
+}  // namespace
+
 GameStore::GameStore(platform::storage::Local& local)
-    : Observable(loadGameState(local.read(RUN_KEY), local.read(META_KEY), local.read(SETTINGS_KEY))), local_(local) {
+    : Observable(noticed(loadGameState(local.read(RUN_KEY), local.read(META_KEY), local.read(SETTINGS_KEY)))), local_(local) {
     // From now on storage holds the upgraded, validated form.
     write(get());
 }
@@ -69,6 +82,12 @@ void GameStore::set(GamePatch patch) {
     if (patch.active) next.active = *patch.active;
     if (patch.meta) next.meta = *patch.meta;
     if (patch.settings) next.settings = *patch.settings;
+    replace(std::move(next));
+}
+
+void GameStore::replace(GameState next) {
+    // A record put in place whole takes in the run too, so what is stored is always what loads back.
+    if (next.run != get().run || next.meta != get().meta) next = noticed(std::move(next));
     Observable::set(std::move(next));
 }
 

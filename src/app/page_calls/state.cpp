@@ -1,6 +1,7 @@
 // "state": the game store and the archive as the page's tests see them. The argument is a JSON command:
 //   {"do":"get"}                      the state as stored: active, run, meta, settings and the run's id
-//   {"do":"start","seed":N}           a fresh run played to its first line, put in the store as active
+//   {"do":"start","seed":N}           a fresh run started as the player starts one, played to its first
+//                                     line
 //   {"do":"meta","meta":{...}}        a meta record (loaded by the stored-record rules) put in the store
 //   {"do":"settings","settings":{...}} likewise the settings
 //   {"do":"keep"}                     the current run archived as finished
@@ -27,6 +28,7 @@ struct Page {
     state::GameStore& store = *app::game().store;
     state::Archive& archive = *app::game().archive;
     state::Saves& saves = *app::game().saves;
+    state::RunKeeper& keeper = *app::game().keeper;
     state::Json summaries = nullptr;  // the last list answered
     state::Json offer = nullptr;      // the last import offer
     state::Json loaded = nullptr;     // the last archived run answered
@@ -54,22 +56,18 @@ state::Json answer(const state::Json& command) {
     }
     if (what == "start") {
         int seed = command.value("seed", 1);
-        rules::Run fresh = *rules::newGunslingerRun(seed);
-        fresh.startedAt = now();
-        rules::RunPtr run = rules::spin(rules::enterFightAt(rules::share(std::move(fresh)), 0));
+        p.keeper.start(rules::newGunslingerRun(seed), now());
+        rules::RunPtr run = rules::spin(rules::enterFightAt(p.store.get().run, 0));
         auto lines = rules::legalLines(*run);
         if (!lines.empty()) run = rules::fireLine(run, lines.front());
-        state::GamePatch patch;
-        patch.run = run;
-        patch.active = true;
-        p.store.set(std::move(patch));
+        p.keeper.commit(run, now());
         return {{"id", state::runId(*run)}, {"phase", run->phase}};
     }
     if (what == "meta") {
         state::GamePatch patch;
         patch.meta = std::make_shared<const state::Meta>(state::loadMeta(command.value("meta", state::Json()), state::heatLevels()));
         p.store.set(std::move(patch));
-        return state::metaJson(**patch.meta);
+        return state::metaJson(*p.store.get().meta);
     }
     if (what == "settings") {
         state::GamePatch patch;

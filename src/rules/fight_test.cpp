@@ -104,7 +104,9 @@ TEST(Fight, TheDevilTurnsToFuryAtHalfHealth) {
         EXPECT_EQ(hasEvent(*after, "fury"), c.fury);
         // This turn's move is still his normal first one; the fury list applies from the next turn.
         EXPECT_EQ(event(*after, "outlaw")->fields["text"], "Guards 70 and steals 33");
-        if (c.fury) EXPECT_EQ(currentMove(*after).steal, 52);
+        if (c.fury) {
+            EXPECT_EQ(currentMove(*after).steal, 52);
+        }
     }
 }
 

@@ -28,6 +28,12 @@ function storageErrors(errors) {
   return errors.filter((e) => /archive|storage|emberlane|state/i.test(e));
 }
 
+// The record survived: what it held is all there (a fresh run may only add what it shows to `seen`).
+function assertProgressKept(meta, before, what) {
+  assert.deepEqual({ ...meta, seen: undefined }, { ...before, seen: undefined }, what);
+  assert.deepEqual(meta.seen.slice(0, before.seen.length), before.seen, what);
+}
+
 async function reload(page) {
   await page.reload();
   await ready(page);
@@ -85,7 +91,8 @@ test('a corrupted stored run loads repaired or fresh while meta and settings sur
   assert.equal(repaired.active, true);
   assert.deepEqual(repaired.run.charms, ['lantern']);
   assert.equal(repaired.run.seed, good.run.seed);
-  assert.deepEqual(repaired.meta, good.meta);
+  // The record takes in what the repaired run shows (its lantern), and loses nothing.
+  assert.deepEqual(repaired.meta, { ...good.meta, seen: [...good.meta.seen, 'lantern'] });
 
   // Text that is no run at all gives a fresh one, not to be continued; storage holds it from then on.
   for (const broken of ['{"active":true,"run":{"seed":', '{"active":true,"run":{"bet":10}}', 'null']) {
@@ -94,7 +101,7 @@ test('a corrupted stored run loads repaired or fresh while meta and settings sur
     const fresh = await state(page, { do: 'get' });
     assert.equal(fresh.active, false, broken);
     assert.equal(fresh.run.origin, 1, broken);
-    assert.deepEqual(fresh.meta, good.meta, broken);
+    assertProgressKept(fresh.meta, repaired.meta, broken);
     assert.deepEqual(fresh.settings, good.settings, broken);
     const rewritten = await page.evaluate(() => JSON.parse(localStorage.getItem('emberlane.run')));
     assert.equal(rewritten.active, false);

@@ -455,6 +455,11 @@ Json readOffer(const Object& o) {
             out.push_back(kind + key.substr(colon));
         } else {
             if (key != GAUGE && listed(RETIRED_CHARMS, key)) continue;
+            // The Wheelwright offers to grow the machine itself.
+            if (key == "row" || key == "reel") {
+                out.push_back(key);
+                continue;
+            }
             if (!game().charms.has(key) && !game().trophies.has(key)) reject("unknown charm or trophy");
             out.push_back(key);
         }

@@ -188,6 +188,8 @@ TEST(StoredRun, OlderLayoutsAreUpgraded) {
              EXPECT_EQ(r.fight->snubbing, "");
              EXPECT_EQ(r.fight->snub, "dust");
          }},
+        {"the Wheelwright's offer to grow the machine", [](Json& r) { r["offer"] = {"row", "reel"}; }, nullptr,
+         [](const GameRun& r) { EXPECT_EQ(r.offer, Json({"row", "reel"})); }},
         {"unknown fields are dropped", [](Json& r) { r["ghost"] = 1; r["events"] = {{{"type", "spun"}}}; }, nullptr,
          [](const GameRun& r) {
              EXPECT_FALSE(runJson(r).contains("ghost"));

@@ -4,6 +4,7 @@
 
 #include "src/rules/bot.h"
 #include "src/state/state.h"
+#include "src/state/test_support.h"
 
 namespace state {
 namespace {
@@ -192,15 +193,7 @@ TEST(StoredBoards, BrokenBoardsAreRefusedWithTheirReason) {
     for (const BoardCase& c : cases) {
         Json run = stored.at(c.phase);
         c.edit(run, run[roundOf(c.phase).field]);
-        LoadedRun loaded = loadRun(run);
-        if (c.problem) {
-            EXPECT_FALSE(loaded) << c.what;
-            EXPECT_EQ(loaded.problem, c.problem) << c.what;
-        } else {
-            ASSERT_TRUE(loaded) << c.what << ": " << loaded.problem;
-            SCOPED_TRACE(c.what);
-            c.check(*loaded.run);
-        }
+        testing::expectLoad(run, c.what, c.problem, c.check);
     }
 }
 

@@ -52,17 +52,7 @@ void expectLoads(const rules::RunPtr& base, const std::vector<EditCase>& cases) 
     for (const EditCase& c : cases) {
         Json run = stored(base);
         c.edit(run);
-        LoadedRun loaded = loadRun(run);
-        if (c.problem) {
-            EXPECT_FALSE(loaded) << c.what;
-            EXPECT_EQ(loaded.problem, c.problem) << c.what;
-        } else {
-            ASSERT_TRUE(loaded) << c.what << ": " << loaded.problem;
-            if (c.check) {
-                SCOPED_TRACE(c.what);
-                c.check(*loaded.run);
-            }
-        }
+        testing::expectLoad(run, c.what, c.problem, c.check);
     }
 }
 

@@ -2,9 +2,12 @@
 // fail and counts what was written.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "src/platform/storage.h"
 #include "src/state/state.h"
@@ -21,6 +24,21 @@ inline rules::RunPtr foughtRun() {
         run = lines.empty() ? spun : rules::fireLine(spun, lines.front());
     }
     return run;
+}
+
+// A stored run loaded: refused with `problem`, or (no problem) loaded and passing `check` when given.
+inline void expectLoad(const Json& stored, const char* what, const char* problem, const std::function<void(const rules::Run&)>& check) {
+    LoadedRun loaded = loadRun(stored);
+    if (problem) {
+        EXPECT_FALSE(loaded) << what;
+        EXPECT_EQ(loaded.problem, problem) << what;
+    } else {
+        ASSERT_TRUE(loaded) << what << ": " << loaded.problem;
+        if (check) {
+            SCOPED_TRACE(what);
+            check(*loaded.run);
+        }
+    }
 }
 
 class CountingLocal final : public platform::storage::Local {

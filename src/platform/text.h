@@ -21,6 +21,10 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
+// A font list as the browser's canvas reads it: each name unquoted and quoted again, generic families
+// left bare, "sans-serif" for an empty list.
+std::string cssFontList(std::string_view list);
+
 // A face's vertical measure at a size: ascent above the baseline and descent below it (both
 // positive), and the line height the face sets when none is given (ascent + descent).
 struct FontMetrics {

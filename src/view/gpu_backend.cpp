@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "src/gfx/bitmap_text.h"
+#include "src/platform/text.h"
 
 namespace sj::view {
 
@@ -35,25 +36,6 @@ int texels(float units) { return std::clamp(static_cast<int>(std::ceil(units - 0
 // The largest stretch a matrix gives a unit of its space.
 float matrixScale(const gfx::Matrix& m) {
     return std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
-}
-
-std::string cssFamilies(std::string_view list) {
-    static constexpr std::string_view GENERIC[] = {"serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui"};
-    std::string out;
-    while (!list.empty()) {
-        auto comma = list.find(',');
-        auto name = list.substr(0, comma);
-        while (!name.empty() && (name.front() == ' ' || name.front() == '"' || name.front() == '\'')) name.remove_prefix(1);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
-        if (!name.empty()) {
-            if (!out.empty()) out += ", ";
-            bool generic = std::find(std::begin(GENERIC), std::end(GENERIC), name) != std::end(GENERIC);
-            out += generic ? std::string(name) : fmt::format("\"{}\"", name);
-        }
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return out.empty() ? std::string("sans-serif") : out;
 }
 
 std::string styleKey(const gfx::TextStyle& s) {
@@ -93,7 +75,7 @@ platform::GpuFilter gpuFilter(const gfx::Filter& f, float scale) {
 }  // namespace
 
 std::string cssFont(const std::string& family, float size, int weight) {
-    return fmt::format("{} {:g}px {}", weight, size, cssFamilies(family));
+    return fmt::format("{} {:g}px {}", weight, size, platform::cssFontList(family));
 }
 
 platform::TextPaint textPaint(const gfx::Text& text, float scale, gfx::Rect& rect) {

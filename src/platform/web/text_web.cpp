@@ -16,27 +16,6 @@ namespace {
 
 using emscripten::val;
 
-// A CSS font list as the canvas reads it: names with spaces quoted, generic families left bare.
-std::string cssFamilies(std::string_view list) {
-    std::string out;
-    while (!list.empty()) {
-        auto comma = list.find(',');
-        auto name = list.substr(0, comma);
-        while (!name.empty() && (name.front() == ' ' || name.front() == '"' || name.front() == '\'')) name.remove_prefix(1);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
-        if (!name.empty()) {
-            if (!out.empty()) out += ", ";
-            bool generic = name == "serif" || name == "sans-serif" || name == "monospace" || name == "cursive" ||
-                           name == "fantasy" || name == "system-ui";
-            if (generic) out += name;
-            else out += fmt::format("\"{}\"", name);
-        }
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return out.empty() ? std::string("sans-serif") : out;
-}
-
 std::size_t letterCount(std::string_view text) {
     std::size_t n = 0;
     for (unsigned char c : text)
@@ -111,7 +90,7 @@ private:
     const std::string& use(const FontSpec& font) const {
         if (!(font == lastFont_) || lastCss_.empty()) {
             lastFont_ = font;
-            lastCss_ = fmt::format("{} {}px {}", font.weight, font.size, cssFamilies(font.family));
+            lastCss_ = fmt::format("{} {}px {}", font.weight, font.size, cssFontList(font.family));
         }
         if (lastCss_ != contextFont_) {
             context().set("font", lastCss_);

@@ -15,6 +15,9 @@ namespace {
 constexpr float CELL_PAD = 1;
 constexpr float SHEET_WIDTH = 1024;
 
+
+}  // namespace
+
 std::string utf8(char32_t c) {
     std::string out;
     if (c < 0x80) {
@@ -34,8 +37,6 @@ std::string utf8(char32_t c) {
     }
     return out;
 }
-
-}  // namespace
 
 const BitmapGlyph* BitmapFace::glyph(char32_t code) const {
     auto it = std::lower_bound(glyphs.begin(), glyphs.end(), code, [](const BitmapGlyph& g, char32_t c) { return g.code < c; });

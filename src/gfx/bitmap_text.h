@@ -14,6 +14,9 @@
 
 namespace gfx {
 
+// One code point as UTF-8.
+std::string utf8(char32_t c);
+
 struct BitmapGlyph {
     char32_t code = 0;
     float advance = 0;  // design px

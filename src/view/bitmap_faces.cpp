@@ -10,21 +10,6 @@ namespace sj::view {
 
 namespace {
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return out;
-}
-
 nlohmann::json styleJson(const gfx::TextStyle& s) {
     nlohmann::json j{{"family", s.family}, {"size", s.size}, {"weight", s.weight}};
     if (s.strokeWidth > 0) j["stroke"] = {s.strokeColour, s.strokeWidth};
@@ -108,7 +93,7 @@ void BitmapFaces::draw(gfx::BitmapFace& face) {
         // The pen sits a pad and half a stroke into the cell, the baseline below the ascent.
         float x = g.frame.x / face.resolution - g.offset.x;
         float y = g.frame.y / face.resolution - g.offset.y + stroke / 2 + face.metrics.ascent;
-        p.runs.push_back({utf8(g.code), x, y, s.fade ? s.colour : gfx::WHITE, false});
+        p.runs.push_back({gfx::utf8(g.code), x, y, s.fade ? s.colour : gfx::WHITE, false});
     }
     if (s.fade) {
         // Every letter fades over its own line.

@@ -15,21 +15,10 @@ bool isBlastMultiplier(const Cell& c) {
     return c && b && c->def == b->def;
 }
 
+// The blast scores its lines as a fired line would, but outside the fight's combo.
 ScoreContext boardContext(const Run& run, Rng* rng) {
-    const Fight& f = *run.fight;
-    ScoreContext c;
-    c.mods = &mods(run);
-    c.primed = f.primed;
-    c.beguiled = run.deals.haunt;
-    c.coins = run.coins;
-    c.armor = f.armor;
-    c.burnt = run.burnt;
-    c.sawn = run.sawn;
-    c.emptySlots = std::max(0, maxCharms(run) - static_cast<int>(run.charms ? run.charms->size() : 0));
-    c.betX = run.bet;
-    c.veins = &f.veins;
-    c.spent = &f.spent;
-    c.buffs = &f.buffs;
+    ScoreContext c = scoreContextOf(run, *run.fight);
+    c.comboX = 1;
     c.rng = rng;
     return c;
 }

@@ -83,12 +83,14 @@ void pickFile(std::string_view accept, std::function<void(std::optional<std::str
 // Reloads the page (an imported save then loads like any other).
 void reloadPage();
 
+// A database kept in memory, with the same stores and contents, until it is dropped.
+std::unique_ptr<Database> memoryDatabase();
+
 #ifndef __EMSCRIPTEN__
 // Native kinds of storage, and stand-ins for what only a browser does.
 std::unique_ptr<Local> memoryLocal();
 // One file per key in `dir` (created when missing); names that could leave the folder are escaped.
 std::unique_ptr<Local> directoryLocal(std::string dir);
-std::unique_ptr<Database> memoryDatabase();
 // One folder per store in `dir`, one file per key.
 std::unique_ptr<Database> directoryDatabase(std::string dir);
 // The file name a key is kept under in a directory storage.

@@ -39,28 +39,6 @@ T lenient(const Json& o, const char* field, T fallback) {
 
 std::string runData(const rules::Run& run) { return dumped(runJson(run)); }
 
-// Where the archive lives when the database cannot be opened: the same stores, until the game closes.
-class MemoryArchive final : public platform::storage::Database {
-public:
-    void put(std::vector<Put> puts, std::vector<std::string> clearFirst, std::function<void(Status)> done) override {
-        for (const std::string& store : clearFirst) stores_[store].clear();
-        for (Put& p : puts) stores_[p.store][p.key] = std::move(p.text);
-        done(Status::Done);
-    }
-    void readAll(std::string store, std::function<void(Status, Entries)> done) override {
-        const auto& entries = stores_[store];
-        done(Status::Done, Entries(entries.begin(), entries.end()));
-    }
-    void read(std::string store, std::string key, std::function<void(Status, std::optional<std::string>)> done) override {
-        const auto& entries = stores_[store];
-        auto it = entries.find(key);
-        done(Status::Done, it == entries.end() ? std::nullopt : std::optional<std::string>(it->second));
-    }
-
-private:
-    std::map<std::string, std::map<std::string, std::string>> stores_;
-};
-
 }  // namespace
 
 // ---- Summaries ----
@@ -137,7 +115,7 @@ rules::RunPtr abandonRun(const rules::RunPtr& run, std::int64_t now) {
 // ---- The archive ----
 
 Archive::Archive(std::unique_ptr<platform::storage::Database> database) : database_(std::move(database)) {
-    if (!database_) memory_ = std::make_unique<MemoryArchive>();
+    if (!database_) memory_ = platform::storage::memoryDatabase();
 }
 
 platform::storage::Database& Archive::db() { return memory_ ? *memory_ : *database_; }
@@ -157,7 +135,7 @@ void Archive::put(std::vector<Put> puts, std::vector<std::string> clear, std::fu
     db().put(std::move(puts), std::move(clear), [this, alive, onMemory, copy, done](Status status) {
         if (alive.expired()) return;
         if (status == Status::Unavailable && !onMemory) {
-            if (!memory_) memory_ = std::make_unique<MemoryArchive>();
+            if (!memory_) memory_ = platform::storage::memoryDatabase();
             return put(std::move(copy->first), std::move(copy->second), done);
         }
         if (done) done(status == Status::Done);
@@ -170,7 +148,7 @@ void Archive::readAll(std::string store, std::function<void(Entries)> done) {
     db().readAll(store, [this, alive, onMemory, store, done](Status status, Entries entries) {
         if (alive.expired()) return;
         if (status == Status::Unavailable && !onMemory) {
-            if (!memory_) memory_ = std::make_unique<MemoryArchive>();
+            if (!memory_) memory_ = platform::storage::memoryDatabase();
             return readAll(store, done);
         }
         done(status == Status::Done ? std::move(entries) : Entries{});
@@ -183,7 +161,7 @@ void Archive::readOne(std::string store, std::string key, std::function<void(std
     db().read(store, key, [this, alive, onMemory, store, key, done](Status status, std::optional<std::string> text) {
         if (alive.expired()) return;
         if (status == Status::Unavailable && !onMemory) {
-            if (!memory_) memory_ = std::make_unique<MemoryArchive>();
+            if (!memory_) memory_ = platform::storage::memoryDatabase();
             return readOne(store, key, done);
         }
         done(status == Status::Done ? std::move(text) : std::nullopt);

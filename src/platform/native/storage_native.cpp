@@ -104,30 +104,6 @@ private:
     fs::path dir_;
 };
 
-using Stores = std::map<std::string, std::map<std::string, std::string>>;
-
-class MemoryDatabase final : public Database {
-public:
-    void put(std::vector<Put> puts, std::vector<std::string> clearFirst, std::function<void(Status)> done) override {
-        for (const std::string& store : clearFirst) stores_[store].clear();
-        for (Put& p : puts) stores_[p.store][p.key] = std::move(p.text);
-        done(Status::Done);
-    }
-    void readAll(std::string store, std::function<void(Status, Entries)> done) override {
-        Entries out;
-        for (const auto& [key, text] : stores_[store]) out.emplace_back(key, text);
-        done(Status::Done, std::move(out));
-    }
-    void read(std::string store, std::string key, std::function<void(Status, std::optional<std::string>)> done) override {
-        const auto& entries = stores_[store];
-        auto it = entries.find(key);
-        done(Status::Done, it == entries.end() ? std::nullopt : std::optional<std::string>(it->second));
-    }
-
-private:
-    Stores stores_;
-};
-
 class DirectoryDatabase final : public Database {
 public:
     explicit DirectoryDatabase(std::string dir) : dir_(std::move(dir)) {}
@@ -191,7 +167,6 @@ std::unique_ptr<Local> openLocal() { return memoryLocal(); }
 std::unique_ptr<Database> openDatabase() { return memoryDatabase(); }
 std::unique_ptr<Local> memoryLocal() { return std::make_unique<MemoryLocal>(); }
 std::unique_ptr<Local> directoryLocal(std::string dir) { return std::make_unique<DirectoryLocal>(std::move(dir)); }
-std::unique_ptr<Database> memoryDatabase() { return std::make_unique<MemoryDatabase>(); }
 std::unique_ptr<Database> directoryDatabase(std::string dir) { return std::make_unique<DirectoryDatabase>(std::move(dir)); }
 
 void offerFile(std::string_view name, std::string_view type, std::string_view text, std::string_view title) {

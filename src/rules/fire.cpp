@@ -188,6 +188,17 @@ void bustOrContinue(Work& w, bool afterTurn) {
 
 namespace {
 
+// The outlaw fell to the line or to its thorns: the turn closes without income and the fight is won.
+RunPtr outlawFalls(Work& w, Outcome* outcome) {
+    closeTurn(w, false);
+    if (outcome) outcome->coinsAfter = w.run.coins;
+    w.fight().combo = Combo{};
+    finishDraft(w);
+    w.run.gaugeRound.reset();
+    winFight(w);
+    return w.finish();
+}
+
 RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcome = nullptr) {
     const Tables& t = tables();
     Work w(run);
@@ -383,15 +394,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         }
     }
     // 5. The outlaw falls.
-    if (res.hpAfter == 0) {
-        closeTurn(w, false);
-        if (outcome) outcome->coinsAfter = w.run.coins;
-        w.fight().combo = Combo{};
-        finishDraft(w);
-        w.run.gaugeRound.reset();
-        winFight(w);
-        return w.finish();
-    }
+    if (res.hpAfter == 0) return outlawFalls(w, outcome);
     // 6. Fury from the next turn on.
     const content::OutlawDef& o = outlawOf(w.run);
     {
@@ -564,15 +567,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         ledger(w, "spare", coinsAfter - (res.coinsAfterLine - stolen));
     }
     // 11. Thorns may kill.
-    if (w.readFight().hp == 0) {
-        closeTurn(w, false);
-        if (outcome) outcome->coinsAfter = w.run.coins;
-        w.fight().combo = Combo{};
-        finishDraft(w);
-        w.run.gaugeRound.reset();
-        winFight(w);
-        return w.finish();
-    }
+    if (w.readFight().hp == 0) return outlawFalls(w, outcome);
     // 12. End of turn.
     closeTurn(w, true);
     if (outcome) outcome->coinsAfter = w.run.coins;

@@ -5,10 +5,17 @@
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace state {
+
+// Screens draw from the stores and never write them: a write while they draw is a programming error.
+inline constexpr std::string_view DRAW_WRITE_ERROR =
+    "a store was written while the screens were drawing; move that write into an action";
 
 template <class State>
 class Observable {
@@ -24,6 +31,7 @@ public:
 
     // Replaces the state; returns whether anything changed.
     bool set(State next) {
+        if (frozen_) throw std::logic_error(std::string(DRAW_WRITE_ERROR));
         if (identical(next, state_)) return false;
         State previous = std::move(state_);
         state_ = std::move(next);
@@ -46,6 +54,10 @@ public:
         std::erase_if(listeners_, [&](const auto& entry) { return entry.first == id; });
     }
 
+    // While frozen (the drawing pass), every set is refused.
+    void freeze(bool frozen) { frozen_ = frozen; }
+    bool frozen() const { return frozen_; }
+
 protected:
     // Called on every change before the listeners, for effects of the store itself (storage writes).
     virtual void changed(const State& next, const State& previous) {}
@@ -61,6 +73,7 @@ private:
     State state_;
     std::vector<std::pair<std::size_t, Listener>> listeners_;
     std::size_t lastId_ = 0;
+    bool frozen_ = false;
 };
 
 }  // namespace state

@@ -31,7 +31,7 @@ rules::RunPtr bigMachine() {
     grown.grid = rules::share(rules::Grid(25));
     rules::RunPtr run = rules::share(std::move(grown));
     run = rules::enterFightAt(run, 2);
-    for (int i = 0; i < 50 && run->phase != "line"; ++i) run = rules::spin(run);
+    for (int i = 0; i < 50 && run->phase != rules::Phase::Line; ++i) run = rules::spin(run);
     return run;
 }
 
@@ -59,7 +59,7 @@ void BM_BotPlayedFight(benchmark::State& state) {
     for (auto _ : state) {
         rules::RunPtr run = rules::enterFightAt(rules::newRun(seed++), 0);
         rules::Rng choices{seed};
-        for (int i = 0; i < 400 && (run->phase == "spin" || run->phase == "line" || run->phase == "bonus"); ++i) {
+        for (int i = 0; i < 400 && (run->phase == rules::Phase::Spin || run->phase == rules::Phase::Line || run->phase == rules::Phase::Bonus); ++i) {
             rules::BotStep s = rules::botStep(run, rules::Policy::Greedy, choices);
             if (s.run == run) break;
             run = s.run;

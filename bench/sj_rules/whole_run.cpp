@@ -14,7 +14,7 @@ void BM_BotPlayedWholeRun(benchmark::State& state) {
     for (auto _ : state) {
         rules::RunPtr run = rules::chooseGunslinger(rules::newGunslingerRun(seed), "cowboy", static_cast<int>(state.range(0)));
         rules::Rng choices{seed++};
-        for (int i = 0; i < 4000 && run->phase != "won" && run->phase != "lost"; ++i) {
+        for (int i = 0; i < 4000 && run->phase != rules::Phase::Won && run->phase != rules::Phase::Lost; ++i) {
             rules::BotStep s = rules::botStep(run, rules::Policy::Greedy, choices);
             if (s.run == run) break;
             run = std::move(s.run);

@@ -12,7 +12,7 @@ std::vector<rules::RunPtr> fightActions() {
     rules::RunPtr run = rules::enterFightAt(rules::chooseGunslinger(rules::newGunslingerRun(21), "cowboy", 0), 4);
     rules::Rng choices{21};
     std::vector<rules::RunPtr> steps;
-    for (int i = 0; i < 200 && run->phase != "won" && run->phase != "lost" && run->phase != "map"; ++i) {
+    for (int i = 0; i < 200 && run->phase != rules::Phase::Won && run->phase != rules::Phase::Lost && run->phase != rules::Phase::Map; ++i) {
         rules::BotStep s = rules::botStep(run, rules::Policy::Greedy, choices);
         if (s.run == run) break;
         run = s.run;

@@ -58,7 +58,7 @@ void bank(Work& w, std::string_view id, const Amounts& won) {
     f.combo.coins += won.pays;
     f.combo.bonus = true;
     w.draft().bonuses.push_back({std::string(id), won});
-    w.run.phase = "line";
+    w.run.phase = Phase::Line;
     w.run.spinRound = nullptr;
     w.run.blastRound = nullptr;
     w.run.huntRound = nullptr;
@@ -79,25 +79,30 @@ namespace {
 using namespace bonus;
 
 struct RoundRow {
-    std::string_view id;
+    Phase phase;
     void (*start)(Work&);
     bool (*advance)(Work&);
 };
 
-// The phase of a round is its id.
+// A round is played in the phase of its own name.
 constexpr RoundRow ROUNDS[] = {
-    {"stampede", startStampede, advanceStampede}, {"buffalo-jump", startJump, advanceJump},
-    {"buffalo-hunt", startHunt, advanceHunt},     {"buffalo-blast", startBlast, advanceBlast},
-    {"buffalo-spin", startSpin, advanceSpin},     {"gold-rush", startRush, advanceRush},
-    {"quick-draw", startDuel, advanceDuel},       {"big-sky", startSky, advanceSky},
-    {"drop", startDrop, advanceDrop},
+    {Phase::Stampede, startStampede, advanceStampede}, {Phase::BuffaloJump, startJump, advanceJump},
+    {Phase::BuffaloHunt, startHunt, advanceHunt},     {Phase::BuffaloBlast, startBlast, advanceBlast},
+    {Phase::BuffaloSpin, startSpin, advanceSpin},     {Phase::GoldRush, startRush, advanceRush},
+    {Phase::QuickDraw, startDuel, advanceDuel},       {Phase::BigSky, startSky, advanceSky},
+    {Phase::Drop, startDrop, advanceDrop},
 };
 
-const RoundRow* roundOf(std::string_view id) {
+const RoundRow* roundOf(Phase phase) {
     for (const RoundRow& r : ROUNDS) {
-        if (r.id == id) return &r;
+        if (r.phase == phase) return &r;
     }
     return nullptr;
+}
+
+const RoundRow* roundOf(std::string_view id) {
+    auto phase = bonusRoundPhase(id);
+    return phase ? roundOf(*phase) : nullptr;
 }
 
 int rarityIndex(const content::SymbolDef& def) {
@@ -165,12 +170,12 @@ int bell(const Mods& m, double v) { return m.bellPct > 0 ? roundHalfUp(v * m.bel
 Amounts belled(const Mods& m, Amounts a) { return {bell(m, a.shoot), bell(m, a.guard), bell(m, a.pays)}; }
 
 RunPtr startBonus(const RunPtr& run, std::string_view id) {
-    if (!run || run->phase != "bonus") return run;
+    if (!run || run->phase != Phase::Bonus) return run;
     const RoundRow* round = roundOf(id);
     // The gunslinger decides the round; the practice run has only its own skip.
     if (!round || run->practice || id != bonusOf(*run)) return run;
     Work w(run);
-    w.run.phase = std::string(round->id);
+    w.run.phase = round->phase;
     round->start(w);
     return w.finish();
 }
@@ -188,7 +193,7 @@ std::optional<BonusProgress> bonusProgress(const Run& run) {
     const RoundRow* round = roundOf(run.phase);
     if (!round) return std::nullopt;
     BonusProgress p;
-    p.id = std::string(round->id);
+    p.id = std::string(phaseName(round->phase));
     if (const auto* b = run.stampedeRound.get()) {
         p.totals = {b->damage, b->guard, b->coins};
         p.remaining = b->remaining;

@@ -109,7 +109,7 @@ namespace rules {
 using namespace bonus;
 
 RunPtr blastChoose(const RunPtr& run, int cell) {
-    if (!run || run->phase != "buffalo-blast" || !run->blastRound || run->blastRound->chosen) return run;
+    if (!run || run->phase != Phase::BuffaloBlast || !run->blastRound || run->blastRound->chosen) return run;
     int reels = run->reels, rows = run->rows;
     if (cell < 0 || cell >= reels * rows) return run;
     Work w(run);

@@ -30,9 +30,9 @@ bool banks(const HuntRound& h, Policy policy, Rng& choices) {
 }  // namespace
 
 std::optional<BotStep> bonusStep(const RunPtr& run, Policy policy, Rng& choices) {
-    const std::string& phase = run->phase;
+    const Phase phase = run->phase;
     BotStep out{run, "", {}};
-    if (phase == "bonus") {
+    if (phase == Phase::Bonus) {
         std::string id(bonusOf(*run));
         out.run = run->practice ? practiceBonus(run) : startBonus(run, id);
         out.did = "bonus " + id;
@@ -45,7 +45,7 @@ std::optional<BotStep> bonusStep(const RunPtr& run, Policy policy, Rng& choices)
         out.run = next;
         return out;
     }
-    if (phase == "buffalo-hunt" && run->huntRound) {
+    if (phase == Phase::BuffaloHunt && run->huntRound) {
         const HuntRound& h = *run->huntRound;
         if (banks(h, policy, choices)) {
             out.run = huntBank(run);
@@ -55,19 +55,19 @@ std::optional<BotStep> bonusStep(const RunPtr& run, Policy policy, Rng& choices)
             out.run = huntShoot(run, cell);
             out.did = fmt::format("hunt-shoot {}", cell);
         }
-    } else if (phase == "buffalo-blast") {
+    } else if (phase == Phase::BuffaloBlast) {
         int cell = choices.integer(run->reels * run->rows);
         out.run = blastChoose(run, cell);
         out.did = fmt::format("blast {}", cell);
-    } else if (phase == "buffalo-spin") {
+    } else if (phase == Phase::BuffaloSpin) {
         out.run = spinBuffaloWheel(run);
         out.did = "wheel";
-    } else if (phase == "quick-draw") {
+    } else if (phase == Phase::QuickDraw) {
         // A steady hand: the tap lands within a quarter zone beyond either edge, four in five a hit.
         double offset = choices.next() * 2.5 - 1.25;
         out.run = duelDraw(run, offset);
         out.did = fmt::format("draw {:.3f}", offset);
-    } else if (phase == "drop") {
+    } else if (phase == Phase::Drop) {
         double x = choices.next() * RULES.DROP_COLUMNS;
         out.run = dropAim(run, x);
         out.did = fmt::format("drop {:.3f}", x);

@@ -192,7 +192,7 @@ int dropBucketAt(const std::vector<DropBucket>& buckets, double x) {
 }
 
 RunPtr dropBall(const RunPtr& run, int bucket) {
-    if (!run || run->phase != "drop" || !ballsLeft(*run)) return run;
+    if (!run || run->phase != Phase::Drop || !ballsLeft(*run)) return run;
     if (bucket < 0 || bucket >= static_cast<int>(run->dropRound->buckets.size())) return run;
     Work w(run);
     land(w, bucket);
@@ -200,7 +200,7 @@ RunPtr dropBall(const RunPtr& run, int bucket) {
 }
 
 RunPtr dropAim(const RunPtr& run, double x) {
-    if (!run || run->phase != "drop" || !ballsLeft(*run) || !std::isfinite(x)) return run;
+    if (!run || run->phase != Phase::Drop || !ballsLeft(*run) || !std::isfinite(x)) return run;
     Work w(run);
     double speed = RULES.DROP_LAUNCH_SPEED[0] + w.rng.next() * (RULES.DROP_LAUNCH_SPEED[1] - RULES.DROP_LAUNCH_SPEED[0]);
     double angle = (w.rng.next() * 2 - 1) * RULES.DROP_LAUNCH_DEG;
@@ -211,7 +211,7 @@ RunPtr dropAim(const RunPtr& run, double x) {
 }
 
 RunPtr dropEnd(const RunPtr& run) {
-    if (!run || run->phase != "drop" || !run->dropRound || ballsLeft(*run)) return run;
+    if (!run || run->phase != Phase::Drop || !run->dropRound || ballsLeft(*run)) return run;
     Work w(run);
     advanceDrop(w);
     return w.finish();

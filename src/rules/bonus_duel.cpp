@@ -42,7 +42,7 @@ double duelZonePct(const Run& run) {
 }
 
 RunPtr duelDraw(const RunPtr& run, std::optional<double> offset) {
-    if (!run || run->phase != "quick-draw" || !run->duelRound || run->duelRound->over) return run;
+    if (!run || run->phase != Phase::QuickDraw || !run->duelRound || run->duelRound->over) return run;
     if (offset && !std::isfinite(*offset)) return run;
     Work w(run);
     DuelRound d = *run->duelRound;
@@ -68,7 +68,7 @@ RunPtr duelDraw(const RunPtr& run, std::optional<double> offset) {
 }
 
 RunPtr duelEnd(const RunPtr& run) {
-    if (!run || run->phase != "quick-draw" || !run->duelRound || !run->duelRound->over) return run;
+    if (!run || run->phase != Phase::QuickDraw || !run->duelRound || !run->duelRound->over) return run;
     Work w(run);
     advanceDuel(w);
     return w.finish();

@@ -84,7 +84,7 @@ namespace rules {
 using namespace bonus;
 
 RunPtr huntShoot(const RunPtr& run, int cell) {
-    if (!run || run->phase != "buffalo-hunt" || !run->huntRound) return run;
+    if (!run || run->phase != Phase::BuffaloHunt || !run->huntRound) return run;
     const HuntRound& old = *run->huntRound;
     if (cell < 0 || cell >= static_cast<int>(old.deck.size()) || contains(old.picked, cell) || overOf(old)) return run;
     Work w(run);
@@ -113,7 +113,7 @@ RunPtr huntShoot(const RunPtr& run, int cell) {
 }
 
 RunPtr huntBank(const RunPtr& run) {
-    if (!run || run->phase != "buffalo-hunt" || !run->huntRound) return run;
+    if (!run || run->phase != Phase::BuffaloHunt || !run->huntRound) return run;
     const HuntRound& old = *run->huntRound;
     if (old.picked.empty() || overOf(old)) return run;
     Work w(run);

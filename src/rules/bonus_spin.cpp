@@ -71,7 +71,7 @@ namespace rules {
 using namespace bonus;
 
 RunPtr spinBuffaloWheel(const RunPtr& run) {
-    if (!run || run->phase != "buffalo-spin" || !run->spinRound) return run;
+    if (!run || run->phase != Phase::BuffaloSpin || !run->spinRound) return run;
     const SpinRound& old = *run->spinRound;
     Work w(run);
     if (old.landed) {

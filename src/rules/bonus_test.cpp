@@ -44,7 +44,7 @@ RunPtr bonusRun(const std::string& gunslinger, std::int32_t seed, int reels = 3,
     });
     run = spin(enterFightAt(run, 0));
     return edited(run, [&](rules::Run& r, Fight&) {
-        r.phase = "bonus";
+        r.phase = Phase::Bonus;
         r.gunslinger = gunslinger;
     });
 }
@@ -66,7 +66,7 @@ struct Played {
 Played playOut(RunPtr run, std::int32_t choicesSeed, Policy policy = Policy::Greedy) {
     Rng choices{choicesSeed};
     Played out;
-    for (int i = 0; i < 200 && run->phase != "line"; ++i) {
+    for (int i = 0; i < 200 && run->phase != Phase::Line; ++i) {
         auto step = bonusStep(run, policy, choices);
         EXPECT_TRUE(step.has_value()) << run->phase;
         if (!step) break;
@@ -103,17 +103,17 @@ TEST(Bonus, EveryGunslingersRoundPlaysToItsEndAndBanksIntoTheNextLine) {
             ASSERT_NE(started, run);
             EXPECT_EQ(count(*started, c.startEvent), 1);
             EXPECT_FALSE(checkRun(*started).has_value());
-            if (started->phase != "line") {
-                EXPECT_EQ(started->phase, c.phase);
+            if (started->phase != Phase::Line) {
+                EXPECT_EQ(phaseName(started->phase), c.phase);
                 ASSERT_TRUE(bonusProgress(*started).has_value());
                 EXPECT_EQ(bonusProgress(*started)->id, c.phase);
             }
             Played played = playOut(started, seed);
-            ASSERT_EQ(played.run->phase, "line");
+            ASSERT_EQ(played.run->phase, Phase::Line);
             const rules::Run& end = *played.run;
             EXPECT_FALSE(bonusProgress(end).has_value());
             EXPECT_TRUE(std::count(played.events.begin(), played.events.end(), c.endEvent) == 1 ||
-                        (started->phase == "line" && count(*started, c.endEvent) == 1));
+                        (started->phase == Phase::Line && count(*started, c.endEvent) == 1));
             // The winnings sit in the combo and the turn record, and join the line fired next.
             ASSERT_TRUE(end.fight->draft);
             ASSERT_EQ(end.fight->draft->bonuses.size(), 1u);
@@ -175,7 +175,7 @@ TEST(Bonus, BankedGuardIsCappedWithTheComboGuard) {
     RunPtr duel = startBonus(run, "quick-draw");
     for (double offset : {0.0, 0.0, 0.0}) duel = duelDraw(duel, offset);
     RunPtr end = duelEnd(duel);
-    ASSERT_EQ(end->phase, "line");
+    ASSERT_EQ(end->phase, Phase::Line);
     EXPECT_EQ(end->fight->combo.guard, 99);
 }
 
@@ -183,7 +183,7 @@ TEST(Stampede, EveryCellLockedEndsTheRoundAtOnce) {
     // A bag of two Six-Shooters: every cell locks a nugget worth 3 on the first spin.
     RunPtr run = withBag(bonusRun("cowboy", 9), {"six-shooter", "six-shooter"});
     RunPtr after = startBonus(run, "stampede");
-    EXPECT_EQ(after->phase, "line");
+    EXPECT_EQ(after->phase, Phase::Line);
     EXPECT_EQ(count(*after, "stampede-spin"), 1);
     const RunEvent* finish = event(*after, "stampede-finish");
     ASSERT_NE(finish, nullptr);
@@ -192,17 +192,17 @@ TEST(Stampede, EveryCellLockedEndsTheRoundAtOnce) {
     EXPECT_EQ(after->stampedeRound, nullptr);
     // Horseshoes only: nothing locks, the multiplier climbs a cell at a time, three spins in all.
     RunPtr spurs = startBonus(withBag(bonusRun("cowboy", 9), {"golden-buffalo"}), "stampede");
-    ASSERT_EQ(spurs->phase, "stampede");
+    ASSERT_EQ(spurs->phase, Phase::Stampede);
     EXPECT_EQ(spurs->stampedeRound->x, 10);
     spurs = advanceBonus(advanceBonus(spurs));
-    EXPECT_EQ(spurs->phase, "line");
+    EXPECT_EQ(spurs->phase, Phase::Line);
     EXPECT_EQ(event(*spurs, "stampede-finish")->fields["multiplier"], 28);
     EXPECT_EQ(spurs->fight->combo.attack, 0);
 }
 
 TEST(Jump, GroupsPayAndAMachineWithoutThemEndsAtOnce) {
     RunPtr base = startBonus(bonusRun("scout", 4), "buffalo-jump");
-    ASSERT_EQ(base->phase, "buffalo-jump");
+    ASSERT_EQ(base->phase, Phase::BuffaloJump);
     auto at = [&](std::vector<std::string> cells) {
         return edited(base, [&](rules::Run& r, Fight&) {
             Grid g;
@@ -217,14 +217,14 @@ TEST(Jump, GroupsPayAndAMachineWithoutThemEndsAtOnce) {
     // Reel by reel: no three touching of one suit, no wild.
     RunPtr none = advanceBonus(at({"prickly-pear", "six-shooter", "gold-nugget", "six-shooter", "gold-nugget", "prickly-pear",
                                    "gold-nugget", "prickly-pear", "six-shooter"}));
-    EXPECT_EQ(none->phase, "line");
+    EXPECT_EQ(none->phase, Phase::Line);
     EXPECT_EQ(count(*none, "buffalo-end"), 1);
     EXPECT_EQ(none->fight->combo.guard, 0);
     // Three Prickly Pears down the first reel guard 3 x 3; a Golden Buffalo on the last reel clears the
     // curse in its row and raises the multiplier of this wave to 2.
     RunPtr wave = advanceBonus(at({"prickly-pear", "prickly-pear", "prickly-pear", "six-shooter", "gold-nugget", "black-cat",
                                    "gold-nugget", "six-shooter", "golden-buffalo"}));
-    ASSERT_EQ(wave->phase, "buffalo-jump");
+    ASSERT_EQ(wave->phase, Phase::BuffaloJump);
     const RunEvent* w = event(*wave, "buffalo-wave");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->fields["x"], 2);
@@ -238,7 +238,7 @@ TEST(Jump, GroupsPayAndAMachineWithoutThemEndsAtOnce) {
 
 TEST(Hunt, ASpookTakesTheHaulUnlessItWasBanked) {
     RunPtr started = startBonus(bonusRun("trapper", 6), "buffalo-hunt");
-    ASSERT_EQ(started->phase, "buffalo-hunt");
+    ASSERT_EQ(started->phase, Phase::BuffaloHunt);
     RunPtr run = edited(started, [](rules::Run& r, Fight&) {
         HuntRound h = *r.huntRound;
         h.deck = {std::string("shoot"), std::string("spooked"), std::nullopt, std::string("guard"), std::string("pays"),
@@ -255,7 +255,7 @@ TEST(Hunt, ASpookTakesTheHaulUnlessItWasBanked) {
     EXPECT_EQ(event(*spooked, "hunt-shot")->fields["remaining"], 0);
     EXPECT_EQ(huntShoot(spooked, 3), spooked);  // over
     RunPtr lost = advanceBonus(spooked);
-    EXPECT_EQ(lost->phase, "line");
+    EXPECT_EQ(lost->phase, Phase::Line);
     EXPECT_EQ(event(*lost, "hunt-end")->fields["spooked"], true);
     EXPECT_EQ(lost->fight->combo.attack, 0);
     // Banked first: the haul times the rows (3) and the golden head picked (2).
@@ -265,13 +265,13 @@ TEST(Hunt, ASpookTakesTheHaulUnlessItWasBanked) {
     ASSERT_NE(banked, golden);
     EXPECT_EQ(huntShoot(banked, 3), banked);
     RunPtr kept = advanceBonus(banked);
-    EXPECT_EQ(kept->phase, "line");
+    EXPECT_EQ(kept->phase, Phase::Line);
     EXPECT_EQ(kept->fight->combo.attack, 55);
 }
 
 TEST(Blast, TheChosenRowAndReelAndTheirChainAddUp) {
     RunPtr started = startBonus(bonusRun("powderman", 21), "buffalo-blast");
-    ASSERT_EQ(started->phase, "buffalo-blast");
+    ASSERT_EQ(started->phase, Phase::BuffaloBlast);
     EXPECT_EQ(advanceBonus(started), started);  // nothing chosen yet
     EXPECT_EQ(blastChoose(started, 9), started);
     // A machine of Six-Shooters with a Golden Buffalo on cell 3 (reel 1, top row), the x10 on cell 8.
@@ -299,7 +299,7 @@ TEST(Blast, TheChosenRowAndReelAndTheirChainAddUp) {
     EXPECT_GT(b.totals.shoot, 0);
     EXPECT_FALSE(checkRun(*chosen).has_value());
     RunPtr end = advanceBonus(chosen);
-    EXPECT_EQ(end->phase, "line");
+    EXPECT_EQ(end->phase, Phase::Line);
     EXPECT_EQ(end->fight->combo.attack, b.totals.shoot);
     EXPECT_EQ(end->blastRound, nullptr);
     // A board whose totals do not add up is refused when stored.
@@ -313,7 +313,7 @@ TEST(Blast, TheChosenRowAndReelAndTheirChainAddUp) {
 
 TEST(Spin, TheWheelSpreadsTheCommonestSuitAndPaysByTheMultiplier) {
     RunPtr run = startBonus(bonusRun("croupier", 2), "buffalo-spin");
-    ASSERT_EQ(run->phase, "buffalo-spin");
+    ASSERT_EQ(run->phase, Phase::BuffaloSpin);
     // The starting bag: ten Dust open ten buckets; Cowboy, Desert, Money (3 each) and the buffalo deal round.
     const std::vector<std::string> wedges = {"sin", "cowboy", "sin", "cowboy", "sin", "cowboy", "sin", "desert", "sin", "desert",
                                              "sin", "desert", "sin", "gold",   "sin", "gold",   "sin", "gold",   "sin", "wild"};
@@ -321,7 +321,7 @@ TEST(Spin, TheWheelSpreadsTheCommonestSuitAndPaysByTheMultiplier) {
     EXPECT_EQ(run->spinRound->multiplier, 3);
     EXPECT_EQ(run->spinRound->base, (Amounts{11, 9, 5}));
     int spins = 0;
-    while (run->phase == "buffalo-spin" && spins < 20) {
+    while (run->phase == Phase::BuffaloSpin && spins < 20) {
         RunPtr next = spinBuffaloWheel(run);
         ASSERT_NE(next, run);
         if (next->spinRound && next->spinRound->landed) {
@@ -337,7 +337,7 @@ TEST(Spin, TheWheelSpreadsTheCommonestSuitAndPaysByTheMultiplier) {
         run = next;
         ++spins;
     }
-    EXPECT_EQ(run->phase, "line");
+    EXPECT_EQ(run->phase, Phase::Line);
     EXPECT_EQ(spins, 6);  // three spins, two clears and the closing tap
     EXPECT_EQ(count(*run, "spin-end"), 1);
 }
@@ -345,12 +345,12 @@ TEST(Spin, TheWheelSpreadsTheCommonestSuitAndPaysByTheMultiplier) {
 TEST(Rush, StickyWildsRaiseTheMultiplierAndStayPut) {
     RunPtr run = withBag(bonusRun("prospector", 13), {"golden-buffalo", "six-shooter", "prickly-pear", "gold-nugget", "dust"});
     run = startBonus(run, "gold-rush");
-    ASSERT_EQ(run->phase, "gold-rush");
+    ASSERT_EQ(run->phase, Phase::GoldRush);
     std::vector<int> sticky;
     int multiplier = 1;
     for (int i = 0; i < 3; ++i) {
         run = advanceBonus(run);
-        ASSERT_EQ(run->phase, "gold-rush");
+        ASSERT_EQ(run->phase, Phase::GoldRush);
         const RushRound& r = *run->rushRound;
         for (int c : sticky) EXPECT_TRUE(std::count(r.sticky.begin(), r.sticky.end(), c)) << c;
         multiplier += static_cast<int>(r.sticky.size() - sticky.size());
@@ -362,13 +362,13 @@ TEST(Rush, StickyWildsRaiseTheMultiplierAndStayPut) {
     }
     EXPECT_GT(multiplier, 1);  // one buffalo in a five-symbol bag lands on some reel of three spins
     RunPtr end = advanceBonus(run);
-    EXPECT_EQ(end->phase, "line");
+    EXPECT_EQ(end->phase, Phase::Line);
     EXPECT_EQ(end->fight->combo.attack, run->rushRound->totals.shoot);
 }
 
 TEST(Duel, HitsRaiseTheMultiplierAndAMissEndsIt) {
     RunPtr run = startBonus(bonusRun("sheriff", 8), "quick-draw");
-    ASSERT_EQ(run->phase, "quick-draw");
+    ASSERT_EQ(run->phase, Phase::QuickDraw);
     EXPECT_EQ(run->duelRound->base, (Amounts{11, 9, 0}));
     EXPECT_DOUBLE_EQ(run->duelRound->zoneX, 0.5);  // ten Dust in twenty symbols
     EXPECT_DOUBLE_EQ(duelZonePct(*run), 34);
@@ -396,10 +396,10 @@ TEST(Duel, HitsRaiseTheMultiplierAndAMissEndsIt) {
 
 TEST(Sky, TallReelsPlayOneSuitAndEveryWildRaisesTheMultiplier) {
     RunPtr run = startBonus(bonusRun("rancher", 31, 5, 5), "big-sky");
-    ASSERT_EQ(run->phase, "big-sky");
+    ASSERT_EQ(run->phase, Phase::BigSky);
     for (int spin = 0; spin < 5; ++spin) {
         RunPtr next = advanceBonus(run);
-        ASSERT_EQ(next->phase, "big-sky");
+        ASSERT_EQ(next->phase, Phase::BigSky);
         const SkyRound& s = *next->skyRound;
         ASSERT_EQ(s.reels.size(), 5u);
         int wilds = 0;
@@ -413,13 +413,13 @@ TEST(Sky, TallReelsPlayOneSuitAndEveryWildRaisesTheMultiplier) {
         run = next;
     }
     RunPtr end = advanceBonus(run);
-    EXPECT_EQ(end->phase, "line");
+    EXPECT_EQ(end->phase, Phase::Line);
     EXPECT_EQ(count(*end, "sky-end"), 1);
 }
 
 TEST(Drop, BucketsShareTheBoardAndBallsPayByTheMultiplier) {
     RunPtr run = startBonus(bonusRun("vaquero", 17), "drop");
-    ASSERT_EQ(run->phase, "drop");
+    ASSERT_EQ(run->phase, Phase::Drop);
     struct Want {
         std::string kind;
         double width;
@@ -449,7 +449,7 @@ TEST(Drop, BucketsShareTheBoardAndBallsPayByTheMultiplier) {
     EXPECT_EQ(all->dropRound->landed.size(), 9u);
     EXPECT_EQ(dropAim(all, 5), all);
     RunPtr end = dropEnd(all);
-    EXPECT_EQ(end->phase, "line");
+    EXPECT_EQ(end->phase, Phase::Line);
     EXPECT_EQ(end->fight->combo.attack, all->dropRound->sums.shoot);
 }
 
@@ -478,15 +478,15 @@ TEST(Drop, ABallStaysOnTheBoardAndReachesTheBuckets) {
 
 TEST(Bonus, StepsOutsideTheirRoundChangeNothing) {
     RunPtr line = spin(enterFightAt(newRun(3), 0));
-    ASSERT_EQ(line->phase, "line");
+    ASSERT_EQ(line->phase, Phase::Line);
     const RunPtr refused[] = {startBonus(line, "stampede"), advanceBonus(line), spinBuffaloWheel(line), blastChoose(line, 0),
                               huntShoot(line, 0), huntBank(line), duelDraw(line, 0.0), duelEnd(line), dropBall(line, 0),
                               dropEnd(line), dropAim(line, 3)};
     for (const RunPtr& r : refused) EXPECT_EQ(r, line);
     // The practice run's bonus is skipped, never played.
-    RunPtr practice = edited(newPracticeRun(4), [](rules::Run& r, Fight&) { r.phase = "bonus"; });
+    RunPtr practice = edited(newPracticeRun(4), [](rules::Run& r, Fight&) { r.phase = Phase::Bonus; });
     EXPECT_EQ(startBonus(practice, "stampede"), practice);
-    EXPECT_EQ(practiceBonus(practice)->phase, "line");
+    EXPECT_EQ(practiceBonus(practice)->phase, Phase::Line);
 }
 
 }  // namespace

@@ -38,11 +38,11 @@ std::optional<Path> greedyLine(const Run& run) {
 
 BotStep botStep(const RunPtr& run, Policy policy, Rng& choices) {
     BotStep out{run, "", {}};
-    const std::string& phase = run->phase;
-    if (phase == "spin") {
+    const Phase phase = run->phase;
+    if (phase == Phase::Spin) {
         out.run = spin(run);
         out.did = "spin";
-    } else if (phase == "line") {
+    } else if (phase == Phase::Line) {
         std::optional<Path> line;
         if (policy == Policy::Greedy) {
             line = greedyLine(*run);

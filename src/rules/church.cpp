@@ -23,7 +23,7 @@ int heatCurses(int heat) {
     return n;
 }
 
-void toMap(Work& w) { leaveTo(w, "map"); }
+void toMap(Work& w) { leaveTo(w, Phase::Map); }
 
 void afterVault(Work& w) {
     if (heatCurses(w.run.heat) <= 0) return toMap(w);
@@ -36,7 +36,7 @@ void afterVault(Work& w) {
             if (any) cursed.push_back(symbolKey(s.def->id, tier));
         }
     }
-    leaveTo(w, "potion");
+    leaveTo(w, Phase::Potion);
     w.run.offer = std::move(cursed);
 }
 
@@ -44,7 +44,7 @@ void toVault(Work& w) {
     const Mods& m = mods(w.run);
     Json trophies = trophyOffer(w, RULES.VAULT_OFFER + static_cast<int>(m.lockpick) + m.extraChoice);
     if (trophies.empty()) return afterVault(w);
-    leaveTo(w, "vault");
+    leaveTo(w, Phase::Vault);
     w.run.offer = std::move(trophies);
     w.run.placeState["picks"] = 1;
 }
@@ -58,7 +58,7 @@ void openBoosterIn(Work& w) {
     Json charms = charmOffer(w, RULES.DRAFT_OFFER, nullptr, 0, nullptr);
     int picks = std::min(RULES.DRAFT_PICKS, static_cast<int>(charms.size()));
     if (picks == 0) return toVault(w);
-    leaveTo(w, "draft");
+    leaveTo(w, Phase::Draft);
     w.run.offer = std::move(charms);
     w.run.placeState["picks"] = picks;
 }
@@ -83,14 +83,14 @@ void takeTrophyIn(Work& w, const std::string& id) {
 }  // namespace
 
 RunPtr openBooster(const RunPtr& run) {
-    if (!run || run->phase != "booster") return run;
+    if (!run || run->phase != Phase::Booster) return run;
     Work w(run);
     openBoosterIn(w);
     return w.finish();
 }
 
 RunPtr draftCharm(const RunPtr& run, std::string_view charm) {
-    if (!run || run->phase != "draft" || picksLeft(*run) <= 0 || !offered(*run, charm)) return run;
+    if (!run || run->phase != Phase::Draft || picksLeft(*run) <= 0 || !offered(*run, charm)) return run;
     if (!tables().content->charms.has(charm)) return run;
     Work w(run);
     draftIn(w, std::string(charm));
@@ -98,34 +98,34 @@ RunPtr draftCharm(const RunPtr& run, std::string_view charm) {
 }
 
 RunPtr takeTrophy(const RunPtr& run, std::string_view trophy) {
-    if (!run || run->phase != "vault" || !offered(*run, trophy) || !tables().content->trophies.has(trophy)) return run;
+    if (!run || run->phase != Phase::Vault || !offered(*run, trophy) || !tables().content->trophies.has(trophy)) return run;
     Work w(run);
     takeTrophyIn(w, std::string(trophy));
     return w.finish();
 }
 
 RunPtr passPotion(const RunPtr& run) {
-    if (!run || run->phase != "potion") return run;
+    if (!run || run->phase != Phase::Potion) return run;
     Work w(run);
     toMap(w);
     return w.finish();
 }
 
 RunPtr chooseRandomGunslinger(const RunPtr& run, int heat) {
-    if (!run || run->phase != "gunslinger") return run;
+    if (!run || run->phase != Phase::Gunslinger) return run;
     const auto& riders = tables().content->gunslingers;
     RunPtr heated = chooseHeat(run, heat);
     Work w(heated);
     if (!riders.empty()) w.run.gunslinger = riders[static_cast<std::size_t>(w.rng.integer(static_cast<int>(riders.size())))].id;
     openBoosterIn(w);
     // The draft picks at random until it ends; the bound only guards against a draft that never ends.
-    for (int pick = 0; pick < 32 && w.run.phase == "draft"; ++pick) {
+    for (int pick = 0; pick < 32 && w.run.phase == Phase::Draft; ++pick) {
         std::vector<std::string> keys = offerKeys(w.run);
         if (keys.empty()) break;
         draftIn(w, keys[static_cast<std::size_t>(w.rng.integer(static_cast<int>(keys.size())))]);
     }
-    if (w.run.phase == "draft") toVault(w);
-    if (w.run.phase == "vault") {
+    if (w.run.phase == Phase::Draft) toVault(w);
+    if (w.run.phase == Phase::Vault) {
         std::vector<std::string> keys = offerKeys(w.run);
         takeTrophyIn(w, keys[static_cast<std::size_t>(w.rng.integer(static_cast<int>(keys.size())))]);
     }

@@ -22,40 +22,40 @@ TEST(Church, TheOpeningLeadsFromTheGunslingerToTheMap) {
     useShipped();
     for (int heat : {0, 1}) {
         RunPtr run = chooseGunslinger(newGunslingerRun(21), "scout", heat);
-        ASSERT_EQ(run->phase, "church");
+        ASSERT_EQ(run->phase, Phase::Church);
         EXPECT_EQ(run->gunslinger, "scout");
         EXPECT_EQ(run->heat, heat);
         std::vector<std::string> pack = offerKeys(*run);
         ASSERT_EQ(pack.size(), 3u);
         run = leaveChurch(run, true);
-        ASSERT_EQ(run->phase, "booster");
+        ASSERT_EQ(run->phase, Phase::Booster);
         std::size_t bag = run->bag->size();
         run = openBooster(run);
-        ASSERT_EQ(run->phase, "draft");
+        ASSERT_EQ(run->phase, Phase::Draft);
         EXPECT_EQ(run->bag->size(), bag + 3);
         EXPECT_EQ(picksLeft(*run), 3);
         EXPECT_EQ(draftCharm(run, "not-offered"), run);
         for (int pick = 0; pick < 3; ++pick) {
-            ASSERT_EQ(run->phase, "draft");
+            ASSERT_EQ(run->phase, Phase::Draft);
             run = draftCharm(run, offerKeys(*run).front());
             EXPECT_EQ(run->events->front().type, "drafted");
         }
         EXPECT_EQ(run->charms->size(), 3u);
-        ASSERT_EQ(run->phase, "vault");
+        ASSERT_EQ(run->phase, Phase::Vault);
         EXPECT_EQ(offerKeys(*run).size(), 3u);
         run = takeTrophy(run, offerKeys(*run).front());
         ASSERT_TRUE(run->trophy.has_value());
         if (heat > 0) {
-            ASSERT_EQ(run->phase, "potion");
+            ASSERT_EQ(run->phase, Phase::Potion);
             EXPECT_EQ(offerKeys(*run).size(), 1u);
             run = passPotion(run);
         }
-        EXPECT_EQ(run->phase, "map");
+        EXPECT_EQ(run->phase, Phase::Map);
         EXPECT_TRUE(gapDone(*run));  // before the first outlaw the map only rides out
-        EXPECT_EQ(enterFight(run)->phase, "spin");
+        EXPECT_EQ(enterFight(run)->phase, Phase::Spin);
     }
     RunPtr declined = leaveChurch(chooseGunslinger(newGunslingerRun(21), "cowboy", 0), false);
-    EXPECT_EQ(declined->phase, "map");
+    EXPECT_EQ(declined->phase, Phase::Map);
     EXPECT_TRUE(offerKeys(*declined).empty());
 }
 
@@ -64,7 +64,7 @@ TEST(Church, RidingAtRandomPlaysTheOpeningAndSkipsTheChurch) {
     std::set<std::string> riders;
     for (std::int32_t seed = 1; seed <= 60; ++seed) {
         RunPtr run = chooseRandomGunslinger(newGunslingerRun(seed), 1);
-        ASSERT_EQ(run->phase, "map");
+        ASSERT_EQ(run->phase, Phase::Map);
         EXPECT_EQ(run->heat, 1);
         EXPECT_EQ(run->charms->size(), 3u);
         EXPECT_TRUE(run->trophy.has_value());
@@ -86,14 +86,14 @@ void expectSound(const Run& run, const std::string& where) {
     ASSERT_LE(run.rows, RULES.MAX_ROWS) << where;
     ASSERT_FALSE(run.bag->empty()) << where;
     ASSERT_LE(static_cast<int>(run.charms->size()), std::max(maxCharms(run), RULES.MAX_CHARMS)) << where;
-    ASSERT_EQ(run.place.has_value(), run.phase == "place") << where;
+    ASSERT_EQ(run.place.has_value(), run.phase == Phase::Place) << where;
     std::set<int> uids;
     for (const SymbolInstance& s : *run.bag) ASSERT_TRUE(uids.insert(s.uid).second) << where << ": uid " << s.uid << " twice";
 }
 
 TEST(Church, WholeRunsThroughActionsAloneStaySoundAndReplayAlike) {
     useShipped();
-    std::set<std::string> phases;
+    std::set<Phase> phases;
     const char* riders[] = {"cowboy", "scout", "trapper", "powderman", "croupier", "prospector", "sheriff", "rancher", "vaquero"};
     int ended = 0;
     for (std::int32_t seed = 1; seed <= 36; ++seed) {
@@ -102,22 +102,23 @@ TEST(Church, WholeRunsThroughActionsAloneStaySoundAndReplayAlike) {
         RunPtr run = first;
         Rng choices{seed};
         std::vector<std::string> did;
-        for (int i = 0; i < 50000 && run->phase != "won" && run->phase != "lost"; ++i) {
+        for (int i = 0; i < 50000 && run->phase != Phase::Won && run->phase != Phase::Lost; ++i) {
             phases.insert(run->phase);
             BotStep s = botStep(run, policy, choices);
             if (s.run == run) break;
-            expectSound(*s.run, fmt::format("seed {} step {} ({} in {})", seed, i, s.did, run->phase));
+            expectSound(*s.run, fmt::format("seed {} step {} ({} in {})", seed, i, s.did, phaseName(run->phase)));
             did.push_back(s.did);
             run = s.run;
         }
         phases.insert(run->phase);
-        ended += run->phase == "won" || run->phase == "lost";
+        ended += run->phase == Phase::Won || run->phase == Phase::Lost;
         Rng again{seed};
         RunPtr replay = rideRun(first, policy, again);
         EXPECT_EQ(digest(*replay), digest(*run)) << seed;
     }
     EXPECT_EQ(ended, 36);
-    for (const char* phase : {"church", "booster", "draft", "vault", "potion", "map", "place", "spin", "line", "lost"}) {
+    for (Phase phase : {Phase::Church, Phase::Booster, Phase::Draft, Phase::Vault, Phase::Potion, Phase::Map, Phase::Place,
+                        Phase::Spin, Phase::Line, Phase::Lost}) {
         EXPECT_TRUE(phases.count(phase)) << phase;
     }
 }
@@ -125,7 +126,7 @@ TEST(Church, WholeRunsThroughActionsAloneStaySoundAndReplayAlike) {
 TEST(Church, AFinishedRunTeachesTheRecord) {
     useShipped();
     rules::Run won = *newRun(4, 2);
-    won.phase = "won";
+    won.phase = Phase::Won;
     won.beaten = 8;
     won.coins = 100;
     won.spins = 50;
@@ -156,7 +157,7 @@ TEST(Church, AFinishedRunTeachesTheRecord) {
     EXPECT_EQ(newlyStarred({"lantern"}, outcome), std::vector<std::string>{"detonator"});
 
     rules::Run lost = won;
-    lost.phase = "lost";
+    lost.phase = Phase::Lost;
     lost.beaten = 3;
     RunOutcome loss = runOutcome(lost);
     EXPECT_FALSE(loss.score);

@@ -52,7 +52,7 @@ std::string canonical(const Run& run) {
         fmt::format_to(std::back_inserter(out), f, std::forward<A>(a)...);
         out += '\n';
     };
-    line("seed={} origin={} gunslinger={} phase={} practice={} heat={} trophy={}", run.seed, run.origin, run.gunslinger, run.phase,
+    line("seed={} origin={} gunslinger={} phase={} practice={} heat={} trophy={}", run.seed, run.origin, run.gunslinger, phaseName(run.phase),
          run.practice, run.heat, run.trophy.value_or("-"));
     line("coins={} bet={} charge={} tokens={} reels={} rows={} beaten={} nextUid={}", run.coins, run.bet, run.charge, run.tokens,
          run.reels, run.rows, run.beaten, run.nextUid);

@@ -39,7 +39,7 @@ TEST(Fight, SlothDozesOpenOnHisFirstAndThirdTurns) {
     EXPECT_EQ(after->fight->turn, 1);
     // Turn 1 steals 13; 6 guard blocks 6 of it.
     RunPtr second = fireLine(edited(after, [](rules::Run& r, Fight&) {
-        r.phase = "line";
+        r.phase = Phase::Line;
         r.grid = share(Grid(*lineRun({{"gatling-gun", "dust", "prickly-pear"}})->grid));
     }), LINE);
     EXPECT_EQ(second->fight->hp, 92 - 5);
@@ -54,7 +54,7 @@ TEST(Fight, AKillingLinePaysItsCoinsAndTheOutlawNeitherStealsNorHeals) {
     EXPECT_FALSE(hasEvent(*after, "outlaw"));
     // 3 + 3 coins from the nuggets, 20 reward, 20 bounty (first spin), 3 from the pan, no income.
     EXPECT_EQ(after->coins, 100 + 6 + 3 + 20 + 20);
-    EXPECT_EQ(after->phase, "map");
+    EXPECT_EQ(after->phase, Phase::Map);
     EXPECT_EQ(after->beaten, 1);
     ASSERT_EQ(after->fights->size(), 1u);
     const TurnRecord& t = after->fights->front().turns->back();
@@ -69,7 +69,7 @@ TEST(Fight, WrathRampageDoublesUpTo99) {
         ASSERT_NE(after, run);
         steals.push_back(event(*after, "outlaw")->fields["stole"].get<int>());
         run = edited(after, [&](rules::Run& r, Fight&) {
-            r.phase = "line";
+            r.phase = Phase::Line;
             r.coins = 999;
             r.grid = lineRun({{"dust", "dust", "dust"}})->grid;
         });
@@ -136,13 +136,13 @@ TEST(Fight, BountyShrinksWithSpins) {
 
 TEST(Fight, EnteringBrokeOffersTheWheelOrLoses) {
     testing::useFixture();
-    RunPtr few = edited(newRun(3), [](rules::Run& r, Fight&) { r.coins = 4; r.phase = "map"; });
+    RunPtr few = edited(newRun(3), [](rules::Run& r, Fight&) { r.coins = 4; r.phase = Phase::Map; });
     RunPtr wheel = enterFightAt(few, 0);
-    EXPECT_EQ(wheel->phase, "wheel");
+    EXPECT_EQ(wheel->phase, Phase::Wheel);
     EXPECT_TRUE(wheel->fight->wheeled);
     EXPECT_TRUE(checkRun(*wheel) == std::nullopt);
     RunPtr none = enterFightAt(edited(few, [](rules::Run& r, Fight&) { r.coins = 0; }), 0);
-    EXPECT_EQ(none->phase, "lost");
+    EXPECT_EQ(none->phase, Phase::Lost);
     EXPECT_TRUE(hasEvent(*none, "busted"));
 }
 

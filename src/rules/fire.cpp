@@ -86,7 +86,7 @@ void winFight(Work& w) {
     w.run.held.clear();
     if (w.run.practice) {
         w.emit("defeated", {{"outlaw", o.id}, {"reward", 0}, {"bounty", 0}});
-        w.run.phase = "spin";
+        w.run.phase = Phase::Spin;
         return;
     }
     const Mods& m = mods(w.run);
@@ -119,9 +119,9 @@ void winFight(Work& w) {
     }
     if (w.run.beaten >= static_cast<int>(t.content->outlaws.size())) {
         w.emit("won");
-        w.run.phase = "won";
+        w.run.phase = Phase::Won;
     } else {
-        w.run.phase = "map";
+        w.run.phase = Phase::Map;
     }
 }
 
@@ -162,7 +162,7 @@ void bustOrContinue(Work& w, bool afterTurn) {
     int price = spinCostOf(w.run, f, mods(w.run), 1, true);
     if (w.run.coins >= price) {
         if (afterTurn) {
-            w.run.phase = "spin";
+            w.run.phase = Phase::Spin;
             w.run.bet = bestBet(w.run);
         }
         return;
@@ -170,19 +170,19 @@ void bustOrContinue(Work& w, bool afterTurn) {
     if (w.run.coins > 0 && !f.wheeled) {
         w.run.wheel = share(dealWheel(w.run.coins, price));
         w.fight().wheeled = true;
-        w.run.phase = "wheel";
+        w.run.phase = Phase::Wheel;
         w.emit("busted", {{"reprieve", true}});
         return;
     }
     const Mods& m = mods(w.run);
     if (afterTurn && m.deadSwitch > 0 && !w.run.lastStand) {
-        w.run.phase = "spin";
+        w.run.phase = Phase::Spin;
         w.run.bet = 1;
         w.run.lastStand = true;
         w.fight().freeSpins += 1;
         return;
     }
-    w.run.phase = "lost";
+    w.run.phase = Phase::Lost;
     w.emit("busted");
 }
 
@@ -425,7 +425,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         tumble(w, sorted);
         double x = RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)];
         w.emit("tumbled", {{"step", w.readFight().combo.step}, {"x", x}});
-        w.run.phase = "line";
+        w.run.phase = Phase::Line;
         return w.finish();
     }
     // 9. The last stand ends.
@@ -433,7 +433,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         w.fight().combo = Combo{};
         finishDraft(w);
         w.run.gaugeRound.reset();
-        w.run.phase = "lost";
+        w.run.phase = Phase::Lost;
         w.emit("busted");
         return w.finish();
     }
@@ -577,7 +577,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
     // 13. The clockwork's second line, or the next spin.
     if (m.clockwork && !w.readFight().second) {
         w.fight().second = true;
-        w.run.phase = "line";
+        w.run.phase = Phase::Line;
         return w.finish();
     }
     w.fight().second = false;
@@ -588,7 +588,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
 }  // namespace
 
 std::optional<Outcome> previewOutcome(const Run& run, const Path& path) {
-    if (run.phase != "line" || !lineLegal(run, path)) return std::nullopt;
+    if (run.phase != Phase::Line || !lineLegal(run, path)) return std::nullopt;
     Outcome out;
     RunPtr copy = share(Run(run));
     fireCore(copy, path, run.gaugeRound.has_value(), &out);
@@ -596,12 +596,12 @@ std::optional<Outcome> previewOutcome(const Run& run, const Path& path) {
 }
 
 RunPtr fireLine(const RunPtr& run, const Path& path) {
-    if (!run || run->phase != "line" || run->gaugeRound || !lineLegal(*run, path)) return run;
+    if (!run || run->phase != Phase::Line || run->gaugeRound || !lineLegal(*run, path)) return run;
     return fireCore(run, path, false);
 }
 
 RunPtr gaugeNext(const RunPtr& run) {
-    if (!run || run->phase != "line" || !run->gaugeRound) return run;
+    if (!run || run->phase != Phase::Line || !run->gaugeRound) return run;
     // The fireable straight rows, top to bottom, from where the round stands.
     std::vector<Path> rows;
     for (int r = 0; r < run->rows; ++r) {

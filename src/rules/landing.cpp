@@ -84,7 +84,7 @@ bool triggerBonus(Work& w, bool onlyIfNotBefore, const Grid* before) {
     for (const Cell& c : w.readGrid()) {
         if (c && t.info(c->def).bonus && t.info(c->def).wild && !contains(f.playedWilds, c->uid)) f.playedWilds.push_back(c->uid);
     }
-    w.run.phase = "bonus";
+    w.run.phase = Phase::Bonus;
     w.emit("bonus-trigger");
     return true;
 }

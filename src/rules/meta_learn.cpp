@@ -13,7 +13,7 @@ void addNew(std::vector<std::string>& into, const std::string& id) {
 }  // namespace
 
 std::optional<Score> runScore(const Run& run) {
-    if (run.phase != "won" || run.practice) return std::nullopt;
+    if (run.phase != Phase::Won || run.practice) return std::nullopt;
     Score s;
     s.total = run.coins * std::max(0, RULES.SCORE_SPIN_PAR - run.spins);
     for (int threshold : RULES.SCORE_BADGES) s.badges += s.total >= threshold ? 1 : 0;
@@ -24,7 +24,7 @@ RunOutcome runOutcome(const Run& run) {
     const content::Content& c = *tables().content;
     RunOutcome o;
     o.practice = run.practice;
-    o.won = run.phase == "won";
+    o.won = run.phase == Phase::Won;
     o.beaten = run.beaten;
     o.bestHit = run.bestHit;
     o.heat = run.heat;

@@ -12,7 +12,7 @@ using content::PlaceKind;
 const content::Content& game() { return *tables().content; }
 
 const content::PlaceDef* visiting(const Run& run) {
-    return run.phase == "place" && run.place ? game().places.find(*run.place) : nullptr;
+    return run.phase == Phase::Place && run.place ? game().places.find(*run.place) : nullptr;
 }
 
 bool held(const std::vector<std::string>& list, std::string_view id) { return std::find(list.begin(), list.end(), id) != list.end(); }
@@ -134,7 +134,7 @@ void stayOrLeave(Work& w, Json offer) {
     int picks = picksLeft(w.run) - 1;
     setPicks(w, picks);
     w.run.offer = std::move(offer);
-    if (picks <= 0 || w.run.offer.empty()) leaveTo(w, "map");
+    if (picks <= 0 || w.run.offer.empty()) leaveTo(w, Phase::Map);
 }
 
 // How many the charm and trophy offers show at this place.
@@ -283,7 +283,7 @@ RunPtr openSymbolPack(const RunPtr& run) {
         if (const SymbolInfo* s = tables().find(k.kind)) w.bag().push_back(w.fresh(s->index, s->legendary ? 0 : k.tier));
     }
     w.emit("opened", {{"pack", run->offer}});
-    leaveTo(w, "map");
+    leaveTo(w, Phase::Map);
     return w.finish();
 }
 
@@ -300,7 +300,7 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
             if (!w.run.trophy) {
                 w.run.trophy = id;
                 w.emit("took", {{"what", "trophy"}, {"id", id}});
-                leaveTo(w, "map");
+                leaveTo(w, Phase::Map);
             } else {
                 w.run.placeState["swap"] = id;
             }
@@ -321,7 +321,7 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
             }
             gainCharm(w, id);
             w.emit("took", {{"what", place->does}, {"id", id}});
-            leaveTo(w, "map");
+            leaveTo(w, Phase::Map);
             break;
         }
         case PlaceKind::Upgrade: {
@@ -364,7 +364,7 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
             if (!row && !reel) return run;
             w.emit("took", {{"what", place->does}, {"id", place->id}});
             grow(w, row, reel);
-            leaveTo(w, "map");
+            leaveTo(w, Phase::Map);
             break;
         }
         case PlaceKind::Transmute: {
@@ -401,7 +401,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
         if (w.run.trophy != give) return run;
         w.run.trophy = *pending;
         w.emit("took", {{"what", "trophy"}, {"id", *pending}});
-        leaveTo(w, "map");
+        leaveTo(w, Phase::Map);
         return w.finish();
     }
     if (!held(*run->charms, give)) return run;
@@ -411,7 +411,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
         w.run.charms = share(std::move(charms));
         gainCharm(w, *pending);
         w.emit("took", {{"what", "charm"}, {"id", *pending}});
-        leaveTo(w, "map");
+        leaveTo(w, Phase::Map);
         return w.finish();
     }
     std::vector<std::string> drops = barterDrops(*run);
@@ -427,19 +427,19 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
     w.run.tokens = 0;
     gainCharm(w, *pending);
     w.emit("took", {{"what", place->does}, {"id", *pending}});
-    leaveTo(w, "map");
+    leaveTo(w, Phase::Map);
     return w.finish();
 }
 
 RunPtr cancelSwap(const RunPtr& run) {
     if (!run || !visiting(*run) || !pendingSwap(*run)) return run;
     Work w(run);
-    leaveTo(w, "map");
+    leaveTo(w, Phase::Map);
     return w.finish();
 }
 
 RunPtr cutSymbol(const RunPtr& run, int uid) {
-    if (!run || run->phase == "lost" || run->phase == "won" || run->bag->size() < 2) return run;
+    if (!run || run->phase == Phase::Lost || run->phase == Phase::Won || run->bag->size() < 2) return run;
     const SymbolInstance* sym = nullptr;
     for (const SymbolInstance& s : *run->bag) if (s.uid == uid) sym = &s;
     if (!sym || (run->practice && !tables().info(sym->def).dust)) return run;

@@ -31,7 +31,7 @@ Bag bagOf(const std::vector<std::pair<std::string, int>>& kinds) {
 // Standing in `place` (entered through the trail), with the run changed first.
 RunPtr visiting(const std::string& place, const std::function<void(Run&)>& change = {}, std::int32_t seed = 9) {
     RunPtr run = testing::edited(newRun(seed), [&](rules::Run& r, Fight&) {
-        r.phase = "map";
+        r.phase = Phase::Map;
         r.beaten = 1;
         r.forks = {1, 0, 0, 0, 0, 0, 0};
         r.trail = share(std::vector<std::vector<std::string>>{{place}});
@@ -73,7 +73,7 @@ TEST(Place, OffersAndTheirTradesChangeTheBag) {
              EXPECT_EQ(count(a, "prickly-pear", 1), 1);
              EXPECT_EQ(count(a, "prickly-pear", 0), 0);
              EXPECT_EQ(a.bag->back().bonus, 4);
-             EXPECT_EQ(a.phase, "map");  // no pair left to merge
+             EXPECT_EQ(a.phase, Phase::Map);  // no pair left to merge
          }},
         {"the wishing well doubles a stack", "wishing-well", {{"gold-nugget", 1}, {"gold-nugget", 1}, {"dust", 0}}, "gold-nugget:1",
          [](const rules::Run&, const rules::Run& a) { EXPECT_EQ(count(a, "gold-nugget", 1), 4); }},
@@ -100,7 +100,7 @@ TEST(Place, OffersAndTheirTradesChangeTheBag) {
              RunPtr opened = openSymbolPack(share(in));
              EXPECT_EQ(opened->bag->size(), 4u);
              EXPECT_EQ(opened->events->front().type, "opened");
-             EXPECT_EQ(opened->phase, "map");
+             EXPECT_EQ(opened->phase, Phase::Map);
          }},
     };
     for (const Case& c : cases) {
@@ -109,7 +109,7 @@ TEST(Place, OffersAndTheirTradesChangeTheBag) {
             if (std::string(c.place) == "blacksmith") bag[1].bonus = 4;
             r.bag = share(std::move(bag));
         });
-        ASSERT_EQ(in->phase, "place") << c.name;
+        ASSERT_EQ(in->phase, Phase::Place) << c.name;
         RunPtr after = in;
         if (c.take) {
             after = takeOffer(in, c.take);
@@ -144,10 +144,10 @@ TEST(Place, FullCharmSlotsAskForASwapAndABarterCountsNoTrophySlot) {
     EXPECT_EQ(swapCharm(pending, "not-held"), pending);
     RunPtr swapped = swapCharm(pending, "spyglass");
     EXPECT_EQ(*swapped->charms, (std::vector<std::string>{"lantern", "gang-colors", pick}));
-    EXPECT_EQ(swapped->phase, "map");
+    EXPECT_EQ(swapped->phase, Phase::Map);
     RunPtr kept = cancelSwap(pending);
     EXPECT_EQ(*kept->charms, three);
-    EXPECT_EQ(kept->phase, "map");
+    EXPECT_EQ(kept->phase, Phase::Map);
 
     // Four charms thanks to the Saddle Horn's slot: the barter takes the trophy, so two must go.
     std::vector<std::string> four{"lantern", "spyglass", "gang-colors", "prospectors-pan"};
@@ -158,10 +158,10 @@ TEST(Place, FullCharmSlotsAskForASwapAndABarterCountsNoTrophySlot) {
     RunPtr asked = takeOffer(barter, "bowie-knife");
     ASSERT_EQ(pendingSwap(*asked), "bowie-knife");
     RunPtr one = swapCharm(asked, "lantern");
-    EXPECT_EQ(one->phase, "place");
+    EXPECT_EQ(one->phase, Phase::Place);
     EXPECT_EQ(swapCharm(one, "lantern"), one);
     RunPtr two = swapCharm(one, "spyglass");
-    EXPECT_EQ(two->phase, "map");
+    EXPECT_EQ(two->phase, Phase::Map);
     EXPECT_EQ(*two->charms, (std::vector<std::string>{"gang-colors", "prospectors-pan", "bowie-knife"}));
     EXPECT_FALSE(two->trophy.has_value());
     EXPECT_EQ(two->removals, barter->removals + 2);
@@ -178,7 +178,7 @@ TEST(Place, BuryingSpendsCutsThenRemovalsAndNeverEmptiesTheBag) {
     EXPECT_EQ(once->removals, 1);
     EXPECT_EQ(once->sawn, yard->sawn + 1);
     EXPECT_EQ(once->events->front().fields["id"], "dust");
-    EXPECT_EQ(once->phase, "place");  // the player leaves a burial place
+    EXPECT_EQ(once->phase, Phase::Place);  // the player leaves a burial place
     RunPtr twice = cutSymbol(once, 2);
     EXPECT_EQ(cutsLeft(*twice), 0);
     EXPECT_EQ(twice->bag->size(), 1u);
@@ -205,7 +205,7 @@ TEST(Place, GrowthPlacesGrowTheMachineAndItsGrid) {
     RunPtr grown = takeOffer(wright, "reel");
     EXPECT_EQ(grown->reels, 4);
     EXPECT_EQ(grown->grid->size(), 20u);
-    EXPECT_EQ(grown->phase, "map");
+    EXPECT_EQ(grown->phase, Phase::Map);
     EXPECT_FALSE(checkRun(*grown).has_value());
 }
 

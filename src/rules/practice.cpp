@@ -23,7 +23,7 @@ RunPtr newPracticeRun(std::int32_t seed) {
     w.setBag(std::move(bag));
     w.run.practice = true;
     startFight(w, -1);
-    w.run.phase = "spin";
+    w.run.phase = Phase::Spin;
     w.run.bet = 1;
     w.events.clear();
     return w.finish();
@@ -32,13 +32,13 @@ RunPtr newPracticeRun(std::int32_t seed) {
 RunPtr practiceEnd(const RunPtr& run) {
     if (!run || !run->practice || run->fight->outlaw >= 0 || run->fight->hp > 0) return run;
     Run next = *newRun(run->seed);
-    next.phase = "church";
+    next.phase = Phase::Church;
     next.fight = run->fight;
     return share(std::move(next));
 }
 
 RunPtr practiceGift(const RunPtr& run, std::string_view charm) {
-    if (!run || !run->practice || run->phase != "spin") return run;
+    if (!run || !run->practice || run->phase != Phase::Spin) return run;
     bool offered = false;
     for (const auto& step : tables().content->steps) offered = offered || (step.gift && *step.gift == charm);
     if (!offered || !tables().content->charms.has(charm)) return run;

@@ -195,7 +195,7 @@ std::vector<SlotRange> previewSlots(const Run& run, bool rewardsOnly) {
 }
 
 std::optional<Path> bestCoinLine(const Run& run) {
-    if (run.phase != "line") return std::nullopt;
+    if (run.phase != Phase::Line) return std::nullopt;
     bool fixed = std::any_of(run.grid->begin(), run.grid->end(), [](const Cell& c) { return c && c->coinValue > 0; });
     if (!fixed) return std::nullopt;
     std::optional<Grid> hidden = seenGrid(run);

@@ -48,7 +48,7 @@ TEST(Property, RandomActionsKeepTheRunSound) {
         });
         run = enterFightAt(run, pick.integer(8));
         expectSound(*run, "enter");
-        for (int step = 0; step < 120 && run->phase != "lost" && run->phase != "won" && run->phase != "wheel"; ++step) {
+        for (int step = 0; step < 120 && run->phase != Phase::Lost && run->phase != Phase::Won && run->phase != Phase::Wheel; ++step) {
             int cells = static_cast<int>(run->grid->size());
             RunPtr next;
             std::string what;
@@ -85,7 +85,7 @@ TEST(Property, RandomActionsKeepTheRunSound) {
                 ASSERT_EQ(next->events, run->events) << what;
                 continue;
             }
-            if (next->phase == "map") next = enterFightAt(next, next->beaten);
+            if (next->phase == Phase::Map) next = enterFightAt(next, next->beaten);
             expectSound(*next, what + " in game " + std::to_string(game));
             run = next;
         }

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/content/content.h"
+#include "src/rules/phase.h"
 
 namespace rules {
 
@@ -225,7 +226,7 @@ struct Run {
     std::int32_t seed = 0;
     int origin = 0;
     std::string gunslinger = "cowboy";
-    std::string phase = "booster";
+    Phase phase = Phase::Booster;
     bool practice = false;
     int heat = 0;
     std::optional<std::string> trophy;

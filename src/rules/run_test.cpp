@@ -13,7 +13,7 @@ TEST(NewRun, BagUidsAndHeat) {
     ASSERT_EQ(cold->bag->size(), 20u);
     for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ((*cold->bag)[i].uid, static_cast<int>(i) + 1);
     EXPECT_EQ(cold->nextUid, 21);
-    EXPECT_EQ(cold->phase, "booster");
+    EXPECT_EQ(cold->phase, Phase::Booster);
     EXPECT_EQ(cold->coins, 100);
     EXPECT_EQ(cold->fight->hp, 100);
     EXPECT_EQ(cold->grid->size(), 9u);
@@ -31,7 +31,7 @@ TEST(NewRun, BagUidsAndHeat) {
 TEST(Actions, ARefusedActionReturnsTheVeryRunWithItsEvents) {
     testing::useFixture();
     RunPtr run = spin(enterFightAt(newRun(5), 0));
-    ASSERT_EQ(run->phase, "line");
+    ASSERT_EQ(run->phase, Phase::Line);
     ASSERT_FALSE(run->events->empty());
     const Events* events = run->events.get();
     const RunPtr refused[] = {
@@ -67,7 +67,7 @@ TEST(Actions, AnAppliedActionSharesWhatItLeftAlone) {
     EXPECT_EQ(spun->events->front().type, "spun");
     // Holding a reel (Hitching Post) changes the holds and nothing else; a new hold releases the old.
     RunPtr post = testing::edited(fighting, [](rules::Run& r, Fight&) { r.trophy = "hitching-post"; });
-    RunPtr back = testing::edited(spin(post), [](rules::Run& r, Fight&) { r.phase = "spin"; });
+    RunPtr back = testing::edited(spin(post), [](rules::Run& r, Fight&) { r.phase = Phase::Spin; });
     RunPtr held = holdReel(back, 1);
     EXPECT_EQ(held->held, (std::vector<int>{1}));
     EXPECT_EQ(held->bag, back->bag);
@@ -123,7 +123,7 @@ TEST(Bot, PlaysRunsThroughActionsAlone) {
             Rng choices{seed};
             int steps = 0;
             for (; steps < 5000; ++steps) {
-                if (run->phase == "lost" || run->phase == "won" || run->phase == "wheel") break;
+                if (run->phase == Phase::Lost || run->phase == Phase::Won || run->phase == Phase::Wheel) break;
                 BotStep s = botStep(run, policy, choices);
                 ASSERT_NE(s.run, run) << "stuck in " << run->phase << " seed " << seed;
                 run = s.run;

@@ -186,7 +186,7 @@ int bestBet(const Run& run) {
 }
 
 RunPtr switchBet(const RunPtr& run, int bet) {
-    if (!run || run->phase != "spin" || bet == run->bet || run->fight->switches <= 0 || !contains(bets(*run), bet)) return run;
+    if (!run || run->phase != Phase::Spin || bet == run->bet || run->fight->switches <= 0 || !contains(bets(*run), bet)) return run;
     Work w(run);
     w.run.bet = bet;
     w.fight().switches -= 1;
@@ -194,7 +194,7 @@ RunPtr switchBet(const RunPtr& run, int bet) {
 }
 
 RunPtr spin(const RunPtr& run) {
-    if (!run || run->phase != "spin" || run->fight->hp <= 0) return run;
+    if (!run || run->phase != Phase::Spin || run->fight->hp <= 0) return run;
     int price = spinCost(*run);
     if (run->coins < price) return run;
     const Tables& t = tables();
@@ -282,7 +282,7 @@ RunPtr spin(const RunPtr& run) {
     for (const Cell& c : w.readGrid()) {
         if (c && c->uid >= w.run.nextUid) w.run.nextUid = c->uid + 1;
     }
-    w.run.phase = "line";
+    w.run.phase = Phase::Line;
     // 13. Landing, last rites, the trigger.
     landingEffects(w, changedCells(before, w.readGrid(), held, rows), d.dustLanded);
     if (price > 0 && r.lastRites) lastRites(w);
@@ -292,7 +292,7 @@ RunPtr spin(const RunPtr& run) {
 }
 
 RunPtr holdReel(const RunPtr& run, int reel) {
-    if (!run || run->phase != "spin" || run->fight->gaugeReload || reel < 0 || reel >= run->reels) return run;
+    if (!run || run->phase != Phase::Spin || run->fight->gaugeReload || reel < 0 || reel >= run->reels) return run;
     bool any = std::any_of(run->grid->begin(), run->grid->end(), [](const Cell& c) { return c.has_value(); });
     if (!any) return run;
     Work w(run);
@@ -342,7 +342,7 @@ bool reelBlanked(const Run& run, int reel) { return contains(run.fight->gaugeBla
 }  // namespace
 
 RunPtr respin(const RunPtr& run) {
-    if (!run || run->phase != "line" || run->fight->respins <= 0 || cascading(*run) || inBonusOrGauge(*run)) return run;
+    if (!run || run->phase != Phase::Line || run->fight->respins <= 0 || cascading(*run) || inBonusOrGauge(*run)) return run;
     int price = spinCost(*run);
     if (run->coins < price) return run;
     Work w(run);
@@ -351,7 +351,7 @@ RunPtr respin(const RunPtr& run) {
 }
 
 RunPtr nudgeReel(const RunPtr& run, int reel) {
-    if (!run || run->phase != "line" || reel < 0 || reel >= run->reels || inBonusOrGauge(*run) || reelBlanked(*run, reel)) return run;
+    if (!run || run->phase != Phase::Line || reel < 0 || reel >= run->reels || inBonusOrGauge(*run) || reelBlanked(*run, reel)) return run;
     const Fight& f0 = *run->fight;
     int done = static_cast<int>(std::count(f0.nudged.begin(), f0.nudged.end(), reel));
     if (f0.nudges - done <= 0) return run;
@@ -389,7 +389,7 @@ RunPtr nudgeReel(const RunPtr& run, int reel) {
 }
 
 RunPtr rerollReel(const RunPtr& run, int reel) {
-    if (!run || run->phase != "line" || run->fight->rerolls <= 0 || cascading(*run) || reel < 0 || reel >= run->reels ||
+    if (!run || run->phase != Phase::Line || run->fight->rerolls <= 0 || cascading(*run) || reel < 0 || reel >= run->reels ||
         inBonusOrGauge(*run) || reelBlanked(*run, reel)) {
         return run;
     }
@@ -413,7 +413,7 @@ RunPtr rerollReel(const RunPtr& run, int reel) {
 }
 
 RunPtr dropWildCard(const RunPtr& run, int cell) {
-    if (!run || run->phase != "line" || run->tokens <= 0 || inBonusOrGauge(*run)) return run;
+    if (!run || run->phase != Phase::Line || run->tokens <= 0 || inBonusOrGauge(*run)) return run;
     if (cell < 0 || cell >= static_cast<int>(run->grid->size())) return run;
     if (!run->trophy) return run;
     const auto* trophy = tables().content->trophies.find(*run->trophy);
@@ -431,7 +431,7 @@ RunPtr dropWildCard(const RunPtr& run, int cell) {
 
 // The Twelve Gauge: a free respin, then every fireable straight row fires in turn.
 RunPtr fireGauge(const RunPtr& run) {
-    if (!run || run->phase != "line" || !rig(*run).gauge) return run;
+    if (!run || run->phase != Phase::Line || !rig(*run).gauge) return run;
     const Fight& f = *run->fight;
     if (f.gaugeReload || !f.gaugeBlanks.empty() || run->gaugeRound || f.combo.step > 0 || run->lastStand) return run;
     bool anyRow = false;
@@ -446,7 +446,7 @@ RunPtr fireGauge(const RunPtr& run) {
     w.fight().freeSpins += 1;
     w.run.held.clear();
     RunPtr spun = respinCore(w, 0, true);
-    if (spun->phase != "line" && spun->phase != "bonus") return spun;
+    if (spun->phase != Phase::Line && spun->phase != Phase::Bonus) return spun;
     Run next = *spun;
     next.gaugeRound = GaugeRound{};
     Fight fight = *next.fight;
@@ -456,9 +456,9 @@ RunPtr fireGauge(const RunPtr& run) {
 }
 
 RunPtr practiceBonus(const RunPtr& run) {
-    if (!run || !run->practice || run->phase != "bonus") return run;
+    if (!run || !run->practice || run->phase != Phase::Bonus) return run;
     Work w(run);
-    w.run.phase = "line";
+    w.run.phase = Phase::Line;
     w.emit("practice-bonus");
     return w.finish();
 }

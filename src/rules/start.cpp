@@ -117,7 +117,7 @@ Run freshRun(std::int32_t seed, int heat) {
         bag.push_back(s);
     }
     // 7. Fixed fields.
-    run.phase = "booster";
+    run.phase = Phase::Booster;
     run.coins = RULES.START_COINS;
     run.reels = RULES.START_REELS;
     run.rows = RULES.START_ROWS;
@@ -145,19 +145,19 @@ RunPtr newRun(std::int32_t seed, int heat) {
 RunPtr newGunslingerRun(std::int32_t seed) {
     RunPtr r = newRun(seed);
     Run next = *r;
-    next.phase = "gunslinger";
+    next.phase = Phase::Gunslinger;
     return share(std::move(next));
 }
 
 RunPtr newChurchRun(std::int32_t seed) {
     RunPtr r = newRun(seed);
     Run next = *r;
-    next.phase = "church";
+    next.phase = Phase::Church;
     return share(std::move(next));
 }
 
 RunPtr chooseHeat(const RunPtr& run, int heat) {
-    if (!run || run->phase != "gunslinger") return run;
+    if (!run || run->phase != Phase::Gunslinger) return run;
     heat = std::clamp(heat, 0, heatLevels());
     if (heat == run->heat) return run;
     Run next = *newRun(run->origin, heat);
@@ -169,21 +169,21 @@ RunPtr chooseHeat(const RunPtr& run, int heat) {
 }
 
 RunPtr chooseGunslinger(const RunPtr& run, std::string_view gunslinger, int heat) {
-    if (!run || run->phase != "gunslinger") return run;
+    if (!run || run->phase != Phase::Gunslinger) return run;
     if (!tables().content->gunslingers.empty() && !tables().content->gunslingers.has(gunslinger)) return run;
     RunPtr heated = chooseHeat(run, heat);
     Run next = *heated;
     next.gunslinger = std::string(gunslinger);
-    next.phase = "church";
+    next.phase = Phase::Church;
     next.events = share(Events{});
     return share(std::move(next));
 }
 
 RunPtr leaveChurch(const RunPtr& run, bool accept) {
-    if (!run || run->phase != "church") return run;
+    if (!run || run->phase != Phase::Church) return run;
     Work w(run);
     if (w.readFight().outlaw < 0) startFight(w, 0);
-    w.run.phase = accept ? "booster" : "map";
+    w.run.phase = accept ? Phase::Booster : Phase::Map;
     if (!accept) w.run.offer = nullptr;
     return w.finish();
 }
@@ -199,7 +199,7 @@ RunPtr beginFight(const RunPtr& run, int index) {
     w.run.omen = Omen{};
     w.setGrid(emptyGrid(w.run.reels, w.run.rows));
     w.run.held.clear();
-    leaveTo(w, "spin");
+    leaveTo(w, Phase::Spin);
     w.run.bet = bestBet(w.run);
     bustOrContinue(w, false);
     return w.finish();
@@ -215,7 +215,7 @@ RunPtr enterFight(const RunPtr& run) {
 
 RunPtr enterFightAt(const RunPtr& run, int index) {
     if (!run) return run;
-    static const char* const FROM[] = {"map", "booster", "church", "gunslinger", "draft", "vault", "potion"};
+    constexpr Phase FROM[] = {Phase::Map, Phase::Booster, Phase::Church, Phase::Gunslinger, Phase::Draft, Phase::Vault, Phase::Potion};
     if (std::find(std::begin(FROM), std::end(FROM), run->phase) == std::end(FROM)) return run;
     if (index < 0 || index >= static_cast<int>(tables().content->outlaws.size())) return run;
     return beginFight(run, index);

@@ -67,10 +67,10 @@ TEST(Charge, AFullMeterCallsTheHerdAndTriggersTheBonus) {
     RunPtr spun = spin(run);
     EXPECT_EQ(count(*spun, "called"), 1);
     EXPECT_EQ(spun->charge, 0);
-    EXPECT_EQ(spun->phase, "bonus");
+    EXPECT_EQ(spun->phase, Phase::Bonus);
     RunPtr after = startBonus(spun, "stampede");
-    for (int i = 0; i < 10 && after->phase == "stampede"; ++i) after = advanceBonus(after);
-    EXPECT_EQ(after->phase, "line");
+    for (int i = 0; i < 10 && after->phase == Phase::Stampede; ++i) after = advanceBonus(after);
+    EXPECT_EQ(after->phase, Phase::Line);
 }
 
 TEST(LastRites, ABadSpinIsSavedAThirdOfTheTime) {
@@ -107,7 +107,7 @@ TEST(LastRites, ABadSpinIsSavedAThirdOfTheTime) {
 TEST(Tools, NudgesRerollsAndWildCards) {
     testing::useFixture();
     RunPtr thumb = spin(edited(enterFightAt(newRun(4), 0), [](rules::Run& r, Fight&) { r.trophy = "croupiers-thumb"; }));
-    ASSERT_EQ(thumb->phase, "line");
+    ASSERT_EQ(thumb->phase, Phase::Line);
     RunPtr nudged = nudgeReel(thumb, 0);
     ASSERT_NE(nudged, thumb);
     EXPECT_EQ((*nudged->grid)[1], (*thumb->grid)[0]);
@@ -135,7 +135,7 @@ TEST(Tools, NudgesRerollsAndWildCards) {
 TEST(Tools, ADetonatorChainTumblesBeforeTheOutlawActs) {
     RunPtr run = lineRun({{"prickly-pear", "golden-buffalo", "prickly-pear"}, 3, 1, {}, std::string("detonator"), 2});
     RunPtr tumbled = fireLine(run, LINE);
-    EXPECT_EQ(tumbled->phase, "line");
+    EXPECT_EQ(tumbled->phase, Phase::Line);
     EXPECT_EQ(tumbled->fight->combo.step, 1);
     EXPECT_EQ(tumbled->fight->combo.guard, 40);
     EXPECT_EQ(tumbled->fight->turn, 0);
@@ -146,10 +146,10 @@ TEST(Tools, ADetonatorChainTumblesBeforeTheOutlawActs) {
 TEST(Tools, TheTwelveGaugeFiresEveryRowThenTheOutlawAnswersOnce) {
     testing::useFixture();
     RunPtr run = spin(edited(enterFightAt(newRun(12), 2), [](rules::Run& r, Fight&) { r.trophy = "twelve-gauge"; }));
-    ASSERT_EQ(run->phase, "line");
+    ASSERT_EQ(run->phase, Phase::Line);
     RunPtr gauge = fireGauge(run);
     ASSERT_NE(gauge, run);
-    if (gauge->phase == "bonus") gauge = startBonus(gauge, "stampede");
+    if (gauge->phase == Phase::Bonus) gauge = startBonus(gauge, "stampede");
     ASSERT_TRUE(gauge->gaugeRound.has_value());
     EXPECT_TRUE(gauge->fight->gaugeReload);
     EXPECT_EQ(fireLine(gauge, {0, 3, 6}), gauge);  // no lines of your own while the gauge fires
@@ -165,7 +165,7 @@ TEST(Tools, TheTwelveGaugeFiresEveryRowThenTheOutlawAnswersOnce) {
     EXPECT_EQ(fired, 3);
     EXPECT_LE(outlawTurns, 1);
     // The next spin lands one or two reels blank.
-    if (gauge->phase == "spin") {
+    if (gauge->phase == Phase::Spin) {
         RunPtr reload = spin(gauge);
         EXPECT_FALSE(reload->fight->gaugeBlanks.empty());
         EXPECT_LE(reload->fight->gaugeBlanks.size(), 2u);
@@ -239,16 +239,16 @@ TEST(Bust, DeadMansSwitchGivesOneLastFreeSpinAtX25) {
     RunPtr run = edited(testing::lineRun({{"dust", "dust", "dust"}, 3, 1, {"dead-mans-switch"}, {}, 2, 8}),
                         [](rules::Run&, Fight& f) { f.wheeled = true; });
     RunPtr broke = fireLine(run, {0, 1, 2});
-    ASSERT_EQ(broke->phase, "spin");
+    ASSERT_EQ(broke->phase, Phase::Spin);
     EXPECT_TRUE(broke->lastStand);
     EXPECT_EQ(spinCost(*broke), 0);
     RunPtr last = edited(broke, [](rules::Run& r, Fight&) {
-        r.phase = "line";
+        r.phase = Phase::Line;
         r.grid = testing::lineRun({{"gatling-gun", "dust", "dust"}})->grid;
     });
     RunPtr end = fireLine(last, {0, 1, 2});
     EXPECT_EQ(end->fight->hp, 150 - (5 * 25 - 15));  // Greed guards 15 on his second turn
-    EXPECT_EQ(end->phase, "lost");
+    EXPECT_EQ(end->phase, Phase::Lost);
 }
 
 TEST(Wilds, BrandingIronKeepsAnUnplayedWildOneSpin) {
@@ -269,7 +269,7 @@ TEST(Wilds, BrandingIronKeepsAnUnplayedWildOneSpin) {
     RunPtr first = spin(run);
     ASSERT_TRUE((*first->grid)[4].has_value());
     EXPECT_EQ((*first->grid)[4]->uid, wild.uid);
-    RunPtr again = spin(edited(first, [](rules::Run& r, Fight&) { r.phase = "spin"; }));
+    RunPtr again = spin(edited(first, [](rules::Run& r, Fight&) { r.phase = Phase::Spin; }));
     bool stayed = (*again->grid)[4] && (*again->grid)[4]->uid == wild.uid;
     EXPECT_FALSE(stayed);
 }
@@ -278,7 +278,7 @@ TEST(Practice, TheTinCansAndBack) {
     testing::useFixture();
     RunPtr run = newPracticeRun(5);
     EXPECT_TRUE(run->practice);
-    EXPECT_EQ(run->phase, "spin");
+    EXPECT_EQ(run->phase, Phase::Spin);
     EXPECT_EQ(run->fight->outlaw, -1);
     EXPECT_EQ(run->fight->hp, 60);
     EXPECT_EQ(run->bag->size(), 14u);
@@ -287,7 +287,7 @@ TEST(Practice, TheTinCansAndBack) {
     RunPtr down = edited(run, [](rules::Run&, Fight& f) { f.hp = 0; });
     RunPtr real = practiceEnd(down);
     EXPECT_FALSE(real->practice);
-    EXPECT_EQ(real->phase, "church");
+    EXPECT_EQ(real->phase, Phase::Church);
     EXPECT_EQ(real->fight, down->fight);
     EXPECT_EQ(real->bag->size(), 20u);
 }

@@ -137,7 +137,7 @@ std::vector<std::string> offerKeys(const Run& run) {
     return out;
 }
 
-void leaveTo(Work& w, const char* phase) {
+void leaveTo(Work& w, Phase phase) {
     w.run.phase = phase;
     w.run.place.reset();
     w.run.offer = nullptr;
@@ -179,7 +179,7 @@ std::vector<std::string> forkPlaces(const Run& run) {
 }
 
 bool gapDone(const Run& run) {
-    if (run.phase != "map") return false;
+    if (run.phase != Phase::Map) return false;
     ForkRange r = forkRange(run);
     for (int f = r.first; f < r.last; ++f) {
         if (!chosen(run, f)) return false;
@@ -190,7 +190,7 @@ bool gapDone(const Run& run) {
 // ---- Visiting ----
 
 RunPtr visitPlace(const RunPtr& run, std::string_view id) {
-    if (!run || run->phase != "map") return run;
+    if (!run || run->phase != Phase::Map) return run;
     std::vector<std::string> offered = forkPlaces(*run);
     if (std::find(offered.begin(), offered.end(), id) == offered.end()) return run;
     const content::PlaceDef* chosenPlace = placeNamed(id);
@@ -203,7 +203,7 @@ RunPtr visitPlace(const RunPtr& run, std::string_view id) {
     }
     w.run.route.resize(static_cast<std::size_t>(fork));
     w.run.route.emplace_back(id);
-    w.run.phase = "place";
+    w.run.phase = Phase::Place;
     w.run.place = place->id;
     w.run.offer = Json::array();
     w.run.placeState = {{"picks", 0}, {"swap", nullptr}, {"gamble", nullptr}, {"cuts", 0}};
@@ -224,9 +224,9 @@ RunPtr visitPlace(const RunPtr& run, std::string_view id) {
 }
 
 RunPtr leavePlace(const RunPtr& run) {
-    if (!run || run->phase != "place") return run;
+    if (!run || run->phase != Phase::Place) return run;
     Work w(run);
-    leaveTo(w, "map");
+    leaveTo(w, Phase::Map);
     return w.finish();
 }
 

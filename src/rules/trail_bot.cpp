@@ -107,22 +107,22 @@ BotStep inPlace(const RunPtr& run, Policy policy, Rng& choices) {
 
 std::optional<BotStep> trailStep(const RunPtr& run, Policy policy, Rng& choices) {
     const Run& r = *run;
-    const std::string& phase = r.phase;
-    if (phase == "gunslinger") return step(run, chooseGunslinger(run, r.gunslinger, r.heat), "ride " + r.gunslinger);
-    if (phase == "church") return step(run, leaveChurch(run, true), "church");
-    if (phase == "booster") return step(run, openBooster(run), "booster");
-    if (phase == "draft") {
+    const Phase phase = r.phase;
+    if (phase == Phase::Gunslinger) return step(run, chooseGunslinger(run, r.gunslinger, r.heat), "ride " + r.gunslinger);
+    if (phase == Phase::Church) return step(run, leaveChurch(run, true), "church");
+    if (phase == Phase::Booster) return step(run, openBooster(run), "booster");
+    if (phase == Phase::Draft) {
         std::string id = choose(offerKeys(r), policy, choices, worth);
         return step(run, draftCharm(run, id), "draft " + id);
     }
-    if (phase == "vault") {
+    if (phase == Phase::Vault) {
         std::string id = choose(offerKeys(r), policy, choices, [](std::string_view) { return 0; });
         return step(run, takeTrophy(run, id), "trophy " + id);
     }
-    if (phase == "potion") return step(run, passPotion(run), "potion");
-    if (phase == "wheel") return r.wheel && r.wheel->landed ? step(run, settleWheel(run), "settle") : step(run, spinWheel(run), "wheel");
-    if (phase == "place") return inPlace(run, policy, choices);
-    if (phase == "map") {
+    if (phase == Phase::Potion) return step(run, passPotion(run), "potion");
+    if (phase == Phase::Wheel) return r.wheel && r.wheel->landed ? step(run, settleWheel(run), "settle") : step(run, spinWheel(run), "wheel");
+    if (phase == Phase::Place) return inPlace(run, policy, choices);
+    if (phase == Phase::Map) {
         if (r.removals > 0) {
             if (auto uid = junkUid(r)) {
                 RunPtr next = cutSymbol(run, *uid);
@@ -137,7 +137,7 @@ std::optional<BotStep> trailStep(const RunPtr& run, Policy policy, Rng& choices)
 }
 
 RunPtr rideRun(RunPtr run, Policy policy, Rng& choices, int maxSteps) {
-    for (int i = 0; i < maxSteps && run->phase != "won" && run->phase != "lost"; ++i) {
+    for (int i = 0; i < maxSteps && run->phase != Phase::Won && run->phase != Phase::Lost; ++i) {
         BotStep s = botStep(run, policy, choices);
         if (s.run == run) break;
         run = std::move(s.run);

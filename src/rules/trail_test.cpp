@@ -26,7 +26,7 @@ void useOnlyPlaces(const std::vector<std::string>& ids) {
 // A run on the map after the first outlaw, its one fork offering `fork`.
 RunPtr atFork(std::vector<std::string> fork, const std::function<void(Run&)>& change = {}, std::int32_t seed = 5) {
     return testing::edited(newRun(seed), [&](rules::Run& r, Fight&) {
-        r.phase = "map";
+        r.phase = Phase::Map;
         r.beaten = 1;
         r.forks = {1, 0, 0, 0, 0, 0, 0};
         r.trail = share(std::vector<std::vector<std::string>>{fork});
@@ -109,7 +109,7 @@ TEST(Trail, ForksFallBackOnSafePlacesAndStayShortWhenThoseRunOut) {
 TEST(Trail, TheForkOfferedFollowsTheRouteAndTheGapThenLetsTheRiderOn) {
     useShipped();
     RunPtr run = testing::edited(newRun(3), [](rules::Run& r, Fight&) {
-        r.phase = "map";
+        r.phase = Phase::Map;
         r.beaten = 2;  // the gap after Gluttony: forks 1 and 2
     });
     EXPECT_EQ(forkRange(*run).first, 1);
@@ -121,14 +121,14 @@ TEST(Trail, TheForkOfferedFollowsTheRouteAndTheGapThenLetsTheRiderOn) {
     for (int fork = 1; fork <= 2; ++fork) {
         std::string id = forkPlaces(*run)[0];
         run = leavePlace(visitPlace(run, id));
-        ASSERT_EQ(run->phase, "map");
+        ASSERT_EQ(run->phase, Phase::Map);
         EXPECT_EQ(run->route.back(), id);
         EXPECT_EQ(static_cast<int>(run->route.size()), fork + 1);
     }
     EXPECT_TRUE(gapDone(*run));
     EXPECT_TRUE(forkPlaces(*run).empty());
     RunPtr fight = enterFight(run);
-    EXPECT_EQ(fight->phase, "spin");
+    EXPECT_EQ(fight->phase, Phase::Spin);
     EXPECT_EQ(fight->fight->outlaw, 2);
     EXPECT_EQ(currentFork(*newRun(3)), -1);  // before the first outlaw
 }
@@ -146,7 +146,7 @@ TEST(Trail, AnUnmarkedDoorNeverOpensOnADoorNorOnGrowthWhenTheMachineIsFull) {
             }, seed);
             RunPtr in = visitPlace(run, "unmarked-door");
             EXPECT_EQ(in->route.back(), "unmarked-door");
-            ASSERT_EQ(in->phase, "place");
+            ASSERT_EQ(in->phase, Phase::Place);
             const content::PlaceDef* p = c.places.find(in->place.value_or(""));
             ASSERT_NE(p, nullptr);
             EXPECT_NE(p->kind, content::PlaceKind::Mystery);
@@ -200,11 +200,11 @@ TEST(Trail, ArrivingPaysThePriceAndKeepsTheLedger) {
     for (const Case& c : cases) {
         RunPtr run = atFork({c.place, "bank"}, [](rules::Run& r) { r.coins = 77; });
         RunPtr in = visitPlace(run, c.place);
-        ASSERT_EQ(in->phase, "place") << c.place;
+        ASSERT_EQ(in->phase, Phase::Place) << c.place;
         EXPECT_EQ(*in->place, c.place);
         c.check(*run, *in, in->placeState["arrival"]);
         RunPtr out = leavePlace(in);
-        EXPECT_EQ(out->phase, "map");
+        EXPECT_EQ(out->phase, Phase::Map);
         EXPECT_FALSE(out->place.has_value());
         EXPECT_EQ(picksLeft(*out), 0);
         EXPECT_FALSE(out->placeState.contains("arrival"));

@@ -35,7 +35,7 @@ Wheel dealWheel(int coins, int cost) {
 }
 
 RunPtr spinWheel(const RunPtr& run) {
-    if (!run || run->phase != "wheel" || !run->wheel || run->wheel->landed) return run;
+    if (!run || run->phase != Phase::Wheel || !run->wheel || run->wheel->landed) return run;
     const Wheel& wheel = *run->wheel;
     Work w(run);
     bool won = w.rng.next() * wheel.price < wheel.coins;
@@ -52,7 +52,7 @@ RunPtr spinWheel(const RunPtr& run) {
 }
 
 RunPtr settleWheel(const RunPtr& run) {
-    if (!run || run->phase != "wheel" || !run->wheel || !run->wheel->landed) return run;
+    if (!run || run->phase != Phase::Wheel || !run->wheel || !run->wheel->landed) return run;
     bool won = contains(run->wheel->lucky, *run->wheel->landed);
     Work w(run);
     w.run.wheel = nullptr;
@@ -61,7 +61,7 @@ RunPtr settleWheel(const RunPtr& run) {
         w.run.coins = 0;
         w.run.bet = 1;
         w.fight().freeSpins += 1;
-        w.run.phase = "spin";
+        w.run.phase = Phase::Spin;
         w.emit("wheeled", {{"won", true}});
         return w.finish();
     }
@@ -69,7 +69,7 @@ RunPtr settleWheel(const RunPtr& run) {
     w.emit("wheeled", {{"won", false}});
     // A wheel met on riding out (no spin taken yet in this fight) allows no last stand.
     bustOrContinue(w, w.readFight().spun > 0);
-    if (w.run.phase == "wheel") w.run.phase = "lost";
+    if (w.run.phase == Phase::Wheel) w.run.phase = Phase::Lost;
     return w.finish();
 }
 

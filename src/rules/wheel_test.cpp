@@ -41,7 +41,7 @@ TEST(Wheel, ShapesSpreadTheLuckyWedgesEvenly) {
 // Riding out with `coins`: a purse short of one spin.
 RunPtr rideOutWith(int coins, std::int32_t seed = 3) {
     RunPtr run = testing::edited(newRun(seed), [&](rules::Run& r, Fight&) {
-        r.phase = "map";
+        r.phase = Phase::Map;
         r.coins = coins;
     });
     return enterFight(run);
@@ -50,11 +50,11 @@ RunPtr rideOutWith(int coins, std::int32_t seed = 3) {
 TEST(Wheel, BustingOffersTheWheelOnceAFightAndNeverToAnEmptyPurse) {
     useShipped();
     RunPtr broke = rideOutWith(0);
-    EXPECT_EQ(broke->phase, "lost");
+    EXPECT_EQ(broke->phase, Phase::Lost);
     EXPECT_EQ(broke->events->back().type, "busted");
 
     RunPtr wheel = rideOutWith(4);
-    ASSERT_EQ(wheel->phase, "wheel");
+    ASSERT_EQ(wheel->phase, Phase::Wheel);
     EXPECT_EQ(wheel->wheel->coins, 4);
     EXPECT_EQ(wheel->wheel->wedges.size(), 6u);
     EXPECT_EQ(wheel->wheel->lucky.size(), 4u);
@@ -69,11 +69,11 @@ TEST(Wheel, BustingOffersTheWheelOnceAFightAndNeverToAnEmptyPurse) {
     RunPtr settled = settleWheel(spun);
     EXPECT_EQ(settled->wheel, nullptr);
     if (won) {
-        EXPECT_EQ(settled->phase, "spin");
+        EXPECT_EQ(settled->phase, Phase::Spin);
         EXPECT_EQ(settled->coins, 0);
         EXPECT_EQ(settled->fight->freeSpins, wheel->fight->freeSpins + 1);
     } else {
-        EXPECT_EQ(settled->phase, "lost");
+        EXPECT_EQ(settled->phase, Phase::Lost);
         EXPECT_TRUE(settled->fight->turnedAway);
     }
     EXPECT_FALSE(checkRun(*settled).has_value());
@@ -84,7 +84,7 @@ TEST(Wheel, TheChanceIsCoinsOverCost) {
     int wins = 0, spins = 0;
     for (std::int32_t seed = 1; seed <= 600; ++seed) {
         RunPtr wheel = rideOutWith(2, seed);
-        ASSERT_EQ(wheel->phase, "wheel");
+        ASSERT_EQ(wheel->phase, Phase::Wheel);
         RunPtr spun = spinWheel(wheel);
         wins += spun->events->front().fields["won"].get<bool>() ? 1 : 0;
         ++spins;

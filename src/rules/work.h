@@ -156,7 +156,7 @@ Json fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier,
 ScoreContext scoreContextOf(const Run& run, const Fight& f);
 // The place fields of a run that is not visiting anywhere.
 Json clearedPlace();
-void leaveTo(Work& w, const char* phase);
+void leaveTo(Work& w, Phase phase);
 // The wheel of second chances dealt for a broke rider's purse against a spin's price (wheel.cpp).
 Wheel dealWheel(int coins, int cost);
 // What a place does the moment the rider enters it (after its price is paid).

@@ -49,7 +49,7 @@ RunSummary summarize(const rules::Run& run, bool abandoned) {
     RunSummary s;
     s.id = runId(run);
     s.endedAt = run.endedAt.value_or(0);
-    s.outcome = abandoned || run.abandoned ? "abandoned" : run.phase == "won" ? "won" : "lost";
+    s.outcome = abandoned || run.abandoned ? "abandoned" : run.phase == rules::Phase::Won ? "won" : "lost";
     s.gunslinger = run.gunslinger;
     s.heat = run.heat;
     s.beaten = run.beaten;
@@ -96,7 +96,7 @@ RunSummary readSummary(const Json& o) {
 rules::RunPtr abandonRun(const rules::RunPtr& run, std::int64_t now) {
     rules::Run next = *run;
     next.abandoned = true;
-    next.phase = "lost";
+    next.phase = rules::Phase::Lost;
     next.wheel = nullptr;
     next.gaugeRound.reset();
     next.spinRound = nullptr;

@@ -11,7 +11,7 @@ using platform::storage::Entries;
 using platform::storage::Put;
 using platform::storage::Status;
 
-rules::RunPtr finished(std::int64_t startedAt, std::optional<std::int64_t> endedAt, const char* phase, int origin = 99) {
+rules::RunPtr finished(std::int64_t startedAt, std::optional<std::int64_t> endedAt, rules::Phase phase, int origin = 99) {
     rules::Run run = *testing::foughtRun();
     run.startedAt = startedAt;
     run.endedAt = endedAt;
@@ -33,9 +33,9 @@ std::vector<RunSummary> listed(Archive& archive) {
 
 TEST(Archive, KeptRunsAreListedNewestFirstWithTheirSummaries) {
     Archive archive(platform::storage::memoryDatabase());
-    archive.keep(finished(1000, 5000, "won"), false, 9000);
-    archive.keep(finished(2000, 8000, "lost", 7), false, 9000);
-    archive.keep(finished(3000, std::nullopt, "spin", 8), true, 9000);
+    archive.keep(finished(1000, 5000, rules::Phase::Won), false, 9000);
+    archive.keep(finished(2000, 8000, rules::Phase::Lost, 7), false, 9000);
+    archive.keep(finished(3000, std::nullopt, rules::Phase::Spin, 8), true, 9000);
     rules::Run practice = *rules::newRun(5);
     practice.practice = true;
     archive.keep(rules::share(practice), false, 9000);
@@ -57,7 +57,7 @@ TEST(Archive, KeptRunsAreListedNewestFirstWithTheirSummaries) {
     rules::RunPtr back;
     archive.load("3000-8", [&](rules::RunPtr run) { back = run; });
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->phase, "lost");
+    EXPECT_EQ(back->phase, rules::Phase::Lost);
     archive.load("no-such-run", [&](rules::RunPtr run) { back = run; });
     EXPECT_EQ(back, nullptr);
 }
@@ -65,7 +65,7 @@ TEST(Archive, KeptRunsAreListedNewestFirstWithTheirSummaries) {
 TEST(Archive, SummariesFromBeforeTheKitAreCompletedFromTheirRuns) {
     auto database = platform::storage::memoryDatabase();
     Database* db = database.get();
-    rules::Run run = *finished(1000, 5000, "lost");
+    rules::Run run = *finished(1000, 5000, rules::Phase::Lost);
     run.charms = rules::share(std::vector<std::string>{"lantern"});
     run.trophy = "detonator";
     run.bestHit = 77;
@@ -108,7 +108,7 @@ public:
 TEST(Archive, WithoutTheDatabaseTheArchiveLivesInMemory) {
     Archive archive(std::make_unique<ClosedDatabase>());
     bool kept = false;
-    archive.keep(finished(1000, 5000, "lost"), false, 9000, [&](bool ok) { kept = ok; });
+    archive.keep(finished(1000, 5000, rules::Phase::Lost), false, 9000, [&](bool ok) { kept = ok; });
     EXPECT_TRUE(kept);
     EXPECT_TRUE(archive.inMemory());
     EXPECT_EQ(listed(archive).size(), 1u);
@@ -119,7 +119,7 @@ TEST(Archive, AFailedKeepIsLoggedAndOtherwiseIgnored) {
     std::vector<std::string> logged;
     archive.log = [&](std::string_view line) { logged.emplace_back(line); };
     bool kept = true;
-    archive.keep(finished(1000, 5000, "lost"), false, 9000, [&](bool ok) { kept = ok; });
+    archive.keep(finished(1000, 5000, rules::Phase::Lost), false, 9000, [&](bool ok) { kept = ok; });
     EXPECT_FALSE(kept);
     EXPECT_EQ(logged, (std::vector<std::string>{"archive: could not keep the run"}));
     EXPECT_TRUE(listed(archive).empty());

@@ -9,7 +9,7 @@ namespace state {
 
 namespace {
 
-bool ended(const rules::Run& run) { return run.phase == "won" || run.phase == "lost"; }
+bool ended(const rules::Run& run) { return run.phase == rules::Phase::Won || run.phase == rules::Phase::Lost; }
 
 Ref<Meta> shared(Meta meta) { return std::make_shared<const Meta>(std::move(meta)); }
 
@@ -89,7 +89,7 @@ bool RunKeeper::commit(rules::RunPtr next, std::int64_t now) {
     }
     if (justEnded) {
         finish(run, now);
-        if (run.phase == "won" && !run.starred) run.starred = newlyStarred(meta, run);
+        if (run.phase == rules::Phase::Won && !run.starred) run.starred = newlyStarred(meta, run);
         meta = learnEnd(meta, run);
     }
     rules::RunPtr committed = rules::share(std::move(run));

@@ -45,19 +45,19 @@ TEST(Meta, TheEmptyRecordIsNotTutored) {
 
 TEST(Score, AWonRunScoresItsCoinsTimesTheSpinsToSpare) {
     struct Case {
-        const char* phase;
+        rules::Phase phase;
         int coins, spins;
         std::optional<int> total;
         int badges;
     };
     const Case cases[] = {
-        {"won", 50, 0, 5000, 2},    // exactly 5000: two badges
-        {"won", 100, 0, 10000, 3},  // exactly 10000: three
-        {"won", 49, 0, 4900, 1},
-        {"won", 70, 99, 70, 1},     // 99 spins: coins × 1
-        {"won", 70, 100, 0, 1},     // 100 or more: nothing to spare, one badge
-        {"won", 70, 140, 0, 1},
-        {"lost", 999, 0, std::nullopt, 0},
+        {rules::Phase::Won, 50, 0, 5000, 2},    // exactly 5000: two badges
+        {rules::Phase::Won, 100, 0, 10000, 3},  // exactly 10000: three
+        {rules::Phase::Won, 49, 0, 4900, 1},
+        {rules::Phase::Won, 70, 99, 70, 1},     // 99 spins: coins × 1
+        {rules::Phase::Won, 70, 100, 0, 1},     // 100 or more: nothing to spare, one badge
+        {rules::Phase::Won, 70, 140, 0, 1},
+        {rules::Phase::Lost, 999, 0, std::nullopt, 0},
     };
     for (const Case& c : cases) {
         rules::Run run = *rules::newRun(1);

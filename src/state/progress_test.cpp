@@ -44,14 +44,14 @@ TEST(Progress, AWinUnlocksTheNextHeatOnlyFromTheTop) {
     ASSERT_EQ(heatLevels(), 3);
     struct Case {
         int unlocked, played;
-        const char* phase;
+        rules::Phase phase;
         int after;
     };
     const Case cases[] = {
-        {2, 0, "won", 2},   // a win below the highest unlocked heat unlocks nothing
-        {2, 2, "won", 3},
-        {3, 3, "won", 3},   // there is no fourth level
-        {1, 1, "lost", 1},
+        {2, 0, rules::Phase::Won, 2},   // a win below the highest unlocked heat unlocks nothing
+        {2, 2, rules::Phase::Won, 3},
+        {3, 3, rules::Phase::Won, 3},   // there is no fourth level
+        {1, 1, rules::Phase::Lost, 1},
     };
     for (const Case& c : cases) {
         Meta m;
@@ -74,7 +74,7 @@ TEST(Progress, AWonRunIsStampedStarredTaughtAndArchivedOnce) {
     t.keeper.tick(331'000, true);
     t.keeper.tick(400'000, false);  // away from the run screen
     rules::RunPtr won = edited(t.store.get().run, [](rules::Run& r) {
-        r.phase = "won";
+        r.phase = rules::Phase::Won;
         r.charms = rules::share(std::vector<std::string>{"lantern"});
         r.bestHit = 77;
     });
@@ -103,7 +103,7 @@ TEST(Progress, AWonRunIsStampedStarredTaughtAndArchivedOnce) {
     // The next win with the same lantern earns it no second star.
     t.keeper.start(testing::foughtRun(), 800'000);
     ASSERT_TRUE(t.keeper.commit(edited(t.store.get().run, [](rules::Run& r) {
-        r.phase = "won";
+        r.phase = rules::Phase::Won;
         r.charms = rules::share(std::vector<std::string>{"lantern"});
     }), 900'000));
     EXPECT_EQ(t.run().starred, std::vector<std::string>{});
@@ -123,7 +123,7 @@ TEST(Progress, AbandoningCountsARunButNoWin) {
     EXPECT_EQ(t.meta().heat, 1);
     EXPECT_FALSE(t.store.get().active);
     EXPECT_TRUE(t.run().abandoned);
-    EXPECT_EQ(t.run().phase, "lost");
+    EXPECT_EQ(t.run().phase, rules::Phase::Lost);
     EXPECT_EQ(t.run().endedAt, 5'000);
     ASSERT_EQ(t.summaries().size(), 1u);
     EXPECT_EQ(t.summaries()[0].outcome, "abandoned");
@@ -272,7 +272,7 @@ TEST(Progress, RecordsCompareAFinishedRunWithEarlierOnes) {
         return s;
     };
     rules::Run run = *testing::foughtRun();
-    run.phase = "won";
+    run.phase = rules::Phase::Won;
     run.coins = 50;
     run.spins = 50;  // scores 2500
     run.beaten = 8;
@@ -296,7 +296,7 @@ TEST(Progress, RecordsCompareAFinishedRunWithEarlierOnes) {
     };
     for (const Case& c : cases) EXPECT_EQ(records(run, c.others, c.includeLater), c.expected) << c.what;
     rules::Run lost = run;
-    lost.phase = "lost";
+    lost.phase = rules::Phase::Lost;
     EXPECT_FALSE(records(lost, {}, false).firstWin) << "a run not won has no score";
 }
 

@@ -33,7 +33,7 @@ RunPtr bonusRun(const std::string& gunslinger, std::int32_t seed, int reels, int
     r.rows = rows;
     r.grid = rules::share(rules::Grid(static_cast<std::size_t>(reels * rows)));
     GameRun spun = *rules::spin(rules::enterFightAt(rules::share(std::move(r)), 0));
-    spun.phase = "bonus";
+    spun.phase = rules::Phase::Bonus;
     spun.gunslinger = gunslinger;
     return rules::share(std::move(spun));
 }
@@ -42,7 +42,7 @@ RunPtr bonusRun(const std::string& gunslinger, std::int32_t seed, int reels, int
 RunPtr midRound(const Round& round, int steps, int reels = 3, int rows = 3, std::int32_t seed = 3) {
     RunPtr run = rules::startBonus(bonusRun(round.gunslinger, seed, reels, rows), round.phase);
     rules::Rng choices{seed};
-    for (int i = 0; i < steps && run->phase == round.phase; ++i) run = rules::bonusStep(run, rules::Policy::Greedy, choices)->run;
+    for (int i = 0; i < steps && rules::phaseName(run->phase) == round.phase; ++i) run = rules::bonusStep(run, rules::Policy::Greedy, choices)->run;
     return run;
 }
 
@@ -74,7 +74,7 @@ TEST(StoredBoards, EveryRoundStoresMidwayAndPlaysOnAsItWouldHave) {
             int stored = 0;
             // Stored and loaded at every step of the round: the board comes back whole, and the same next
             // step from both gives the same run and the same events.
-            for (int i = 0; i < 100 && run->phase == round.phase; ++i, ++stored) {
+            for (int i = 0; i < 100 && rules::phaseName(run->phase) == round.phase; ++i, ++stored) {
                 Json json = runJson(*run);
                 ASSERT_TRUE(json.contains(round.field));
                 LoadedRun loaded = loadRunText(json.dump());
@@ -94,7 +94,7 @@ TEST(StoredBoards, EveryRoundStoresMidwayAndPlaysOnAsItWouldHave) {
                 run = next->run;
             }
             EXPECT_GT(stored, 0) << "the round ended as it started";
-            EXPECT_EQ(run->phase, "line");
+            EXPECT_EQ(run->phase, rules::Phase::Line);
         }
     }
 }
@@ -121,7 +121,7 @@ TEST(StoredBoards, BrokenBoardsAreRefusedWithTheirReason) {
     std::map<std::string, Json> stored;
     for (const Round& r : ROUNDS) {
         RunPtr run = r.phase == std::string("big-sky") ? midRound(r, 1, 5, 5) : midRound(r, r.phase == std::string("stampede") ? 0 : 1);
-        ASSERT_EQ(run->phase, r.phase);
+        ASSERT_EQ(rules::phaseName(run->phase), r.phase);
         stored[r.phase] = runJson(*run);
     }
     auto symbol = [](const char* kind) { return Json{{"uid", 1}, {"kind", kind}, {"bonus", 0}, {"used", 0}}; };

@@ -128,7 +128,7 @@ Json runJson(const Run& run) {
     out["seed"] = run.seed;
     out["origin"] = run.origin;
     out["gunslinger"] = run.gunslinger;
-    out["phase"] = run.phase;
+    out["phase"] = std::string(rules::phaseName(run.phase));
     out["practice"] = run.practice;
     out["heat"] = run.heat;
     out["trophy"] = optionalJson(run.trophy);

@@ -50,29 +50,23 @@ constexpr const char* GAUGE = "twelve-gauge";
 // The stop counts of the trail before runs drew their own.
 constexpr std::array<int, 7> OLD_FORKS{1, 2, 2, 2, 1, 1, 1};
 
-constexpr std::array<const char*, 23> PHASES{
-    "gunslinger", "church", "booster", "draft", "vault", "potion", "map", "place", "spin", "line", "bonus", "stampede",
-    "buffalo-jump", "buffalo-hunt", "buffalo-blast", "buffalo-spin", "gold-rush", "quick-draw", "big-sky", "drop", "wheel", "lost",
-    "won",
-};
-
 // Each bonus board, by its field, is kept exactly while its phase is current.
 struct Board {
     const char* field;
-    const char* phase;
+    Phase phase;
     const char* message;
     void (*read)(const Json&, Run&, StoredBoards&);
 };
 constexpr Board BOARDS[] = {
-    {"spinRound", "buffalo-spin", "Invalid Buffalo Spin wheel", readSpinRound},
-    {"blastRound", "buffalo-blast", "Buffalo Blast requires its board", readBlastRound},
-    {"huntRound", "buffalo-hunt", "Buffalo Hunt phase requires its board", readHuntRound},
-    {"stampedeRound", "stampede", "Stampede phase requires its pending round", readStampedeRound},
-    {"buffaloRound", "buffalo-jump", "Buffalo Jump phase requires its pending round", readBuffaloRound},
-    {"skyRound", "big-sky", "Big Sky phase requires its pending round", readSkyRound},
-    {"dropRound", "drop", "Drop phase requires its pending round", readDropRound},
-    {"duelRound", "quick-draw", "Quick-Draw Duel phase requires its pending round", readDuelRound},
-    {"rushRound", "gold-rush", "Gold Rush phase requires its pending round", readRushRound},
+    {"spinRound", Phase::BuffaloSpin, "Invalid Buffalo Spin wheel", readSpinRound},
+    {"blastRound", Phase::BuffaloBlast, "Buffalo Blast requires its board", readBlastRound},
+    {"huntRound", Phase::BuffaloHunt, "Buffalo Hunt phase requires its board", readHuntRound},
+    {"stampedeRound", Phase::Stampede, "Stampede phase requires its pending round", readStampedeRound},
+    {"buffaloRound", Phase::BuffaloJump, "Buffalo Jump phase requires its pending round", readBuffaloRound},
+    {"skyRound", Phase::BigSky, "Big Sky phase requires its pending round", readSkyRound},
+    {"dropRound", Phase::Drop, "Drop phase requires its pending round", readDropRound},
+    {"duelRound", Phase::QuickDraw, "Quick-Draw Duel phase requires its pending round", readDuelRound},
+    {"rushRound", Phase::GoldRush, "Gold Rush phase requires its pending round", readRushRound},
 };
 
 template <class List>
@@ -496,8 +490,9 @@ Run readRun(const Json& v, bool& forksMissing, bool& maxHpMissing, StoredBoards&
     run.origin = o.integer("origin", 0, INT32_MIN, INT32_MAX);
     run.gunslinger = o.text("gunslinger", "cowboy");
     if (!c.gunslingers.empty() && !c.gunslingers.has(run.gunslinger)) reject("unknown gunslinger");
-    run.phase = o.text("phase");
-    if (!listed(PHASES, run.phase)) reject("unknown phase");
+    auto phase = phaseNamed(o.text("phase"));
+    if (!phase) reject("unknown phase");
+    run.phase = *phase;
     run.practice = o.boolean("practice", false);
     run.heat = std::min(o.integer("heat", 0), heatLevels());
     if (auto trophy = o.optionalText("trophy")) {

@@ -115,7 +115,7 @@ TEST(StoredRun, OlderLayoutsAreUpgraded) {
         {"a run in a closed place is taken out of it",
          [](Json& r) { r["phase"] = "place"; r["place"] = "gunsmith"; r["picks"] = 2; r["swap"] = "lantern"; r["offer"] = {"lantern"}; }, nullptr,
          [](const GameRun& r) {
-             EXPECT_EQ(r.phase, "map");
+             EXPECT_EQ(r.phase, rules::Phase::Map);
              EXPECT_FALSE(r.place.has_value());
              EXPECT_EQ(r.offer, Json::array());
              EXPECT_EQ(r.placeState["picks"], 0);

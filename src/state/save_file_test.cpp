@@ -61,7 +61,7 @@ TEST(SaveFile, AnExportImportedOnAnotherDeviceYieldsTheSameSave) {
     patch.settings = std::make_shared<const Settings>(s);
     firstStore.set(patch);
     rules::Run won = *testing::foughtRun();
-    won.phase = "won";
+    won.phase = rules::Phase::Won;
     won.startedAt = 10;
     won.endedAt = 20;
     firstArchive.keep(rules::share(won), false, 30);

@@ -14,9 +14,9 @@ namespace state {
 namespace {
 
 // Rides one run, checking every action; the phases it stood in go into `phases`.
-void rideStored(rules::RunPtr run, rules::Policy policy, std::int32_t seed, std::set<std::string>& phases) {
+void rideStored(rules::RunPtr run, rules::Policy policy, std::int32_t seed, std::set<rules::Phase>& phases) {
     rules::Rng choices{seed};
-    for (int i = 0; i < 4000 && run->phase != "won" && run->phase != "lost"; ++i) {
+    for (int i = 0; i < 4000 && run->phase != rules::Phase::Won && run->phase != rules::Phase::Lost; ++i) {
         phases.insert(run->phase);
         const std::string text = storedRunText(*run, true);
         GameState loaded = loadGameState(text, std::nullopt, std::nullopt);
@@ -34,21 +34,23 @@ void rideStored(rules::RunPtr run, rules::Policy policy, std::int32_t seed, std:
 }
 
 TEST(StoredWholeRuns, EveryActionOfARunStoresAndPlaysOnFromItsStoredForm) {
-    std::set<std::string> phases;
+    std::set<rules::Phase> phases;
     std::int32_t seed = 100;
     for (const content::GunslingerDef& rider : rules::tables().content->gunslingers) {
-        const std::string bonus(rules::bonusInfo(rider.bonus) ? rider.bonus : "");
+        const auto bonus = rules::bonusRoundPhase(rider.bonus);
+        ASSERT_TRUE(bonus) << rider.id << " rides to no bonus round";
         // Greedy rides at heat 0 last longest; every third ride is at the top heat, played at random.
-        for (int ride = 0; ride < 6 && !phases.count(bonus); ++ride, ++seed) {
+        for (int ride = 0; ride < 6 && !phases.count(*bonus); ++ride, ++seed) {
             bool wild = seed % 3 == 0;
             SCOPED_TRACE(rider.id + " from seed " + std::to_string(seed));
             rules::RunPtr run = rules::chooseGunslinger(rules::newGunslingerRun(seed), rider.id, wild ? 3 : 0);
             rideStored(run, wild ? rules::Policy::Random : rules::Policy::Greedy, seed, phases);
             if (::testing::Test::HasFatalFailure()) return;
         }
-        EXPECT_TRUE(phases.count(bonus)) << rider.id << "'s round \"" << bonus << "\" was never reached";
+        EXPECT_TRUE(phases.count(*bonus)) << rider.id << "'s round \"" << rider.bonus << "\" was never reached";
     }
-    for (const char* phase : {"booster", "draft", "map", "place", "spin", "line", "bonus"}) {
+    using rules::Phase;
+    for (Phase phase : {Phase::Booster, Phase::Draft, Phase::Map, Phase::Place, Phase::Spin, Phase::Line, Phase::Bonus}) {
         EXPECT_TRUE(phases.count(phase)) << phase;
     }
 }

@@ -61,7 +61,7 @@ state::Json answer(const state::Json& command) {
         auto lines = rules::legalLines(*run);
         if (!lines.empty()) run = rules::fireLine(run, lines.front());
         p.keeper.commit(run, now());
-        return {{"id", state::runId(*run)}, {"phase", run->phase}};
+        return {{"id", state::runId(*run)}, {"phase", std::string(rules::phaseName(run->phase))}};
     }
     if (what == "meta") {
         state::GamePatch patch;

@@ -335,7 +335,7 @@ RunPtr lineRun(const LineSetup& s) {
     run.charms = share(s.charms);
     run.trophy = s.trophy;
     run.coins = s.coins;
-    run.phase = "line";
+    run.phase = Phase::Line;
     Grid grid;
     Bag bag;
     int uid = 1;

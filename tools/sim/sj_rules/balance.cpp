@@ -106,10 +106,10 @@ int balanceCommand(const sim::Args& args, std::ostream& out, std::ostream& err) 
                 run = rules::rideRun(run, rules::Policy::Greedy, choices, MAX_ACTIONS);
                 ++t.runs;
                 t.beaten += run->beaten;
-                if (run->phase == "won") {
+                if (run->phase == rules::Phase::Won) {
                     ++t.wins;
                     if (auto score = rules::runScore(*run)) t.score += score->total;
-                } else if (run->phase == "lost") {
+                } else if (run->phase == rules::Phase::Lost) {
                     ++t.busted[static_cast<std::size_t>(std::min<int>(run->beaten, static_cast<int>(c.outlaws.size()) - 1))];
                 } else {
                     ++t.stalled;

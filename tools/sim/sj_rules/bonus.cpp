@@ -32,20 +32,20 @@ std::optional<rules::Amounts> playRound(const std::string& bonus, std::int32_t s
     r.grid = share(Grid(static_cast<std::size_t>(reels * rows)));
     r.gunslinger = std::string(info->gunslinger);
     run = spin(enterFightAt(share(std::move(r)), 0));
-    if (run->phase != "line" && run->phase != "bonus") return std::nullopt;
+    if (run->phase != rules::Phase::Line && run->phase != rules::Phase::Bonus) return std::nullopt;
     Run b = *run;
-    b.phase = "bonus";
+    b.phase = rules::Phase::Bonus;
     Fight f = *b.fight;
     f.combo = Combo{};
     b.fight = share(std::move(f));
     run = share(std::move(b));
     Rng choices{seed ^ 0x5bd1e995};
-    for (int i = 0; i < 500 && run->phase != "line"; ++i) {
+    for (int i = 0; i < 500 && run->phase != rules::Phase::Line; ++i) {
         auto step = bonusStep(run, Policy::Greedy, choices);
         if (!step || step->run == run) return std::nullopt;
         run = step->run;
     }
-    if (run->phase != "line" || !run->fight->draft || run->fight->draft->bonuses.empty()) return std::nullopt;
+    if (run->phase != rules::Phase::Line || !run->fight->draft || run->fight->draft->bonuses.empty()) return std::nullopt;
     return run->fight->draft->bonuses.back().totals;
 }
 

@@ -13,8 +13,10 @@
 
 namespace {
 
-bool trailPhase(const std::string& phase) {
-    static const char* const TRAIL[] = {"gunslinger", "church", "booster", "draft", "vault", "potion", "map", "place", "wheel"};
+bool trailPhase(rules::Phase phase) {
+    using rules::Phase;
+    constexpr Phase TRAIL[] = {Phase::Gunslinger, Phase::Church, Phase::Booster, Phase::Draft, Phase::Vault, Phase::Potion,
+                               Phase::Map, Phase::Place, Phase::Wheel};
     return std::find(std::begin(TRAIL), std::end(TRAIL), phase) != std::end(TRAIL);
 }
 
@@ -83,13 +85,13 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
     rules::Rng choices{static_cast<std::int32_t>(*seed)};
     int cost = 0;
     for (int steps = 0; steps < 50000; ++steps) {
-        if (run->phase == "lost" || run->phase == "won") break;
-        if (run->phase == "map" && run->beaten >= fights) break;
+        if (run->phase == rules::Phase::Lost || run->phase == rules::Phase::Won) break;
+        if (run->phase == rules::Phase::Map && run->beaten >= fights) break;
         int hpBefore = run->fight->hp;
         int coinsBefore = run->coins;
         rules::BotStep s = rules::botStep(run, policy, choices);
         if (s.run == run) {
-            out << "stuck in phase " << run->phase << "\n";
+            out << "stuck in phase " << rules::phaseName(run->phase) << "\n";
             break;
         }
         if (s.did == "spin") cost = coinsBefore - s.run->coins;
@@ -115,7 +117,7 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
         }
         run = s.run;
     }
-    out << fmt::format("end phase {} beaten {} coins {} spins {}\n", run->phase, run->beaten, run->coins, run->spins);
+    out << fmt::format("end phase {} beaten {} coins {} spins {}\n", rules::phaseName(run->phase), run->beaten, run->coins, run->spins);
     out << fmt::format("digest {:016x}\n", rules::digest(*run));
     return 0;
 }

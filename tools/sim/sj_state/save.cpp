@@ -40,7 +40,7 @@ int runSave(const sim::Args& args, std::ostream& out, std::ostream& err) {
                        {"active", s.active},
                        {"meta", state::metaJson(*s.meta)},
                        {"settings", state::settingsJson(*s.settings)},
-                       {"phase", s.run->phase},
+                       {"phase", std::string(rules::phaseName(s.run->phase))},
                        {"id", state::runId(*s.run)}};
     out << report.dump(2) << "\n";
     return 0;

@@ -129,7 +129,7 @@ void Controller::askAbandon() {
 }
 
 void Controller::abandonRun() {
-    if (ended(*run())) return;
+    if (ended(*run()) || view_.get().screen != Screen::Run || view_.get().past) return;
     runEnded.emit();
     sound("gallop");
     keeper_.abandon(now());

@@ -8,9 +8,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "src/state/controller.h"
 #include "src/state/test_support.h"
+
+namespace state {
+// Failures show the view as its JSON.
+inline void PrintTo(const ViewState& view, std::ostream* out) { *out << viewJson(view).dump(); }
+}  // namespace state
 
 namespace state::testing {
 

@@ -6,7 +6,10 @@
 #include "src/content/content.h"
 #include "src/platform/platform.h"
 #include "src/platform/storage.h"
+#include "src/app/game_page.h"
+#include "src/state/controller.h"
 #include "src/state/state.h"
+#include "src/state/view_store.h"
 
 namespace app {
 
@@ -25,6 +28,11 @@ struct Game {
     std::unique_ptr<state::Saves> saves;
     state::PlayClock clock;
     std::unique_ptr<state::RunKeeper> keeper;  // starts, commits and finishes runs over the store
+    std::unique_ptr<state::ViewStore> view;    // what the player looks at
+    // The sounds the controller asks for, kept until the sound engine takes them.
+    std::unique_ptr<state::RecordedSounds> sounds;
+    std::unique_ptr<GamePage> page;
+    std::unique_ptr<state::Controller> controller;  // every operation of the game
 };
 
 // The game start() made; empty parts before it ran (or when it failed).

@@ -48,6 +48,11 @@ bool start(platform::Surface& surface) {
         g.archive = std::make_unique<state::Archive>(platform::storage::openDatabase());
         g.saves = std::make_unique<state::Saves>(*g.local, *g.archive, *g.store);
         g.keeper = std::make_unique<state::RunKeeper>(*g.store, g.clock, g.archive.get());
+        g.view = std::make_unique<state::ViewStore>();
+        g.sounds = std::make_unique<state::RecordedSounds>();
+        g.page = std::make_unique<GamePage>();
+        g.controller = std::make_unique<state::Controller>(state::Controller::Parts{
+            *g.content, *g.store, *g.view, *g.keeper, g.archive.get(), g.saves.get(), *g.sounds, *g.page});
         surface.clear(STAGE_CLEAR);
         platform::announceStarted(GAME_VERSION);
         return true;

@@ -66,21 +66,25 @@ struct WhyStep {
     std::string id;
     char op = '+';  // '+', 'x' or '='
     double n = 0;
+    friend bool operator==(const WhyStep&, const WhyStep&) = default;
 };
 struct Why {
     std::vector<WhyStep> shoot, guard, pays;
+    friend bool operator==(const Why&, const Why&) = default;
 };
 
 struct SlotValue {
     int slot = 0;
     int shoot = 0, guard = 0, pays = 0, hex = 0;
     std::optional<Why> why;
+    friend bool operator==(const SlotValue&, const SlotValue&) = default;
 };
 
 struct Hit {
     int shot = 0;
     bool open = false;
     int blocked = 0, damage = 0;
+    friend bool operator==(const Hit&, const Hit&) = default;
 };
 
 struct Play {
@@ -90,33 +94,41 @@ struct Play {
     std::vector<SlotValue> slots;
     Amounts extra;
     std::optional<Hit> hit;
+    friend bool operator==(const Play&, const Play&) = default;
 };
 
 struct Did {
     std::string move;
     int n = 0;
+    friend bool operator==(const Did&, const Did&) = default;
 };
 
 struct Reply {
     std::string text;
     int stole = 0, blocked = 0, healed = 0, reflected = 0, spare = 0;
     std::vector<Did> did;
+    friend bool operator==(const Reply&, const Reply&) = default;
 };
 
 struct LedgerEntry {
     std::string id;
     int n = 0;
+    friend bool operator==(const LedgerEntry&, const LedgerEntry&) = default;
 };
 
 struct TurnStats {
     int coins = 0, hp = 0, bounty = 0;
+    friend bool operator==(const TurnStats&, const TurnStats&) = default;
 };
 
 struct BonusWin {
     std::string id;
     Amounts totals;
+    friend bool operator==(const BonusWin&, const BonusWin&) = default;
 };
 
+// A turn as the fight's log keeps it. Turns compare by value: the store writes again only the turns of
+// a log that are not the ones it wrote last time.
 struct TurnRecord {
     int turn = 0;  // 1-based
     TurnStats before, after;
@@ -125,6 +137,7 @@ struct TurnRecord {
     std::vector<Play> plays;
     std::optional<Reply> reply;  // null when the outlaw fell
     std::vector<LedgerEntry> coins;
+    friend bool operator==(const TurnRecord&, const TurnRecord&) = default;
 };
 
 struct Pin {

@@ -45,6 +45,10 @@ void expectStoredGame(const Harness& h) {
     GameState loaded = loadGameState(runText->second, std::nullopt, std::nullopt);
     ASSERT_EQ(storedRunText(*loaded.run, loaded.active), runText->second) << "in phase " << run.phase;
     if (!h.store.runWritesSuspended()) {
+        // The store writes the text again only where the run changed: it is still the whole run's text.
+        ASSERT_EQ(runText->second, storedRunText(run, h.store.get().active)) << "in phase " << run.phase;
+    }
+    if (!h.store.runWritesSuspended()) {
         EXPECT_EQ(settled(*loaded.run), settled(run)) << "in phase " << run.phase;
     }
 }

@@ -36,6 +36,24 @@ Json turnsJson(const std::vector<TurnRecord>* turns) {
     return out;
 }
 
+}  // namespace
+
+Json logJson(const std::vector<TurnRecord>* turns) { return turnsJson(turns); }
+
+Json fightsJson(const std::vector<FinishedFight>& finished) {
+    Json fights = Json::array();
+    for (const FinishedFight& f : finished) {
+        Json ff{{"outlaw", f.outlaw}, {"turns", turnsJson(f.turns.get())}};
+        if (f.reward) ff["reward"] = *f.reward;
+        if (f.bounty) ff["bounty"] = *f.bounty;
+        if (f.interest) ff["interest"] = *f.interest;
+        fights.push_back(std::move(ff));
+    }
+    return fights;
+}
+
+namespace {
+
 template <class T>
 Json optionalJson(const std::optional<T>& v) {
     return v ? Json(*v) : Json(nullptr);
@@ -187,17 +205,7 @@ Json runJson(const Run& run) {
                     {"income", run.deals.income},     {"rage", run.deals.rage},       {"jams", run.deals.jams}};
     out["omen"] = {{"hardPct", run.omen.hardPct}, {"rage", run.omen.rage}, {"bountyX", run.omen.bountyX}};
     out["nextUid"] = run.nextUid;
-    if (run.fights) {
-        Json fights = Json::array();
-        for (const FinishedFight& f : *run.fights) {
-            Json ff{{"outlaw", f.outlaw}, {"turns", turnsJson(f.turns.get())}};
-            if (f.reward) ff["reward"] = *f.reward;
-            if (f.bounty) ff["bounty"] = *f.bounty;
-            if (f.interest) ff["interest"] = *f.interest;
-            fights.push_back(std::move(ff));
-        }
-        out["fights"] = std::move(fights);
-    }
+    if (run.fights) out["fights"] = fightsJson(*run.fights);
     if (run.gaugeRound) {
         out["gaugeRound"] = {{"paths", run.gaugeRound->paths}, {"index", run.gaugeRound->index}, {"lull", run.gaugeRound->lull}};
     }

@@ -160,6 +160,32 @@ std::string storedRunText(const rules::Run& run, bool active);
 std::string storedMetaText(const Meta& meta);
 std::string storedSettingsText(const Settings& settings);
 
+// The stored run's text, built again only where the run changed: the finished fights and the current
+// fight's log keep their identity from one action to the next and are the bulk of a long run's text.
+// Always the very text storedRunText gives.
+class StoredRunText {
+public:
+    std::string operator()(const rules::Run& run, bool active);
+
+    // One part kept: the record it was made from and its text.
+    struct Kept {
+        const void* from = nullptr;
+        std::shared_ptr<const void> hold;  // keeps `from` alive, so its address is never reused
+        std::string text;
+    };
+
+    // The fight's log turn by turn: a new log holds copies of the turns before it, found equal.
+    struct KeptLog {
+        Ref<std::vector<rules::TurnRecord>> from;
+        std::vector<std::string> turns;
+        std::string text;
+    };
+
+private:
+    Kept fights_, bag_, trail_;
+    KeptLog log_;
+};
+
 class GameStore : public Observable<GameState> {
 public:
     // Loads the three parts from `local` and writes the validated, upgraded form back at once. The
@@ -185,6 +211,7 @@ private:
     void write(const GameState& now);
 
     platform::storage::Local& local_;
+    StoredRunText runText_;
     GameState written_;
     bool runWritten_ = false;
     bool runWritesSuspended_ = false;

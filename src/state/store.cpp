@@ -109,7 +109,7 @@ void GameStore::write(const GameState& now) {
         if (local_.write(SETTINGS_KEY, storedSettingsText(*now.settings))) written_.settings = now.settings;
     }
     if (!runWritesSuspended_ && now.run && (now.run != written_.run || now.active != written_.active || !runWritten_)) {
-        if (local_.write(RUN_KEY, storedRunText(*now.run, now.active))) {
+        if (local_.write(RUN_KEY, runText_(*now.run, now.active))) {
             written_.run = now.run;
             written_.active = now.active;
             runWritten_ = true;

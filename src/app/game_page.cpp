@@ -1,0 +1,29 @@
+#include "src/app/game_page.h"
+
+#include "src/platform/host.h"
+#include "src/platform/timer.h"
+
+namespace app {
+
+std::int64_t GamePage::now() const { return platform::wallClockMs(); }
+
+void GamePage::after(double seconds, std::function<void()> then) { platform::after(seconds, std::move(then)); }
+
+bool GamePage::inHost() const { return platform::host::present(); }
+
+bool GamePage::quit() {
+    platform::host::quit();
+    return true;
+}
+
+void GamePage::openLink(const std::string& url) { platform::host::openLink(url); }
+
+void GamePage::diagnostics(std::function<void(std::vector<state::DiagnosticsRow>)> done) {
+    platform::host::diagnostics([done = std::move(done)](platform::host::DiagnosticsRows rows) {
+        std::vector<state::DiagnosticsRow> out;
+        for (auto& [name, value] : rows) out.push_back({std::move(name), std::move(value)});
+        done(std::move(out));
+    });
+}
+
+}  // namespace app

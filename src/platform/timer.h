@@ -1,0 +1,20 @@
+// The page's clock and its one-shot timers: the wall clock in ms since the epoch for a run's stamps, and
+// timers the browser runs on its event loop. Natively the timers wait in a queue that tests and tools
+// run by hand, so nothing fires behind a test's back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+std::int64_t wallClockMs();
+
+// Runs `then` once, `seconds` from now.
+void after(double seconds, std::function<void()> then);
+
+// Natively: runs every timer due within `seconds` from the queue's own clock, in order; returns how
+// many ran. In the page the browser runs them and this does nothing.
+int runTimers(double seconds);
+
+}  // namespace platform

@@ -89,7 +89,7 @@ void startBlast(Work& w) {
     BlastRound round;
     round.grid = share(std::move(grid));
     w.run.blastRound = share(std::move(round));
-    w.emit("blast-start", coinsHp(w));
+    w.emit(EventType::BlastStart, coinsHp(w));
 }
 
 // The closing step, once a cell was chosen.
@@ -97,7 +97,7 @@ bool advanceBlast(Work& w) {
     if (!w.run.blastRound || !w.run.blastRound->chosen) return false;
     const BlastRound& b = *w.run.blastRound;
     Amounts totals = b.totals;
-    w.emit("blast-end", {{"round", roundJson(b)}, {"totals", amountsJson(totals)}});
+    w.emit(EventType::BlastEnd, {{"round", roundJson(b)}, {"totals", amountsJson(totals)}});
     bank(w, "buffalo-blast", totals);
     return true;
 }
@@ -150,7 +150,7 @@ RunPtr blastChoose(const RunPtr& run, int cell) {
     }
     b.totals = plus(b.rowLine.totals, b.columnLine.totals);
     for (const BlastLine& l : b.chain) b.totals = plus(b.totals, l.totals);
-    w.emit("blast-choice", {{"round", roundJson(b)}});
+    w.emit(EventType::BlastChoice, {{"round", roundJson(b)}});
     w.run.blastRound = share(std::move(b));
     return w.finish();
 }

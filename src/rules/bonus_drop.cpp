@@ -64,7 +64,7 @@ void land(Work& w, int bucket) {
         d.mult = std::max(1, d.mult - b.value);
     }
     d.landed.push_back(bucket);
-    w.emit("drop-ball", {{"bucket", bucket},
+    w.emit(EventType::DropBall, {{"bucket", bucket},
                          {"kind", b.kind},
                          {"value", b.value},
                          {"paid", paid},
@@ -95,14 +95,14 @@ void startDrop(Work& w) {
     d.buckets = bucketsOf(w.run);
     d.balls = w.run.rows * w.run.reels;
     w.run.dropRound = share(std::move(d));
-    w.emit("drop-start", coinsHp(w));
+    w.emit(EventType::DropStart, coinsHp(w));
 }
 
 // The closing step, once every ball has landed.
 bool advanceDrop(Work& w) {
     if (!w.run.dropRound || ballsLeft(w.run)) return false;
     Amounts sums = w.run.dropRound->sums;
-    w.emit("drop-end", coinsHp(w, {{"totals", amountsJson(sums)}}));
+    w.emit(EventType::DropEnd, coinsHp(w, {{"totals", amountsJson(sums)}}));
     bank(w, "drop", sums);
     return true;
 }

@@ -17,14 +17,14 @@ void startDuel(Work& w) {
     d.zoneX = size > 0 ? 1 - static_cast<double>(sin) / size : 1;
     d.turns = w.run.reels;
     w.run.duelRound = share(std::move(d));
-    w.emit("duel-start", coinsHp(w));
+    w.emit(EventType::DuelStart, coinsHp(w));
 }
 
 // The closing step, once the duel is over.
 bool advanceDuel(Work& w) {
     if (!w.run.duelRound || !w.run.duelRound->over) return false;
     Amounts won = w.run.duelRound->won;
-    w.emit("duel-end", coinsHp(w, {{"totals", amountsJson(won)}}));
+    w.emit(EventType::DuelEnd, coinsHp(w, {{"totals", amountsJson(won)}}));
     bank(w, "quick-draw", won);
     return true;
 }
@@ -58,7 +58,7 @@ RunPtr duelDraw(const RunPtr& run, std::optional<double> offset) {
     }
     d.draws += 1;
     d.over = !hit || d.draws >= d.turns;
-    w.emit("duel-draw", {{"clean", d.clean},
+    w.emit(EventType::DuelDraw, {{"clean", d.clean},
                          {"draws", d.draws},
                          {"hit", kind ? Json(*kind) : Json(nullptr)},
                          {"multiplier", d.x},

@@ -59,7 +59,7 @@ void startHunt(Work& w) {
     h.x0 = w.run.rows;
     h.values = belled(m, bagWorth(w.run));
     w.run.huntRound = share(std::move(h));
-    w.emit("hunt-start", coinsHp(w));
+    w.emit(EventType::HuntStart, coinsHp(w));
 }
 
 // The closing step, once the round is over.
@@ -72,7 +72,7 @@ bool advanceHunt(Work& w) {
     Json end = {{"totals", amountsJson(won)}, {"deck", deckJson(h)}, {"picked", h.picked},   {"values", amountsJson(h.values)},
                 {"golden", h.golden},         {"multiplier", mult}, {"baseTotals", amountsJson(h.totals)}};
     if (spooked) end["spooked"] = true;
-    w.emit("hunt-end", std::move(end));
+    w.emit(EventType::HuntEnd, std::move(end));
     bank(w, "buffalo-hunt", won);
     return true;
 }
@@ -102,7 +102,7 @@ RunPtr huntShoot(const RunPtr& run, int cell) {
     }
     bool spooked = card && *card == "spooked";
     int remaining = spooked ? 0 : h.shots - static_cast<int>(h.picked.size());
-    w.emit("hunt-shot", {{"slot", cell},
+    w.emit(EventType::HuntShot, {{"slot", cell},
                          {"action", card ? Json(*card) : Json(nullptr)},
                          {"value", value},
                          {"totals", amountsJson(h.totals)},

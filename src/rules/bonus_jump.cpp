@@ -67,7 +67,7 @@ void startJump(Work& w) {
     w.fight().blind.clear();
     w.run.held.clear();
     w.run.buffaloRound = share(BuffaloRound{});
-    w.emit("buffalo-start", coinsHp(w, {{"grid", gridJson(w.readGrid())}}));
+    w.emit(EventType::BuffaloStart, coinsHp(w, {{"grid", gridJson(w.readGrid())}}));
 }
 
 bool advanceJump(Work& w) {
@@ -83,7 +83,7 @@ bool advanceJump(Work& w) {
         if (classOf(before[static_cast<std::size_t>(c)]) == -3) wilds.push_back(c);
     }
     if ((groups.empty() && wilds.empty()) || b.step >= reels) {
-        w.emit("buffalo-end", coinsHp(w, {{"totals", amountsJson(b.totals)}}));
+        w.emit(EventType::BuffaloEnd, coinsHp(w, {{"totals", amountsJson(b.totals)}}));
         bank(w, "buffalo-jump", b.totals);
         return true;
     }
@@ -146,7 +146,7 @@ bool advanceJump(Work& w) {
     b.totals = plus(b.totals, wave);
     b.step += 1;
     b.extra += static_cast<int>(wilds.size());
-    w.emit("buffalo-wave", {{"grid", gridJson(before)},
+    w.emit(EventType::BuffaloWave, {{"grid", gridJson(before)},
                             {"after", gridJson(after)},
                             {"groups", groupsJson},
                             {"cleared", cleared},

@@ -30,7 +30,7 @@ void startRush(Work& w) {
     RushRound r;
     r.remaining = w.run.reels;
     w.run.rushRound = share(std::move(r));
-    w.emit("rush-start", coinsHp(w));
+    w.emit(EventType::RushStart, coinsHp(w));
 }
 
 bool advanceRush(Work& w) {
@@ -38,7 +38,7 @@ bool advanceRush(Work& w) {
     const Mods& m = mods(w.run);
     RushRound r = *w.run.rushRound;
     if (r.remaining <= 0) {
-        w.emit("rush-end", coinsHp(w, {{"totals", amountsJson(r.totals)}}));
+        w.emit(EventType::RushEnd, coinsHp(w, {{"totals", amountsJson(r.totals)}}));
         bank(w, "gold-rush", r.totals);
         return true;
     }
@@ -91,7 +91,7 @@ bool advanceRush(Work& w) {
     r.remaining -= 1;
     r.spins += 1;
     w.setGrid(g);
-    w.emit("rush-spin", {{"grid", gridJson(g)},
+    w.emit(EventType::RushSpin, {{"grid", gridJson(g)},
                          {"line", best ? Json(*best) : Json::array()},
                          {"amounts", amountsJson(win)},
                          {"totals", amountsJson(r.totals)},

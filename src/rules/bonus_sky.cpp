@@ -8,7 +8,7 @@ void startSky(Work& w) {
     SkyRound s;
     s.remaining = w.run.reels;
     w.run.skyRound = share(std::move(s));
-    w.emit("sky-start", coinsHp(w));
+    w.emit(EventType::SkyStart, coinsHp(w));
 }
 
 bool advanceSky(Work& w) {
@@ -17,7 +17,7 @@ bool advanceSky(Work& w) {
     const Mods& m = mods(w.run);
     SkyRound s = *w.run.skyRound;
     if (s.remaining <= 0) {
-        w.emit("sky-end", coinsHp(w, {{"totals", amountsJson(s.totals)}}));
+        w.emit(EventType::SkyEnd, coinsHp(w, {{"totals", amountsJson(s.totals)}}));
         bank(w, "big-sky", s.totals);
         return true;
     }

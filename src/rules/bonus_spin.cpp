@@ -52,14 +52,14 @@ void startSpin(Work& w) {
     s.multiplier = w.run.rows;
     s.base = bagWorth(w.run);
     w.run.spinRound = share(std::move(s));
-    w.emit("spin-start", coinsHp(w));
+    w.emit(EventType::SpinStart, coinsHp(w));
 }
 
 // The closing step: the last wedge still showing.
 bool advanceSpin(Work& w) {
     if (!w.run.spinRound || !w.run.spinRound->landed || w.run.spinRound->remaining > 0) return false;
     Amounts totals = w.run.spinRound->totals;
-    w.emit("spin-end", {{"totals", amountsJson(totals)}});
+    w.emit(EventType::SpinEnd, {{"totals", amountsJson(totals)}});
     bank(w, "buffalo-spin", totals);
     return true;
 }

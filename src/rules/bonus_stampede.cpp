@@ -70,7 +70,7 @@ void stampedeSpin(Work& w) {
     b.remaining -= 1;
     bool first = b.first;
     b.first = false;
-    w.emit("stampede-spin", coinsHp(w, {{"landed", landedJson},
+    w.emit(EventType::StampedeSpin, coinsHp(w, {{"landed", landedJson},
                                         {"locked", before},
                                         {"spurs", spurs},
                                         {"remaining", b.remaining},
@@ -79,7 +79,7 @@ void stampedeSpin(Work& w) {
     bool full = static_cast<int>(b.locked.size()) >= cells;
     if (b.remaining <= 0 || full) {
         Amounts won{b.damage * b.x, b.guard * b.x, b.coins * b.x};
-        w.emit("stampede-finish", {{"damage", won.shoot}, {"guard", won.guard}, {"coins", won.pays}, {"multiplier", b.x}});
+        w.emit(EventType::StampedeFinish, {{"damage", won.shoot}, {"guard", won.guard}, {"coins", won.pays}, {"multiplier", b.x}});
         bank(w, "stampede", won);
         return;
     }

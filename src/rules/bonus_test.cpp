@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "src/rules/bot.h"
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -9,13 +10,13 @@ namespace {
 
 using testing::edited;
 
-int count(const Run& run, std::string_view type) {
+int count(const Run& run, EventType type) {
     int n = 0;
     for (const RunEvent& e : *run.events) n += e.type == type ? 1 : 0;
     return n;
 }
 
-const RunEvent* event(const Run& run, std::string_view type) {
+const RunEvent* event(const Run& run, EventType type) {
     for (const RunEvent& e : *run.events) {
         if (e.type == type) return &e;
     }
@@ -58,7 +59,7 @@ RunPtr withBag(const RunPtr& run, const std::vector<std::string>& ids) {
 
 struct Played {
     RunPtr run;
-    std::vector<std::string> events;
+    std::vector<EventType> events;
     int steps = 0;
 };
 
@@ -84,14 +85,15 @@ Played playOut(RunPtr run, std::int32_t choicesSeed, Policy policy = Policy::Gre
 
 TEST(Bonus, EveryGunslingersRoundPlaysToItsEndAndBanksIntoTheNextLine) {
     struct Case {
-        std::string gunslinger, phase, startEvent, endEvent;
+        std::string gunslinger, phase;
+        EventType startEvent, endEvent;
     };
     const Case cases[] = {
-        {"cowboy", "stampede", "stampede-spin", "stampede-finish"}, {"scout", "buffalo-jump", "buffalo-start", "buffalo-end"},
-        {"trapper", "buffalo-hunt", "hunt-start", "hunt-end"},      {"powderman", "buffalo-blast", "blast-start", "blast-end"},
-        {"croupier", "buffalo-spin", "spin-start", "spin-end"},     {"prospector", "gold-rush", "rush-start", "rush-end"},
-        {"sheriff", "quick-draw", "duel-start", "duel-end"},        {"rancher", "big-sky", "sky-start", "sky-end"},
-        {"vaquero", "drop", "drop-start", "drop-end"},
+        {"cowboy", "stampede", EventType::StampedeSpin, EventType::StampedeFinish}, {"scout", "buffalo-jump", EventType::BuffaloStart, EventType::BuffaloEnd},
+        {"trapper", "buffalo-hunt", EventType::HuntStart, EventType::HuntEnd},      {"powderman", "buffalo-blast", EventType::BlastStart, EventType::BlastEnd},
+        {"croupier", "buffalo-spin", EventType::SpinStart, EventType::SpinEnd},     {"prospector", "gold-rush", EventType::RushStart, EventType::RushEnd},
+        {"sheriff", "quick-draw", EventType::DuelStart, EventType::DuelEnd},        {"rancher", "big-sky", EventType::SkyStart, EventType::SkyEnd},
+        {"vaquero", "drop", EventType::DropStart, EventType::DropEnd},
     };
     for (const Case& c : cases) {
         for (std::int32_t seed : {3, 77, 901}) {
@@ -126,7 +128,7 @@ TEST(Bonus, EveryGunslingersRoundPlaysToItsEndAndBanksIntoTheNextLine) {
             ASSERT_TRUE(line.has_value());
             RunPtr fired = fireLine(played.run, *line);
             ASSERT_NE(fired, played.run);
-            const RunEvent* block = event(*fired, "bonus-block");
+            const RunEvent* block = event(*fired, EventType::BonusBlock);
             ASSERT_NE(block, nullptr);
             EXPECT_EQ(block->fields["attack"], won.totals.shoot);
             // The same seed and choices play the same round.
@@ -184,8 +186,8 @@ TEST(Stampede, EveryCellLockedEndsTheRoundAtOnce) {
     RunPtr run = withBag(bonusRun("cowboy", 9), {"six-shooter", "six-shooter"});
     RunPtr after = startBonus(run, "stampede");
     EXPECT_EQ(after->phase, Phase::Line);
-    EXPECT_EQ(count(*after, "stampede-spin"), 1);
-    const RunEvent* finish = event(*after, "stampede-finish");
+    EXPECT_EQ(count(*after, EventType::StampedeSpin), 1);
+    const RunEvent* finish = event(*after, EventType::StampedeFinish);
     ASSERT_NE(finish, nullptr);
     EXPECT_EQ(finish->fields["damage"], 27);
     EXPECT_EQ(after->fight->combo.attack, 27);
@@ -196,7 +198,7 @@ TEST(Stampede, EveryCellLockedEndsTheRoundAtOnce) {
     EXPECT_EQ(spurs->stampedeRound->x, 10);
     spurs = advanceBonus(advanceBonus(spurs));
     EXPECT_EQ(spurs->phase, Phase::Line);
-    EXPECT_EQ(event(*spurs, "stampede-finish")->fields["multiplier"], 28);
+    EXPECT_EQ(event(*spurs, EventType::StampedeFinish)->fields["multiplier"], 28);
     EXPECT_EQ(spurs->fight->combo.attack, 0);
 }
 
@@ -218,14 +220,14 @@ TEST(Jump, GroupsPayAndAMachineWithoutThemEndsAtOnce) {
     RunPtr none = advanceBonus(at({"prickly-pear", "six-shooter", "gold-nugget", "six-shooter", "gold-nugget", "prickly-pear",
                                    "gold-nugget", "prickly-pear", "six-shooter"}));
     EXPECT_EQ(none->phase, Phase::Line);
-    EXPECT_EQ(count(*none, "buffalo-end"), 1);
+    EXPECT_EQ(count(*none, EventType::BuffaloEnd), 1);
     EXPECT_EQ(none->fight->combo.guard, 0);
     // Three Prickly Pears down the first reel guard 3 x 3; a Golden Buffalo on the last reel clears the
     // curse in its row and raises the multiplier of this wave to 2.
     RunPtr wave = advanceBonus(at({"prickly-pear", "prickly-pear", "prickly-pear", "six-shooter", "gold-nugget", "black-cat",
                                    "gold-nugget", "six-shooter", "golden-buffalo"}));
     ASSERT_EQ(wave->phase, Phase::BuffaloJump);
-    const RunEvent* w = event(*wave, "buffalo-wave");
+    const RunEvent* w = event(*wave, EventType::BuffaloWave);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->fields["x"], 2);
     EXPECT_EQ(w->fields["totals"]["guard"], 18);
@@ -249,18 +251,18 @@ TEST(Hunt, ASpookTakesTheHaulUnlessItWasBanked) {
     EXPECT_EQ(huntBank(run), run);  // nothing picked yet
     RunPtr shot = huntShoot(run, 0);
     EXPECT_EQ(huntShoot(shot, 0), shot);  // picked already
-    EXPECT_EQ(event(*shot, "hunt-shot")->fields["value"], 11);
+    EXPECT_EQ(event(*shot, EventType::HuntShot)->fields["value"], 11);
     // Spooked: nothing banked.
     RunPtr spooked = huntShoot(shot, 1);
-    EXPECT_EQ(event(*spooked, "hunt-shot")->fields["remaining"], 0);
+    EXPECT_EQ(event(*spooked, EventType::HuntShot)->fields["remaining"], 0);
     EXPECT_EQ(huntShoot(spooked, 3), spooked);  // over
     RunPtr lost = advanceBonus(spooked);
     EXPECT_EQ(lost->phase, Phase::Line);
-    EXPECT_EQ(event(*lost, "hunt-end")->fields["spooked"], true);
+    EXPECT_EQ(event(*lost, EventType::HuntEnd)->fields["spooked"], true);
     EXPECT_EQ(lost->fight->combo.attack, 0);
     // Banked first: the haul times the rows (3) and the golden head picked (2).
     RunPtr golden = huntShoot(shot, 2);
-    EXPECT_EQ(event(*golden, "hunt-shot")->fields["multiplier"], 5);
+    EXPECT_EQ(event(*golden, EventType::HuntShot)->fields["multiplier"], 5);
     RunPtr banked = huntBank(golden);
     ASSERT_NE(banked, golden);
     EXPECT_EQ(huntShoot(banked, 3), banked);
@@ -339,7 +341,7 @@ TEST(Spin, TheWheelSpreadsTheCommonestSuitAndPaysByTheMultiplier) {
     }
     EXPECT_EQ(run->phase, Phase::Line);
     EXPECT_EQ(spins, 6);  // three spins, two clears and the closing tap
-    EXPECT_EQ(count(*run, "spin-end"), 1);
+    EXPECT_EQ(count(*run, EventType::SpinEnd), 1);
 }
 
 TEST(Rush, StickyWildsRaiseTheMultiplierAndStayPut) {
@@ -356,7 +358,7 @@ TEST(Rush, StickyWildsRaiseTheMultiplierAndStayPut) {
         multiplier += static_cast<int>(r.sticky.size() - sticky.size());
         EXPECT_EQ(r.multiplier, multiplier);
         sticky = r.sticky;
-        const RunEvent* e = event(*run, "rush-spin");
+        const RunEvent* e = event(*run, EventType::RushSpin);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->fields["line"].size(), 3u);
     }
@@ -377,7 +379,7 @@ TEST(Duel, HitsRaiseTheMultiplierAndAMissEndsIt) {
     RunPtr a = duelDraw(run, -0.5);
     RunPtr b = duelDraw(a, 0.15);
     RunPtr c = duelDraw(b, 0.5);
-    EXPECT_EQ(event(*b, "duel-draw")->fields["hit"], "both");
+    EXPECT_EQ(event(*b, EventType::DuelDraw)->fields["hit"], "both");
     EXPECT_EQ(c->duelRound->won, (Amounts{11 + 33, 27 + 36, 0}));
     EXPECT_TRUE(c->duelRound->over);
     EXPECT_EQ(c->duelRound->clean, 3);
@@ -389,7 +391,7 @@ TEST(Duel, HitsRaiseTheMultiplierAndAMissEndsIt) {
     RunPtr missed = duelDraw(duelDraw(run, -1.0), std::nullopt);
     EXPECT_TRUE(missed->duelRound->over);
     EXPECT_EQ(missed->duelRound->won, (Amounts{11, 0, 0}));
-    EXPECT_EQ(event(*missed, "duel-draw")->fields["hit"], nullptr);
+    EXPECT_EQ(event(*missed, EventType::DuelDraw)->fields["hit"], nullptr);
     EXPECT_TRUE(duelDraw(run, 1.2)->duelRound->over);  // outside the zone
     EXPECT_EQ(duelDraw(run, std::nan("")), run);
 }
@@ -414,7 +416,7 @@ TEST(Sky, TallReelsPlayOneSuitAndEveryWildRaisesTheMultiplier) {
     }
     RunPtr end = advanceBonus(run);
     EXPECT_EQ(end->phase, Phase::Line);
-    EXPECT_EQ(count(*end, "sky-end"), 1);
+    EXPECT_EQ(count(*end, EventType::SkyEnd), 1);
 }
 
 TEST(Drop, BucketsShareTheBoardAndBallsPayByTheMultiplier) {
@@ -440,7 +442,7 @@ TEST(Drop, BucketsShareTheBoardAndBallsPayByTheMultiplier) {
     RunPtr x2 = dropBall(run, 3);
     EXPECT_EQ(x2->dropRound->mult, 2);
     RunPtr hit = dropBall(x2, 2);
-    EXPECT_EQ(event(*hit, "drop-ball")->fields["paid"], 22);
+    EXPECT_EQ(event(*hit, EventType::DropBall)->fields["paid"], 22);
     EXPECT_EQ(dropEnd(hit), hit);  // balls left
     // The same aim from the same run lands in the same bucket.
     EXPECT_EQ(digest(*dropAim(hit, 6.3)), digest(*dropAim(hit, 6.3)));

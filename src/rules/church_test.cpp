@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "src/rules/bot.h"
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -38,7 +39,7 @@ TEST(Church, TheOpeningLeadsFromTheGunslingerToTheMap) {
         for (int pick = 0; pick < 3; ++pick) {
             ASSERT_EQ(run->phase, Phase::Draft);
             run = draftCharm(run, offerKeys(*run).front());
-            EXPECT_EQ(run->events->front().type, "drafted");
+            EXPECT_EQ(run->events->front().type, EventType::Drafted);
         }
         EXPECT_EQ(run->charms->size(), 3u);
         ASSERT_EQ(run->phase, Phase::Vault);
@@ -68,7 +69,7 @@ TEST(Church, RidingAtRandomPlaysTheOpeningAndSkipsTheChurch) {
         EXPECT_EQ(run->heat, 1);
         EXPECT_EQ(run->charms->size(), 3u);
         EXPECT_TRUE(run->trophy.has_value());
-        EXPECT_EQ(run->events->front().type, "opened");
+        EXPECT_EQ(run->events->front().type, EventType::Opened);
         EXPECT_EQ(run->events->front().fields["pack"].size(), 3u);
         riders.insert(run->gunslinger);
         EXPECT_EQ(chooseRandomGunslinger(newGunslingerRun(seed), 1)->seed, run->seed);

@@ -138,7 +138,7 @@ std::string canonical(const Run& run) {
     }
     bonusCanonical(out, run);
     out += "events=";
-    for (const RunEvent& e : *run.events) out += e.type + e.fields.dump() + ";";
+    for (const RunEvent& e : *run.events) out += std::string(eventName(e.type)) + e.fields.dump() + ";";
     out += '\n';
     return out;
 }

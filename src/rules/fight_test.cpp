@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -12,14 +13,14 @@ using testing::lineRun;
 
 const Path LINE{0, 1, 2};
 
-bool hasEvent(const Run& run, std::string_view type) {
+bool hasEvent(const Run& run, EventType type) {
     for (const auto& e : *run.events) {
         if (e.type == type) return true;
     }
     return false;
 }
 
-const RunEvent* event(const Run& run, std::string_view type) {
+const RunEvent* event(const Run& run, EventType type) {
     for (const auto& e : *run.events) {
         if (e.type == type) return &e;
     }
@@ -33,7 +34,7 @@ TEST(Fight, SlothDozesOpenOnHisFirstAndThirdTurns) {
     ASSERT_NE(after, run);
     EXPECT_EQ(after->fight->hp, 100 - 8);
     EXPECT_EQ(after->coins, 100);
-    const RunEvent* o = event(*after, "outlaw");
+    const RunEvent* o = event(*after, EventType::Outlaw);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->fields["stole"], 0);
     EXPECT_EQ(after->fight->turn, 1);
@@ -50,8 +51,8 @@ TEST(Fight, AKillingLinePaysItsCoinsAndTheOutlawNeitherStealsNorHeals) {
     RunPtr run = edited(lineRun({{"gold-nugget", "gold-nugget", "six-shooter"}, 3, 1, {"prospectors-pan"}}),
                         [](rules::Run& r, Fight& f) { f.hp = 3; f.turn = 1; r.deals.income = 5; });
     RunPtr after = fireLine(run, LINE);
-    EXPECT_TRUE(hasEvent(*after, "defeated"));
-    EXPECT_FALSE(hasEvent(*after, "outlaw"));
+    EXPECT_TRUE(hasEvent(*after, EventType::Defeated));
+    EXPECT_FALSE(hasEvent(*after, EventType::Outlaw));
     // 3 + 3 coins from the nuggets, 20 reward, 20 bounty (first spin), 3 from the pan, no income.
     EXPECT_EQ(after->coins, 100 + 6 + 3 + 20 + 20);
     EXPECT_EQ(after->phase, Phase::Map);
@@ -67,7 +68,7 @@ TEST(Fight, WrathRampageDoublesUpTo99) {
     for (int turn = 0; turn < 7; ++turn) {
         RunPtr after = fireLine(run, LINE);
         ASSERT_NE(after, run);
-        steals.push_back(event(*after, "outlaw")->fields["stole"].get<int>());
+        steals.push_back(event(*after, EventType::Outlaw)->fields["stole"].get<int>());
         run = edited(after, [&](rules::Run& r, Fight&) {
             r.phase = Phase::Line;
             r.coins = 999;
@@ -81,7 +82,7 @@ TEST(Fight, WrathRampageDoublesUpTo99) {
 TEST(Fight, BarsLullTheOutlawAndTheListStillAdvances) {
     // Greed steals 12 on turn 0: two Bars make him doze this turn only.
     RunPtr two = fireLine(lineRun({{"bar", "bar", "dust"}, 3, 1, {}, {}, 2}), LINE);
-    EXPECT_TRUE(hasEvent(*two, "lulled"));
+    EXPECT_TRUE(hasEvent(*two, EventType::Lulled));
     EXPECT_EQ(two->coins, 100);
     EXPECT_EQ(two->fight->turn, 1);
     EXPECT_EQ(two->fight->dozing, 0);
@@ -101,9 +102,9 @@ TEST(Fight, TheDevilTurnsToFuryAtHalfHealth) {
         RunPtr after = fireLine(run, LINE);
         EXPECT_EQ(after->fight->hp, c.hp - 77);
         EXPECT_EQ(after->fight->fury, c.fury) << c.hp;
-        EXPECT_EQ(hasEvent(*after, "fury"), c.fury);
+        EXPECT_EQ(hasEvent(*after, EventType::Fury), c.fury);
         // This turn's move is still his normal first one; the fury list applies from the next turn.
-        EXPECT_EQ(event(*after, "outlaw")->fields["text"], "Guards 70 and steals 33");
+        EXPECT_EQ(event(*after, EventType::Outlaw)->fields["text"], "Guards 70 and steals 33");
         if (c.fury) {
             EXPECT_EQ(currentMove(*after).steal, 52);
         }
@@ -115,12 +116,12 @@ TEST(Fight, GuardIsCappedAt99) {
     RunPtr run = edited(lineRun({{"prickly-pear", "golden-buffalo", "prickly-pear"}, 3, 1, {"gang-colors"}, {}, 6, 999}),
                         [](rules::Run&, Fight& f) { f.rage = 200; });
     RunPtr after = fireLine(run, LINE);
-    const RunEvent* o = event(*after, "outlaw");
+    const RunEvent* o = event(*after, EventType::Outlaw);
     EXPECT_EQ(o->fields["blocked"], 60);
     run = edited(run, [](rules::Run&, Fight& f) { f.combo.guard = 80; });
     after = fireLine(run, LINE);
-    EXPECT_EQ(event(*after, "outlaw")->fields["blocked"], 99);
-    EXPECT_EQ(event(*after, "outlaw")->fields["stole"], 229 - 99);
+    EXPECT_EQ(event(*after, EventType::Outlaw)->fields["blocked"], 99);
+    EXPECT_EQ(event(*after, EventType::Outlaw)->fields["stole"], 229 - 99);
 }
 
 TEST(Fight, BountyShrinksWithSpins) {
@@ -143,7 +144,7 @@ TEST(Fight, EnteringBrokeOffersTheWheelOrLoses) {
     EXPECT_TRUE(checkRun(*wheel) == std::nullopt);
     RunPtr none = enterFightAt(edited(few, [](rules::Run& r, Fight&) { r.coins = 0; }), 0);
     EXPECT_EQ(none->phase, Phase::Lost);
-    EXPECT_TRUE(hasEvent(*none, "busted"));
+    EXPECT_TRUE(hasEvent(*none, EventType::Busted));
 }
 
 TEST(SpinCost, ChargeAndCharms) {

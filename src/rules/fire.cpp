@@ -57,7 +57,7 @@ void closeTurn(Work& w, bool income) {
     int before = w.run.coins;
     w.run.coins = clampCoins(static_cast<long long>(w.run.coins) + charmCoins + inc);
     int gained = w.run.coins - before;
-    if (gained != 0) w.emit("turn-coins", {{"coins", gained}});
+    if (gained != 0) w.emit(EventType::TurnCoins, {{"coins", gained}});
     int fromCharms = std::min(gained, charmCoins);
     ledger(w, "charms", fromCharms);
     ledger(w, "income", gained - fromCharms);
@@ -85,14 +85,14 @@ void winFight(Work& w) {
     f.hp = 0;
     w.run.held.clear();
     if (w.run.practice) {
-        w.emit("defeated", {{"outlaw", o.id}, {"reward", 0}, {"bounty", 0}});
+        w.emit(EventType::Defeated, {{"outlaw", o.id}, {"reward", 0}, {"bounty", 0}});
         w.run.phase = Phase::Spin;
         return;
     }
     const Mods& m = mods(w.run);
     int rew = reward(w.run);
     int bounty = bountyNow(w.run);
-    w.emit("defeated", {{"outlaw", o.id}, {"reward", rew}, {"bounty", bounty}});
+    w.emit(EventType::Defeated, {{"outlaw", o.id}, {"reward", rew}, {"bounty", bounty}});
     int interest = 0;
     if (m.interestPct > 0) {
         interest = std::min(static_cast<int>(m.interestCap), static_cast<int>(std::floor((w.run.coins + rew + bounty) * m.interestPct / 100.0)));
@@ -118,7 +118,7 @@ void winFight(Work& w) {
         }
     }
     if (w.run.beaten >= static_cast<int>(t.content->outlaws.size())) {
-        w.emit("won");
+        w.emit(EventType::Won);
         w.run.phase = Phase::Won;
     } else {
         w.run.phase = Phase::Map;
@@ -171,7 +171,7 @@ void bustOrContinue(Work& w, bool afterTurn) {
         w.run.wheel = share(dealWheel(w.run.coins, price));
         w.fight().wheeled = true;
         w.run.phase = Phase::Wheel;
-        w.emit("busted", {{"reprieve", true}});
+        w.emit(EventType::Busted, {{"reprieve", true}});
         return;
     }
     const Mods& m = mods(w.run);
@@ -183,7 +183,7 @@ void bustOrContinue(Work& w, bool afterTurn) {
         return;
     }
     w.run.phase = Phase::Lost;
-    w.emit("busted");
+    w.emit(EventType::Busted);
 }
 
 namespace {
@@ -248,9 +248,9 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
     int gain = chargeGain(w.run, *firedGrid, sorted);
     const Combo combo = f0.combo;
     // Events of the firing.
-    w.emit("fired", {{"coins", w.run.coins}, {"hp", f0.hp}, {"path", sorted}});
-    if (combo.bonus) w.emit("bonus-block", {{"guard", combo.guard}, {"attack", combo.attack}, {"coins", combo.coins}});
-    for (Json& b : bloomed) w.emit("bloomed", std::move(b));
+    w.emit(EventType::Fired, {{"coins", w.run.coins}, {"hp", f0.hp}, {"path", sorted}});
+    if (combo.bonus) w.emit(EventType::BonusBlock, {{"guard", combo.guard}, {"attack", combo.attack}, {"coins", combo.coins}});
+    for (Json& b : bloomed) w.emit(EventType::Bloomed, std::move(b));
     // Resolution against the outlaw's guard.
     int lull = line.lull;
     if (gauge && w.run.gaugeRound) lull = std::max(lull, w.run.gaugeRound->lull);
@@ -316,14 +316,14 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         ledger(w, "bonus", combo.coins);
         ledger(w, "curse", -line.hex);
     }
-    if (res.braced > 0) w.emit("braced", {{"guard", res.braced}});
-    if (lull > 0) w.emit("lulled");
-    for (const Act& act : line.acts) w.emit("act", actJson(act));
+    if (res.braced > 0) w.emit(EventType::Braced, {{"guard", res.braced}});
+    if (lull > 0) w.emit(EventType::Lulled);
+    for (const Act& act : line.acts) w.emit(EventType::Act, actJson(act));
     for (const Act& act : line.acts) {
-        if (act.gored > 0) w.emit("gore", {{"slot", act.slot}, {"damage", act.gored}});
+        if (act.gored > 0) w.emit(EventType::Gore, {{"slot", act.slot}, {"damage", act.gored}});
     }
-    if (line.flat > 0) w.emit("jackpot", {{"kind", line.jackpotKind}, {"damage", line.flat}});
-    w.emit("hit", {{"damage", res.lineDamage}, {"blocked", res.blocked}, {"open", res.open}});
+    if (line.flat > 0) w.emit(EventType::Jackpot, {{"kind", line.jackpotKind}, {"damage", line.flat}});
+    w.emit(EventType::Hit, {{"damage", res.lineDamage}, {"blocked", res.blocked}, {"open", res.open}});
     if (!line.volley.empty()) {
         Json shots = Json::array();
         for (std::size_t i = 0; i < line.volley.size(); ++i) {
@@ -331,10 +331,10 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
             if (line.volley[i].lucky) s["lucky"] = *line.volley[i].lucky;
             shots.push_back(std::move(s));
         }
-        w.emit("volley", {{"shots", shots}});
+        w.emit(EventType::Volley, {{"shots", shots}});
     }
     int chargeNow = std::min(chargeMax(w.run), w.run.charge + gain);
-    if (gain > 0 && chargeNow > w.run.charge) w.emit("charged", {{"charge", chargeNow}});
+    if (gain > 0 && chargeNow > w.run.charge) w.emit(EventType::Charged, {{"charge", chargeNow}});
     // State after the line.
     {
         Fight& f = w.fight();
@@ -401,7 +401,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         Fight& f = w.fight();
         if (o.fury && !o.fury->turns.empty() && !f.fury && f.hp > 0 && f.hp <= f.maxHp * o.fury->at / 100.0) {
             f.fury = true;
-            w.emit("fury");
+            w.emit(EventType::Fury);
         }
     }
     // 7. The gauge fires on while rows remain.
@@ -424,7 +424,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         if (outcome) outcome->cascades = true;
         tumble(w, sorted);
         double x = RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)];
-        w.emit("tumbled", {{"step", w.readFight().combo.step}, {"x", x}});
+        w.emit(EventType::Tumbled, {{"step", w.readFight().combo.step}, {"x", x}});
         w.run.phase = Phase::Line;
         return w.finish();
     }
@@ -434,7 +434,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         finishDraft(w);
         w.run.gaugeRound.reset();
         w.run.phase = Phase::Lost;
-        w.emit("busted");
+        w.emit(EventType::Busted);
         return w.finish();
     }
     // 10. The outlaw's turn.
@@ -531,7 +531,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
             fw.rage += move.enrage;
             fw.tax = move.tax;
         }
-        w.emit("outlaw", {{"text", move.text},         {"tag", std::string(content::moveTagName(move.tag))},
+        w.emit(EventType::Outlaw, {{"text", move.text},         {"tag", std::string(content::moveTagName(move.tag))},
                           {"turn", turnUsed},          {"fury", w.readFight().fury},
                           {"stole", stolen},           {"blocked", guarded},
                           {"healed", healed},          {"corrupted", corrupted},

@@ -37,7 +37,7 @@ void landingEffects(Work& w, const std::vector<int>& changedCells, int dustLande
             int before = w.run.coins;
             w.run.coins = clampCoins(static_cast<long long>(w.run.coins) + gain);
             ledger(w, "charms", w.run.coins - before);
-            w.emit("turn-coins", {{"coins", gain}});
+            w.emit(EventType::TurnCoins, {{"coins", gain}});
         }
     }
     // Table Scraps: a copy still in the bag costs its scraps and leaves the bag for good.
@@ -60,7 +60,7 @@ void landingEffects(Work& w, const std::vector<int>& changedCells, int dustLande
         int before = w.run.coins;
         w.run.coins = clampCoins(static_cast<long long>(w.run.coins) - lost);
         ledger(w, "curse", w.run.coins - before);
-        w.emit("scrapped", {{"slots", slotsJson(slots)}, {"coins", lost}});
+        w.emit(EventType::Scrapped, {{"slots", slotsJson(slots)}, {"coins", lost}});
     }
 }
 
@@ -85,7 +85,7 @@ bool triggerBonus(Work& w, bool onlyIfNotBefore, const Grid* before) {
         if (c && t.info(c->def).bonus && t.info(c->def).wild && !contains(f.playedWilds, c->uid)) f.playedWilds.push_back(c->uid);
     }
     w.run.phase = Phase::Bonus;
-    w.emit("bonus-trigger");
+    w.emit(EventType::BonusTrigger);
     return true;
 }
 
@@ -97,12 +97,12 @@ void applySnub(Work& w, const std::string& kind, bool report) {
         if (g[c] && g[c]->kind() == kind) slots.push_back(static_cast<int>(c));
     }
     if (slots.empty()) {
-        if (report) w.emit("snubbed", {{"kind", kind}, {"slots", Json::array()}});
+        if (report) w.emit(EventType::Snubbed, {{"kind", kind}, {"slots", Json::array()}});
         return;
     }
     Grid& grid = w.grid();
     for (int c : slots) grid[static_cast<std::size_t>(c)].reset();
-    if (report) w.emit("snubbed", {{"kind", kind}, {"slots", slotsJson(slots)}});
+    if (report) w.emit(EventType::Snubbed, {{"kind", kind}, {"slots", slotsJson(slots)}});
 }
 
 void applyKisses(Work& w) {
@@ -131,7 +131,7 @@ void lastRites(Work& w) {
     }
     if (g.empty() || badCells.size() * 100 < g.size() * static_cast<std::size_t>(RULES.LAST_RITES_BLANK_PCT)) return;
     if (w.rng.next() * 100 >= RULES.LAST_RITES_TRIGGER_PCT) {
-        w.emit("last-rites-snuffed");
+        w.emit(EventType::LastRitesSnuffed);
         return;
     }
     Grid before = g;
@@ -219,7 +219,7 @@ void lastRites(Work& w) {
         for (const Cell& c : grid) a.push_back(c ? Json(std::string(c->kind())) : Json(nullptr));
         return a;
     };
-    w.emit("last-rites", {{"outcome", outcome}, {"before", gridJson(before)}, {"after", gridJson(w.readGrid())}, {"targets", targets}});
+    w.emit(EventType::LastRites, {{"outcome", outcome}, {"before", gridJson(before)}, {"after", gridJson(w.readGrid())}, {"targets", targets}});
 }
 
 }  // namespace rules

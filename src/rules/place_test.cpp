@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -99,7 +100,7 @@ TEST(Place, OffersAndTheirTradesChangeTheBag) {
          [](const rules::Run& in, const rules::Run&) {
              RunPtr opened = openSymbolPack(share(in));
              EXPECT_EQ(opened->bag->size(), 4u);
-             EXPECT_EQ(opened->events->front().type, "opened");
+             EXPECT_EQ(opened->events->front().type, EventType::Opened);
              EXPECT_EQ(opened->phase, Phase::Map);
          }},
     };

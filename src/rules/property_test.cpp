@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/rules/bot.h"
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 

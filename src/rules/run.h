@@ -51,10 +51,8 @@ using Grid = std::vector<Cell>;
 using Bag = std::vector<SymbolInstance>;
 using Path = std::vector<int>;
 
-struct RunEvent {
-    std::string type;
-    Json fields = Json::object();
-};
+// What an action did (events.h); never stored.
+struct RunEvent;
 using Events = std::vector<RunEvent>;
 
 struct Amounts {

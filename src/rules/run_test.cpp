@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "src/rules/bot.h"
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -64,7 +65,7 @@ TEST(Actions, AnAppliedActionSharesWhatItLeftAlone) {
     EXPECT_EQ(spun->trail, fighting->trail);
     EXPECT_EQ(spun->fights, fighting->fights);
     EXPECT_NE(spun->grid, fighting->grid);
-    EXPECT_EQ(spun->events->front().type, "spun");
+    EXPECT_EQ(spun->events->front().type, EventType::Spun);
     // Holding a reel (Hitching Post) changes the holds and nothing else; a new hold releases the old.
     RunPtr post = testing::edited(fighting, [](rules::Run& r, Fight&) { r.trophy = "hitching-post"; });
     RunPtr back = testing::edited(spin(post), [](rules::Run& r, Fight&) { r.phase = Phase::Spin; });

@@ -60,7 +60,7 @@ void writePins(Work& w, const std::vector<Pin>& pins) {
     std::sort(slots.begin(), slots.end());
     Json fields{{"slots", slots}};
     if (mods(w.run).walkingWilds) fields["walked"] = true;
-    w.emit("pinned", std::move(fields));
+    w.emit(EventType::Pinned, std::move(fields));
 }
 
 void blankGaugeReels(Work& w, const std::vector<int>& reels) {
@@ -111,7 +111,7 @@ void callHerd(Work& w) {
         slots.push_back(cell);
     }
     std::sort(slots.begin(), slots.end());
-    if (!slots.empty() || needed == 0) w.emit("called", {{"slots", slots}});
+    if (!slots.empty() || needed == 0) w.emit(EventType::Called, {{"slots", slots}});
 }
 
 // The practice script's grid for this spin (the draws above it still happen).
@@ -204,7 +204,7 @@ RunPtr spin(const RunPtr& run) {
     int coinsBefore = w.run.coins;
     bool free = w.readFight().freeSpins > 0;
     // 1.
-    w.emit("spun", {{"coins", coinsBefore - price}, {"hp", w.readFight().hp}, {"cost", price}, {"respin", false}});
+    w.emit(EventType::Spun, {{"coins", coinsBefore - price}, {"hp", w.readFight().hp}, {"cost", price}, {"respin", false}});
     // 2. The Twelve Gauge's reload lands one or two reels blank.
     bool reload = w.readFight().gaugeReload;
     std::vector<int> blanks;
@@ -314,7 +314,7 @@ namespace {
 // The core of a respin: like a spin without the charge call, blinding or a new turn record.
 RunPtr respinCore(Work& w, int price, bool free) {
     int rows = w.run.rows, reels = w.run.reels;
-    w.emit("spun", {{"coins", w.run.coins - price}, {"hp", w.readFight().hp}, {"cost", price}, {"respin", true}});
+    w.emit(EventType::Spun, {{"coins", w.run.coins - price}, {"hp", w.readFight().hp}, {"cost", price}, {"respin", true}});
     std::vector<Pin> pins = computePins(w);
     std::vector<int> held = w.run.held;
     Grid before = w.readGrid();
@@ -382,7 +382,7 @@ RunPtr nudgeReel(const RunPtr& run, int reel) {
     }
     applySnub(w, w.readFight().snub, false);
     w.fight().nudged.push_back(reel);
-    w.emit("nudged", {{"reel", reel}});
+    w.emit(EventType::Nudged, {{"reel", reel}});
     landingEffects(w, changed, d.dustLanded);
     triggerBonus(w, true, &before);
     return w.finish();
@@ -406,7 +406,7 @@ RunPtr rerollReel(const RunPtr& run, int reel) {
     applyKisses(w);
     applySnub(w, w.readFight().snub, false);
     w.fight().rerolls -= 1;
-    w.emit("rerolled", {{"reel", reel}});
+    w.emit(EventType::Rerolled, {{"reel", reel}});
     landingEffects(w, changed, d.dustLanded);
     triggerBonus(w, true, &before);
     return w.finish();
@@ -425,7 +425,7 @@ RunPtr dropWildCard(const RunPtr& run, int cell) {
     Work w(run);
     w.grid()[static_cast<std::size_t>(cell)] = w.fresh(token->index);
     w.run.tokens -= 1;
-    w.emit("wild", {{"slot", cell}});
+    w.emit(EventType::Wild, {{"slot", cell}});
     return w.finish();
 }
 
@@ -459,7 +459,7 @@ RunPtr practiceBonus(const RunPtr& run) {
     if (!run || !run->practice || run->phase != Phase::Bonus) return run;
     Work w(run);
     w.run.phase = Phase::Line;
-    w.emit("practice-bonus");
+    w.emit(EventType::PracticeBonus);
     return w.finish();
 }
 

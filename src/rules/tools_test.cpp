@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/rules/bot.h"
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -14,7 +15,7 @@ using testing::lineRun;
 
 const Path LINE{0, 1, 2};
 
-int count(const Run& run, std::string_view type) {
+int count(const Run& run, EventType type) {
     int n = 0;
     for (const auto& e : *run.events) n += e.type == type;
     return n;
@@ -65,7 +66,7 @@ TEST(Charge, AFullMeterCallsTheHerdAndTriggersTheBonus) {
     testing::useFixture();
     RunPtr run = edited(enterFightAt(newRun(8), 0), [](rules::Run& r, Fight&) { r.charge = 5; });
     RunPtr spun = spin(run);
-    EXPECT_EQ(count(*spun, "called"), 1);
+    EXPECT_EQ(count(*spun, EventType::Called), 1);
     EXPECT_EQ(spun->charge, 0);
     EXPECT_EQ(spun->phase, Phase::Bonus);
     RunPtr after = startBonus(spun, "stampede");
@@ -86,9 +87,9 @@ TEST(LastRites, ABadSpinIsSavedAThirdOfTheTime) {
             r.bag = share(std::move(dust));
         });
         RunPtr spun = spin(run);
-        snuffed += count(*spun, "last-rites-snuffed");
+        snuffed += count(*spun, EventType::LastRitesSnuffed);
         for (const auto& e : *spun->events) {
-            if (e.type != "last-rites") continue;
+            if (e.type != EventType::LastRites) continue;
             EXPECT_EQ(e.fields["outcome"], "gold");
             ++gold;
             for (const Cell& c : *spun->grid) {
@@ -139,8 +140,8 @@ TEST(Tools, ADetonatorChainTumblesBeforeTheOutlawActs) {
     EXPECT_EQ(tumbled->fight->combo.step, 1);
     EXPECT_EQ(tumbled->fight->combo.guard, 40);
     EXPECT_EQ(tumbled->fight->turn, 0);
-    EXPECT_EQ(count(*tumbled, "tumbled"), 1);
-    EXPECT_EQ(count(*tumbled, "outlaw"), 0);
+    EXPECT_EQ(count(*tumbled, EventType::Tumbled), 1);
+    EXPECT_EQ(count(*tumbled, EventType::Outlaw), 0);
 }
 
 TEST(Tools, TheTwelveGaugeFiresEveryRowThenTheOutlawAnswersOnce) {
@@ -157,8 +158,8 @@ TEST(Tools, TheTwelveGaugeFiresEveryRowThenTheOutlawAnswersOnce) {
     for (int i = 0; i < 10 && gauge->gaugeRound; ++i) {
         RunPtr next = gaugeNext(gauge);
         ASSERT_NE(next, gauge);
-        fired += count(*next, "fired");
-        outlawTurns += count(*next, "outlaw");
+        fired += count(*next, EventType::Fired);
+        outlawTurns += count(*next, EventType::Outlaw);
         gauge = next;
     }
     EXPECT_FALSE(gauge->gaugeRound.has_value());

@@ -1,6 +1,7 @@
 // The wheel of second chances: its shape, its odds, and what busting leads to.
 #include <gtest/gtest.h>
 
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -51,7 +52,7 @@ TEST(Wheel, BustingOffersTheWheelOnceAFightAndNeverToAnEmptyPurse) {
     useShipped();
     RunPtr broke = rideOutWith(0);
     EXPECT_EQ(broke->phase, Phase::Lost);
-    EXPECT_EQ(broke->events->back().type, "busted");
+    EXPECT_EQ(broke->events->back().type, EventType::Busted);
 
     RunPtr wheel = rideOutWith(4);
     ASSERT_EQ(wheel->phase, Phase::Wheel);

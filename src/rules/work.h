@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "src/rules/events.h"
 #include "src/rules/rules.h"
 
 namespace rules {
@@ -58,7 +59,7 @@ public:
         run.bag = bag_;
     }
 
-    void emit(std::string type, Json fields = Json::object()) { events.push_back({std::move(type), std::move(fields)}); }
+    void emit(EventType type, Json fields = Json::object()) { events.push_back({type, std::move(fields)}); }
 
     // A new instance of a symbol, taking the next uid.
     SymbolInstance fresh(int symbol, int tier = 0) {

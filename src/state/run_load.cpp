@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "src/rules/events.h"
 #include "src/state/read.h"
 #include "src/state/run_parts.h"
 #include "src/state/state.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/rules/events.h"
 #include "src/state/state.h"
 #include "src/state/test_support.h"
 

@@ -3,6 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "src/rules/events.h"
+
 namespace rules::testing {
 
 namespace {

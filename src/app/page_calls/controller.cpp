@@ -1,6 +1,7 @@
 // "controller": the game's operations as buttons, taps and keys call them, for the page's scripts and
 // browser tests. The argument is a JSON command:
-//   {"do":"invoke","op":"spinView","args":[...]}  one operation by name (arguments as a list or by name)
+//   {"do":"invoke","op":"spinView","args":[...]}  one operation by name (arguments as a list or by name);
+//                                                 answers whether a reveal is under way and the run's phase
 //   {"do":"view"}                                 the view state
 //   {"do":"ops"}                                  every operation's name
 //   {"do":"sounds"}                               the sounds asked for since the last time, in order
@@ -22,7 +23,9 @@ Json answer(const Json& command) {
         if (!command.contains("op") || !command["op"].is_string()) return {{"error", "controller: invoke needs \"op\", an operation's name"}};
         Json args = command.contains("args") ? command["args"] : Json::array();
         if (auto problem = state::invoke(*g.controller, command["op"].get<std::string>(), args)) return {{"error", *problem}};
-        return {{"ok", true}};
+        // What a driver checks after every operation comes back with it.
+        return {{"ok", true}, {"revealing", g.view->get().revealing},
+                {"phase", std::string(rules::phaseName(g.store->get().run->phase))}};
     }
     if (what == "view") return state::viewJson(g.view->get());
     if (what == "ops") {

@@ -127,12 +127,9 @@ std::vector<std::string> crossCheck(const Content& c, const Present& present) {
             known(std::optional<std::string>(t.sound), c.sounds, fmt::format("song \"{}\" track", s.id), "sound");
         }
     }
-    // Without the sounds document there is nothing yet for a cheer's sounds to name.
-    if (present.has("kdl:content/sounds.kdl")) {
-        for (const CheerDef& h : c.cheers) {
-            known(h.sound, c.sounds, fmt::format("cheer \"{}\" sound=", h.id), "sound");
-            known(h.voice, c.sounds, fmt::format("cheer \"{}\" voice=", h.id), "sound");
-        }
+    for (const CheerDef& h : c.cheers) {
+        known(h.sound, c.sounds, fmt::format("cheer \"{}\" sound=", h.id), "sound");
+        known(h.voice, c.sounds, fmt::format("cheer \"{}\" voice=", h.id), "sound");
     }
 
     if (const RestDef* rest = c.rests.find("announcer"); !rest) {

@@ -144,26 +144,25 @@ TEST(CrossCheck, TheLastDocumentsAreReadAfterTheChecks) {
 }
 
 TEST(Load, DocumentsNotWrittenYetLeaveTheirTablesEmpty) {
-    // The sound, music and scene tables may be missing from a build; everything else still loads and
-    // the checks that lean on them wait for them.
-    Registry r = minimalContent({"sounds", "music", "soundtrack", "scene-art"});
-    r.add("kdl:content/cheers.kdl", minimalText("cheers") + "cheer \"whoop\" title=\"Whoop\" share=1 sound=\"no-such\"\n");
+    // The music and scene tables may be missing from a build; everything else still loads and the
+    // checks that lean on them wait for them.
+    Registry r = minimalContent({"music", "soundtrack", "scene-art"});
     std::shared_ptr<const Content> c;
     ASSERT_NO_THROW(c = load(r));
-    EXPECT_TRUE(c->sounds.empty());
     EXPECT_TRUE(c->songs.empty());
     EXPECT_TRUE(c->music.empty());
     EXPECT_TRUE(c->scenes.empty());
-    EXPECT_FALSE(c->symbols.empty());
+    EXPECT_FALSE(c->sounds.empty());
 
-    // Once the sounds are there, the cheer's sound must be one of them.
-    r = minimalContent({"music", "soundtrack", "scene-art"});
+    // The sounds are always there, so a cheer's sound must be one of them.
     r.add("kdl:content/cheers.kdl", minimalText("cheers") + "cheer \"whoop\" title=\"Whoop\" share=1 sound=\"no-such\"\n");
     EXPECT_THAT(loadFailure(r), ::testing::HasSubstr("cheer \"whoop\" sound=: unknown sound \"no-such\""));
 
-    // Any other document is needed.
-    EXPECT_THAT(loadFailure(minimalContent({"symbols"})),
-                ::testing::StartsWith("KDL \"kdl:content/symbols.kdl\": not parsed at build time"));
+    // Any other document is needed, the sounds among them.
+    for (const char* name : {"symbols", "sounds"}) {
+        EXPECT_THAT(loadFailure(minimalContent({name})),
+                    ::testing::StartsWith(std::string("KDL \"kdl:content/") + name + ".kdl\": not parsed at build time"));
+    }
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ SoundLayer readLayer(NodeReader& parent, std::size_t index, const kdl::Node& chi
             if (s.empty() || s.front() == ' ' || s.back() == ' ' || s.find("  ") != std::string_view::npos) return false;
             return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || isWordChar(c); });
         };
-        auto file = r.pattern("file", names, "sample names in public/audio/sfx/, without .wav, space-separated");
+        auto file = r.pattern("file", names, "sample names in the page's audio/sfx/ (made from tools/audio/samples.kdl), without .wav, space-separated");
         if (file) l.files = splitSpace(*file);
         l.at = r.number("at", atLeast(0), 0);
         l.volume = r.number("volume", between(0, 2));
@@ -778,7 +778,7 @@ void readSoundtrack(const Registry& reg, Content& c) {
             return s.size() > 4 && s.substr(s.size() - 4) == ".mp3" &&
                    std::all_of(s.begin(), s.end() - 4, [](unsigned char ch) { return isWordChar(ch) || ch == '.'; });
         };
-        m.file = r.pattern("file", mp3, "an .mp3 in public/audio/").value_or("");
+        m.file = r.pattern("file", mp3, "an .mp3 in the page's audio/").value_or("");
         m.loopStart = r.optNumber("loop-start", atLeast(0));
         m.loopEnd = r.optNumber("loop-end", above(0));
         m.key = r.optChoice("key", NOTES);

@@ -58,15 +58,15 @@ const std::vector<DocumentKinds>& contentDocuments() {
 }
 
 const std::vector<std::string>& lateDocuments() {
-    static const std::vector<std::string> LATE = {"kdl:content/sounds.kdl", "kdl:content/music.kdl",
-                                                  "kdl:content/soundtrack.kdl", "kdl:content/scene-art.kdl"};
+    static const std::vector<std::string> LATE = {"kdl:content/music.kdl", "kdl:content/soundtrack.kdl",
+                                                  "kdl:content/scene-art.kdl"};
     return LATE;
 }
 
 std::shared_ptr<const Content> load(const Registry& from) {
     auto c = std::make_shared<Content>();
-    // The sound, music and scene tables are written together with the sounds, the music and the scene
-    // art; until a build has them they are left empty, and so are the checks that lean on them.
+    // The music and scene tables are written together with the music and the scene art; until a build
+    // has them they are left empty, and so are the checks that lean on them.
     Present present;
     for (const std::string& key : lateDocuments()) {
         if (!from.has(key)) present.missing.push_back(key);
@@ -81,7 +81,7 @@ std::shared_ptr<const Content> load(const Registry& from) {
                           {readSymbols, nullptr},     {readCharms, nullptr},       {readOutlaws, nullptr},
                           {readPractice, nullptr},    {readChurch, nullptr},       {readPlaces, nullptr},
                           {readTrophies, nullptr},    {readStampede, nullptr},     {readCheers, nullptr},
-                          {readTrail, nullptr},       {readHeat, nullptr},         {readSounds, "kdl:content/sounds.kdl"},
+                          {readTrail, nullptr},       {readHeat, nullptr},         {readSounds, nullptr},
                           {readMusic, "kdl:content/music.kdl"}, {readSoundtrack, "kdl:content/soundtrack.kdl"}};
     for (const Step& step : FIRST) {
         if (step.key && !present.has(step.key)) continue;

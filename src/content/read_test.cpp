@@ -108,7 +108,7 @@ std::vector<Case> cases() {
          "sound \"a\"\nsound \"b\" { tone 3 hz=1 ms=1 volume=1; }\n",
          "sound \"a\": children: needs a tone, noise or sample layer\nsound \"b\": children.0: takes no arguments"},
         {"a sample name with its extension", "sounds", "sound \"b\" { sample file=\"boom.wav\" volume=1; }\n",
-         "sound \"b\": children.0.props.file: sample names in public/audio/sfx/, without .wav, space-separated"},
+         "sound \"b\": children.0.props.file: sample names in the page's audio/sfx/ (made from tools/audio/samples.kdl), without .wav, space-separated"},
         {"an ambience's range of seconds", "sounds", "ambience \"map\" every=\"soon\"\n",
          "ambience \"map\": every: a range of seconds like \"8..20\""},
         {"a song's bars", "music",
@@ -154,7 +154,7 @@ music "devil" file="devil.mp3"
     EXPECT_EQ(loadFailure(minimalWith("soundtrack", "music \"title\" file=\"t.mp3\" loop-start=2 loop-end=1" + rest)),
               "music \"title\": loop-end: loop-end must come after loop-start");
     EXPECT_EQ(loadFailure(minimalWith("soundtrack", "music \"title\" file=\"t.ogg\"" + rest)),
-              "music \"title\": file: an .mp3 in public/audio/");
+              "music \"title\": file: an .mp3 in the page's audio/");
 }
 
 TEST(ReadDocument, SyntaxErrorsStopAtTheFirstWithItsPosition) {

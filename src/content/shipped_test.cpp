@@ -21,7 +21,8 @@ TEST(ShippedContent, LoadsWithTheDesignedTables) {
     for (Row row : {Row{"gunslinger", 9}, Row{"bonusmetric", 9}, Row{"suit", 5}, Row{"rarity", 8}, Row{"symbol", 25},
                     Row{"charm", 48}, Row{"outlaw", 8}, Row{"fury", 1}, Row{"target", 1}, Row{"step", 30}, Row{"spin", 4},
                     Row{"page", 4}, Row{"place", 19}, Row{"trophy", 10}, Row{"herd", 1}, Row{"coin", 3}, Row{"cheer", 4},
-                    Row{"rest", 1}, Row{"gap", 7}, Row{"heat", 3}, Row{"link", 1}}) {
+                    Row{"rest", 1}, Row{"gap", 7}, Row{"heat", 3}, Row{"sound", 227}, Row{"mixer", 1},
+                    Row{"ambience", 2}, Row{"link", 1}}) {
         EXPECT_EQ(counts[row.kind], row.count) << row.kind;
     }
 

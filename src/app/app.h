@@ -7,6 +7,7 @@
 #include "src/platform/platform.h"
 #include "src/platform/storage.h"
 #include "src/app/game_page.h"
+#include "src/audio/audio.h"
 #include "src/state/controller.h"
 #include "src/state/state.h"
 #include "src/state/view_store.h"
@@ -29,8 +30,9 @@ struct Game {
     state::PlayClock clock;
     std::unique_ptr<state::RunKeeper> keeper;  // starts, commits and finishes runs over the store
     std::unique_ptr<state::ViewStore> view;    // what the player looks at
-    // The sounds the controller asks for, kept until the sound engine takes them.
-    std::unique_ptr<state::RecordedSounds> sounds;
+    std::unique_ptr<audio::Engine> audio;       // every sound of the game
+    std::unique_ptr<GameSounds> sounds;         // the controller's sounds, played by the engine
+    std::size_t settingsWatch = 0;
     std::unique_ptr<GamePage> page;
     std::unique_ptr<state::Controller> controller;  // every operation of the game
 };

@@ -26,4 +26,16 @@ void GamePage::diagnostics(std::function<void(std::vector<state::DiagnosticsRow>
     });
 }
 
+void GameSounds::play(std::string_view id, double rate) {
+    recent_.push_back({std::string(id), rate});
+    if (recent_.size() > KEPT) recent_.pop_front();
+    engine_.play(id, rate);
+}
+
+std::vector<state::RecordedSounds::Played> GameSounds::take() {
+    std::vector<state::RecordedSounds::Played> out(recent_.begin(), recent_.end());
+    recent_.clear();
+    return out;
+}
+
 }  // namespace app

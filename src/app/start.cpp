@@ -5,6 +5,7 @@
 #include "decl/engine/flex_row.h"
 #include "src/content/content.h"
 #include "src/app/app.h"
+#include "src/platform/timer.h"
 
 namespace app {
 
@@ -18,6 +19,18 @@ std::string checkLayout() {
         return "the layout engine gave a wrong row";
     }
     return {};
+}
+
+audio::Settings audioSettings(const state::Settings& s) { return {s.music, s.sounds, s.musicLevel, s.soundLevel}; }
+
+// The engine follows the player's sound settings as they are loaded and as they change; its device
+// starts once the page is idle after the start.
+void hearSettings(Game& g) {
+    g.audio->applyAudioSettings(audioSettings(*g.store->get().settings));
+    g.settingsWatch = g.store->subscribe([&g](const state::GameState& next, const state::GameState& previous) {
+        if (next.settings != previous.settings) g.audio->applyAudioSettings(audioSettings(*next.settings));
+    });
+    platform::after(0, [&g] { g.audio->startAudio(); });
 }
 
 }  // namespace
@@ -49,7 +62,9 @@ bool start(platform::Surface& surface) {
         g.saves = std::make_unique<state::Saves>(*g.local, *g.archive, *g.store);
         g.keeper = std::make_unique<state::RunKeeper>(*g.store, g.clock, g.archive.get());
         g.view = std::make_unique<state::ViewStore>();
-        g.sounds = std::make_unique<state::RecordedSounds>();
+        g.audio = audio::startFor(g.content);
+        g.sounds = std::make_unique<GameSounds>(*g.audio);
+        hearSettings(g);
         g.page = std::make_unique<GamePage>();
         g.controller = std::make_unique<state::Controller>(state::Controller::Parts{
             *g.content, *g.store, *g.view, *g.keeper, g.archive.get(), g.saves.get(), *g.sounds, *g.page});

@@ -35,8 +35,7 @@ Json answer(const Json& command) {
     }
     if (what == "sounds") {
         Json played = Json::array();
-        for (const auto& s : g.sounds->played) played.push_back({{"id", s.id}, {"rate", s.rate}});
-        g.sounds->played.clear();
+        for (const auto& s : g.sounds->take()) played.push_back({{"id", s.id}, {"rate", s.rate}});
         return played;
     }
     return {{"error", "controller: unknown command; use {\"do\": \"invoke\" | \"view\" | \"ops\" | \"sounds\"}"}};

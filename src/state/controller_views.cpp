@@ -469,16 +469,30 @@ void Controller::toggleSound() {
     game_.set(std::move(patch));
 }
 
+namespace {
+
+// The settings a switch flips, and the levels a slider sets, by the names the settings panel uses.
+constexpr std::pair<std::string_view, bool Settings::*> SWITCHES[] = {
+    {"music", &Settings::music}, {"sounds", &Settings::sounds}, {"calm", &Settings::calm}, {"saver", &Settings::saver}};
+constexpr std::pair<std::string_view, double Settings::*> LEVELS[] = {
+    {"music", &Settings::musicLevel}, {"musicLevel", &Settings::musicLevel},
+    {"sounds", &Settings::soundLevel}, {"soundLevel", &Settings::soundLevel}};
+
+template <class Table>
+auto fieldNamed(const Table& table, std::string_view key) -> decltype(std::begin(table)->second) {
+    for (const auto& [name, field] : table) {
+        if (name == key) return field;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void Controller::toggleSetting(const std::string& key) {
-    const Settings& s = *game_.get().settings;
-    bool Settings::*field = key == "music"    ? &Settings::music
-                            : key == "sounds" ? &Settings::sounds
-                            : key == "calm"   ? &Settings::calm
-                            : key == "saver"  ? &Settings::saver
-                                              : nullptr;
+    bool Settings::*field = fieldNamed(SWITCHES, key);
     if (!field) return;
     GamePatch patch;
-    patch.settings = changedSettings(s, [&](Settings& n) { n.*field = !(n.*field); });
+    patch.settings = changedSettings(*game_.get().settings, [&](Settings& n) { n.*field = !(n.*field); });
     game_.set(std::move(patch));
 }
 
@@ -491,16 +505,14 @@ void Controller::cycleSpeed() {
 }
 
 void Controller::setLevel(const std::string& key, double value) {
-    if (!(value >= 0 && value <= 1)) return;
+    double Settings::*field = fieldNamed(LEVELS, key);
+    if (!field || !(value >= 0 && value <= 1)) return;
     const Settings& s = *game_.get().settings;
-    bool music = key == "music" || key == "musicLevel";
-    bool sounds = key == "sounds" || key == "soundLevel";
-    if (!music && !sounds) return;
+    if (s.*field == value) return;
     GamePatch patch;
-    patch.settings = changedSettings(s, [&](Settings& n) { (music ? n.musicLevel : n.soundLevel) = value; });
-    if (*patch.settings.value() == s) return;
+    patch.settings = changedSettings(s, [&](Settings& n) { n.*field = value; });
     game_.set(std::move(patch));
-    if (sounds) sound("tap");
+    if (field == &Settings::soundLevel) sound("tap");
 }
 
 void Controller::pressStartView() {

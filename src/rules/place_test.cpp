@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "src/rules/events.h"
+#include "src/rules/place_json.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
@@ -114,7 +115,7 @@ TEST(Place, OffersAndTheirTradesChangeTheBag) {
         RunPtr after = in;
         if (c.take) {
             after = takeOffer(in, c.take);
-            ASSERT_NE(after, in) << c.name << ": offer " << in->offer.dump();
+            ASSERT_NE(after, in) << c.name << ": offer " << offerJson(in->offer).dump();
         }
         c.check(*in, *after);
         for (const SymbolInstance& s : *after->bag) EXPECT_LT(s.uid, after->nextUid) << c.name;

@@ -172,7 +172,7 @@ TEST(Progress, TheStoreNoticesWhatEveryRunShows) {
     EXPECT_EQ(store.get().meta, before);
     // An offer of a charm, a trophy and a symbol key.
     GamePatch p;
-    p.run = edited(testing::foughtRun(), [](rules::Run& r) { r.offer = Json::array({"spyglass", "detonator", "gold-nugget:1"}); });
+    p.run = edited(testing::foughtRun(), [](rules::Run& r) { r.offer = rules::Offer{{"spyglass", "detonator", "gold-nugget:1"}}; });
     store.set(p);
     const Meta& m = *store.get().meta;
     for (const char* id : {"spyglass", "detonator", "gold-nugget"}) EXPECT_NE(std::find(m.seen.begin(), m.seen.end(), id), m.seen.end()) << id;

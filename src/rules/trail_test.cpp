@@ -9,18 +9,13 @@
 namespace rules {
 namespace {
 
-void useShipped() {
-    static std::shared_ptr<const Tables> t = makeTables(content::load());
-    useTables(t);
-}
-
 // The shipped tables with only some places, for trails that run out of places to draw.
-void useOnlyPlaces(const std::vector<std::string>& ids) {
-    content::Content c = *content::load();
+std::shared_ptr<const Tables> onlyPlaces(const std::vector<std::string>& ids) {
+    content::Content c = *testing::shippedTables()->content;
     content::Table<content::PlaceDef> places;
     for (const std::string& id : ids) places.add(*c.places.find(id));
     c.places = places;
-    useTables(makeTables(std::make_shared<const content::Content>(std::move(c))));
+    return makeTables(std::make_shared<const content::Content>(std::move(c)));
 }
 
 // A run on the map after the first outlaw, its one fork offering `fork`.
@@ -41,7 +36,7 @@ int count(const Bag& bag, std::string_view kind) {
 }
 
 TEST(Trail, TheShippedTrailHasElevenForksOfTwoAndHeatThreeKeepsOneAGap) {
-    useShipped();
+    const testing::WithShipped shipped;
     const content::Content& c = *tables().content;
     for (std::int32_t seed : {1, 2, 3, 99, -7}) {
         RunPtr run = newRun(seed);
@@ -61,7 +56,7 @@ TEST(Trail, TheShippedTrailHasElevenForksOfTwoAndHeatThreeKeepsOneAGap) {
 }
 
 TEST(Trail, GrowthRoomIsSharedByTheWholeTrail) {
-    useShipped();
+    const testing::WithShipped shipped;
     int shacksSeen = 0;
     for (std::int32_t seed = 1; seed <= 300; ++seed) {
         RunPtr run = newRun(seed);
@@ -98,16 +93,15 @@ TEST(Trail, ForksFallBackOnSafePlacesAndStayShortWhenThoseRunOut) {
         {"one safe place and no risky one: every fork holds one", {"bank"}, 1},
     };
     for (const Case& c : cases) {
-        useOnlyPlaces(c.places);
+        const TablesInUse few(onlyPlaces(c.places));
         RunPtr run = newRun(11);
         ASSERT_EQ(run->trail->size(), 11u) << c.name;
         for (const auto& fork : *run->trail) EXPECT_EQ(fork.size(), c.size) << c.name;
     }
-    useShipped();
 }
 
 TEST(Trail, TheForkOfferedFollowsTheRouteAndTheGapThenLetsTheRiderOn) {
-    useShipped();
+    const testing::WithShipped shipped;
     RunPtr run = testing::edited(newRun(3), [](rules::Run& r, Fight&) {
         r.phase = Phase::Map;
         r.beaten = 2;  // the gap after Gluttony: forks 1 and 2
@@ -134,7 +128,7 @@ TEST(Trail, TheForkOfferedFollowsTheRouteAndTheGapThenLetsTheRiderOn) {
 }
 
 TEST(Trail, AnUnmarkedDoorNeverOpensOnADoorNorOnGrowthWhenTheMachineIsFull) {
-    useShipped();
+    const testing::WithShipped shipped;
     const content::Content& c = *tables().content;
     for (bool full : {false, true}) {
         for (std::int32_t seed = 1; seed <= 200; ++seed) {
@@ -159,7 +153,7 @@ TEST(Trail, AnUnmarkedDoorNeverOpensOnADoorNorOnGrowthWhenTheMachineIsFull) {
 }
 
 TEST(Trail, ArrivingPaysThePriceAndKeepsTheLedger) {
-    useShipped();
+    const testing::WithShipped shipped;
     struct Case {
         const char* place;
         std::function<void(const rules::Run& before, const rules::Run& after, const Arrival& arrival)> check;

@@ -19,8 +19,8 @@ inline constexpr const char* GAME_VERSION = "1.0.2";
 // The colour the game's canvas shows before any scene draws: the lamp-lit brown of the saloon floor.
 inline constexpr platform::Rgb STAGE_CLEAR = 0x6b3a22;
 
-// What the game holds for the life of the page, made by start(): the content tables, the page's
-// storage and the stores over it.
+// What the game holds for the life of the page, made by start(): the content tables (the very ones the
+// rules play with), the page's storage and the stores over it.
 struct Game {
     std::shared_ptr<const content::Content> content;
     std::unique_ptr<platform::storage::Local> local;

@@ -4,6 +4,7 @@
 
 #include "decl/engine/flex_row.h"
 #include "src/content/content.h"
+#include "src/rules/tables.h"
 #include "src/app/app.h"
 #include "src/platform/timer.h"
 
@@ -52,8 +53,10 @@ bool start(platform::Surface& surface) {
         }
         // Every content document is read and checked before anything else; content that breaks a rule
         // never starts, and the player sees every message.
+        // The rules, the stores and the page calls read this one copy.
         Game& g = game();
         g.content = content::load();
+        rules::installTables(rules::makeTables(g.content));
         // The stored meta, run and settings are loaded (repaired or replaced part by part, never
         // refused whole) before anything shows; storage that fails never stops the game.
         g.local = platform::storage::openLocal();

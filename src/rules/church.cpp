@@ -28,7 +28,7 @@ void toMap(Work& w) { leaveTo(w, Phase::Map); }
 void afterVault(Work& w) {
     if (heatCurses(w.run.heat) <= 0) return toMap(w);
     const Tables& t = tables();
-    Json cursed = Json::array();
+    std::vector<std::string> cursed;
     for (const SymbolInfo& s : t.symbols) {
         if (!s.cursed) continue;
         for (int tier = 0; tier < static_cast<int>(RULES.TIERS.size()); ++tier) {
@@ -37,16 +37,16 @@ void afterVault(Work& w) {
         }
     }
     leaveTo(w, Phase::Potion);
-    w.run.offer = std::move(cursed);
+    w.run.offer = Offer{std::move(cursed)};
 }
 
 void toVault(Work& w) {
     const Mods& m = mods(w.run);
-    Json trophies = trophyOffer(w, RULES.VAULT_OFFER + static_cast<int>(m.lockpick) + m.extraChoice);
+    std::vector<std::string> trophies = trophyOffer(w, RULES.VAULT_OFFER + static_cast<int>(m.lockpick) + m.extraChoice);
     if (trophies.empty()) return afterVault(w);
     leaveTo(w, Phase::Vault);
-    w.run.offer = std::move(trophies);
-    w.run.placeState["picks"] = 1;
+    w.run.offer = Offer{std::move(trophies)};
+    w.run.placeState.picks = 1;
 }
 
 void openBoosterIn(Work& w) {
@@ -54,24 +54,24 @@ void openBoosterIn(Work& w) {
         OfferKey k = splitKey(key);
         if (const SymbolInfo* s = tables().find(k.kind)) w.bag().push_back(w.fresh(s->index, s->legendary ? 0 : k.tier));
     }
-    w.emit(EventType::Opened, {{"pack", w.run.offer.is_array() ? w.run.offer : Json::array()}});
-    Json charms = charmOffer(w, RULES.DRAFT_OFFER, nullptr, 0, nullptr);
+    w.emit(EventType::Opened, {{"pack", offerKeys(w.run)}});
+    std::vector<std::string> charms = charmOffer(w, RULES.DRAFT_OFFER, nullptr, 0, nullptr);
     int picks = std::min(RULES.DRAFT_PICKS, static_cast<int>(charms.size()));
     if (picks == 0) return toVault(w);
     leaveTo(w, Phase::Draft);
-    w.run.offer = std::move(charms);
-    w.run.placeState["picks"] = picks;
+    w.run.offer = Offer{std::move(charms)};
+    w.run.placeState.picks = picks;
 }
 
 void draftIn(Work& w, const std::string& id) {
     gainCharm(w, id);
     w.emit(EventType::Drafted, {{"id", id}});
-    Json rest = Json::array();
+    std::vector<std::string> rest;
     for (const std::string& key : offerKeys(w.run)) if (key != id) rest.push_back(key);
     int picks = picksLeft(w.run) - 1;
     if (picks <= 0 || rest.empty()) return toVault(w);
-    w.run.offer = std::move(rest);
-    w.run.placeState["picks"] = picks;
+    w.run.offer = Offer{std::move(rest)};
+    w.run.placeState.picks = picks;
 }
 
 void takeTrophyIn(Work& w, const std::string& id) {
@@ -130,7 +130,7 @@ RunPtr chooseRandomGunslinger(const RunPtr& run, int heat) {
         takeTrophyIn(w, keys[static_cast<std::size_t>(w.rng.integer(static_cast<int>(keys.size())))]);
     }
     toMap(w);
-    w.run.offer = Json::array();
+    w.run.offer = Offer{};
     return w.finish();
 }
 

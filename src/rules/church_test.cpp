@@ -14,13 +14,8 @@
 namespace rules {
 namespace {
 
-void useShipped() {
-    static std::shared_ptr<const Tables> t = makeTables(content::load());
-    useTables(t);
-}
-
 TEST(Church, TheOpeningLeadsFromTheGunslingerToTheMap) {
-    useShipped();
+    const testing::WithShipped shipped;
     for (int heat : {0, 1}) {
         RunPtr run = chooseGunslinger(newGunslingerRun(21), "scout", heat);
         ASSERT_EQ(run->phase, Phase::Church);
@@ -61,7 +56,7 @@ TEST(Church, TheOpeningLeadsFromTheGunslingerToTheMap) {
 }
 
 TEST(Church, RidingAtRandomPlaysTheOpeningAndSkipsTheChurch) {
-    useShipped();
+    const testing::WithShipped shipped;
     std::set<std::string> riders;
     for (std::int32_t seed = 1; seed <= 60; ++seed) {
         RunPtr run = chooseRandomGunslinger(newGunslingerRun(seed), 1);
@@ -93,7 +88,7 @@ void expectSound(const Run& run, const std::string& where) {
 }
 
 TEST(Church, WholeRunsThroughActionsAloneStaySoundAndReplayAlike) {
-    useShipped();
+    const testing::WithShipped shipped;
     std::set<Phase> phases;
     const char* riders[] = {"cowboy", "scout", "trapper", "powderman", "croupier", "prospector", "sheriff", "rancher", "vaquero"};
     int ended = 0;
@@ -125,7 +120,7 @@ TEST(Church, WholeRunsThroughActionsAloneStaySoundAndReplayAlike) {
 }
 
 TEST(Church, AFinishedRunTeachesTheRecord) {
-    useShipped();
+    const testing::WithShipped shipped;
     rules::Run won = *newRun(4, 2);
     won.phase = Phase::Won;
     won.beaten = 8;

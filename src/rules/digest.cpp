@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "src/rules/bot.h"
+#include "src/rules/place_json.h"
 #include "src/rules/work.h"
 
 namespace rules {
@@ -86,7 +87,7 @@ std::string canonical(const Run& run) {
             out += ',';
         }
     }
-    out += "\nplace=" + run.place.value_or("-") + " offer=" + run.offer.dump() + " state=" + run.placeState.dump();
+    out += "\nplace=" + run.place.value_or("-") + " offer=" + offerJson(run.offer).dump() + " state=" + placeStateJson(run.placeState).dump();
     out += "\nlocked=";
     for (const auto& l : run.locked) out += l + ",";
     out += "\nplayed=";

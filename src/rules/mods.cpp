@@ -3,6 +3,7 @@
 // nothing.
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "src/rules/rules.h"
 
@@ -265,25 +266,28 @@ Mods foldMods(const std::vector<std::string>& charms, const std::optional<std::s
     return m;
 }
 
-// Memoised first by the identity of the charms list with the trophy, then by a text key of the charm
-// ids and the trophy id; the text table is emptied past 4096 entries. The memo depends only on
-// (charms, trophy) and the tables in use, so it can never change a result.
+// Memoised by everything the fold reads: the tables in use (held, so their address names them alone),
+// then the identity of the charms list with the trophy, then a text key of the charm ids and the trophy
+// id. The memo can never change a result. A Mods handed out stays where it is while its tables are in
+// use and for at least 4096 further folds: the text table is kept in two generations, and only the
+// older is let go when the newer fills.
 const Mods& mods(const Run& run) {
+    using ByText = std::unordered_map<std::string, std::shared_ptr<const Mods>>;
     struct Memo {
-        const Tables* tables = nullptr;
+        std::shared_ptr<const Tables> tables;
         const std::vector<std::string>* charms = nullptr;
         std::optional<std::string> trophy;
         std::shared_ptr<const Mods> value;
         Ref<std::vector<std::string>> keep;  // keeps the keyed list alive so its address stays unique
-        std::unordered_map<std::string, std::shared_ptr<const Mods>> byText;
+        ByText byText, older;
     };
     static Memo memo;
     static const std::vector<std::string> none;
     const Tables* t = &tables();
     const std::vector<std::string>* charms = run.charms ? run.charms.get() : &none;
-    if (memo.tables != t) {
+    if (memo.tables.get() != t) {
         memo = Memo{};
-        memo.tables = t;
+        memo.tables = currentTables();
     }
     if (memo.value && memo.charms == charms && memo.trophy == run.trophy) return *memo.value;
     std::string key;
@@ -292,8 +296,10 @@ const Mods& mods(const Run& run) {
     if (run.trophy) key += *run.trophy;
     auto it = memo.byText.find(key);
     if (it == memo.byText.end()) {
-        if (memo.byText.size() >= 4096) memo.byText.clear();
-        it = memo.byText.emplace(key, std::make_shared<const Mods>(foldMods(*charms, run.trophy))).first;
+        if (memo.byText.size() >= 4096) memo.older = std::exchange(memo.byText, ByText{});
+        auto old = memo.older.find(key);
+        auto value = old != memo.older.end() ? old->second : std::make_shared<const Mods>(foldMods(*charms, run.trophy));
+        it = memo.byText.emplace(key, std::move(value)).first;
     }
     memo.charms = charms;
     memo.keep = run.charms;
@@ -302,20 +308,18 @@ const Mods& mods(const Run& run) {
     return *memo.value;
 }
 
-const Rig& rig(const Run& run) {
+// A copy of the last fold, memoised by the tables in use (held) and the trophy: all the fold reads.
+Rig rig(const Run& run) {
     struct Memo {
-        const Tables* tables = nullptr;
+        std::shared_ptr<const Tables> tables;
         std::optional<std::string> trophy;
         Rig value;
-        bool set = false;
     };
     static Memo memo;
-    const Tables* t = &tables();
-    if (!memo.set || memo.tables != t || memo.trophy != run.trophy) {
+    if (memo.tables.get() != &tables() || memo.trophy != run.trophy) {
         memo.value = foldRig(run.trophy);
-        memo.tables = t;
+        memo.tables = currentTables();
         memo.trophy = run.trophy;
-        memo.set = true;
     }
     return memo.value;
 }

@@ -69,8 +69,8 @@ bool fixedRarity(const content::SymbolDef& s) { return tables().info(&s).legenda
 
 // The bag's stacks (one symbol at one tier), in symbol order then tier, that pass `keep`.
 template <class Keep>
-Json stacks(const Bag& bag, Keep keep) {
-    Json out = Json::array();
+std::vector<std::string> stacks(const Bag& bag, Keep keep) {
+    std::vector<std::string> out;
     for (const content::SymbolDef& s : game().symbols) {
         for (int tier = 0; tier <= TOP_TIER; ++tier) {
             int n = copiesAt(bag, &s, tier);
@@ -80,17 +80,17 @@ Json stacks(const Bag& bag, Keep keep) {
     return out;
 }
 
-Json pairStacks(const Bag& bag) {
+std::vector<std::string> pairStacks(const Bag& bag) {
     return stacks(bag, [](const content::SymbolDef& s, int tier, int n) { return n >= 2 && tier < TOP_TIER && !fixedRarity(s) && !s.junk; });
 }
-Json allStacks(const Bag& bag) {
+std::vector<std::string> allStacks(const Bag& bag) {
     return stacks(bag, [](const content::SymbolDef&, int, int) { return true; });
 }
-Json transmuteStacks(const Bag& bag) {
+std::vector<std::string> transmuteStacks(const Bag& bag) {
     return stacks(bag, [&](const content::SymbolDef& s, int, int) { return copies(bag, &s) >= 2 && !transmuteTargets(s).empty(); });
 }
-Json forgeStacks(const Bag& bag) {
-    Json out = Json::array();
+std::vector<std::string> forgeStacks(const Bag& bag) {
+    std::vector<std::string> out;
     for (const content::SymbolDef& s : game().symbols) {
         if (copies(bag, &s) > 0 && !forgeTargets(s).empty()) out.push_back(symbolKey(s.id, 0));
     }
@@ -127,14 +127,14 @@ void grow(Work& w, bool row, bool reel) {
     w.emit(EventType::Grew, {{"reels", reels}, {"rows", rows}});
 }
 
-void setPicks(Work& w, int picks) { w.run.placeState["picks"] = picks; }
+void setPicks(Work& w, int picks) { w.run.placeState.picks = picks; }
 
 // After a trade with picks: stay while picks and an offer remain, else ride on.
-void stayOrLeave(Work& w, Json offer) {
+void stayOrLeave(Work& w, std::vector<std::string> offer) {
     int picks = picksLeft(w.run) - 1;
     setPicks(w, picks);
-    w.run.offer = std::move(offer);
-    if (picks <= 0 || w.run.offer.empty()) leaveTo(w, Phase::Map);
+    w.run.offer = Offer{std::move(offer)};
+    if (picks <= 0 || w.run.offer->keys.empty()) leaveTo(w, Phase::Map);
 }
 
 // How many the charm and trophy offers show at this place.
@@ -189,33 +189,33 @@ void enterPlace(Work& w, const content::PlaceDef& place) {
     const std::string* floor = place.rarity ? &*place.rarity : nullptr;
     switch (place.kind) {
         case PlaceKind::Symbol:
-            w.run.offer = fillSaddlebag(w.rng, place.offer.value_or(RULES.BOOSTER_SIZE) + m.deepPockets, floor,
-                                        m.upgradedBags ? TOP_TIER : place.amount, w.run.beaten, &m);
+            w.run.offer = Offer{fillSaddlebag(w.rng, place.offer.value_or(RULES.BOOSTER_SIZE) + m.deepPockets, floor,
+                                              m.upgradedBags ? TOP_TIER : place.amount, w.run.beaten, &m)};
             break;
-        case PlaceKind::Charm: w.run.offer = charmOffer(w, c, floor, w.run.beaten, &m); break;
+        case PlaceKind::Charm: w.run.offer = Offer{charmOffer(w, c, floor, w.run.beaten, &m)}; break;
         case PlaceKind::Barter: {
-            Json offer = Json::array();
-            for (const content::CharmDef& ch : game().charms) if (!held(*w.run.charms, ch.id)) offer.push_back(ch.id);
+            Offer offer;
+            for (const content::CharmDef& ch : game().charms) if (!held(*w.run.charms, ch.id)) offer.keys.push_back(ch.id);
             w.run.offer = std::move(offer);
             setPicks(w, 1);
             break;
         }
-        case PlaceKind::Trophy: w.run.offer = trophyOffer(w, c); break;
+        case PlaceKind::Trophy: w.run.offer = Offer{trophyOffer(w, c)}; break;
         case PlaceKind::Upgrade:
-            w.run.offer = pairStacks(w.readBag());
+            w.run.offer = Offer{pairStacks(w.readBag())};
             setPicks(w, std::max(1, place.amount));
             break;
-        case PlaceKind::Cut: w.run.placeState["cuts"] = place.amount; break;
+        case PlaceKind::Cut: w.run.placeState.cuts = place.amount; break;
         case PlaceKind::Double:
-            w.run.offer = allStacks(w.readBag());
+            w.run.offer = Offer{allStacks(w.readBag())};
             setPicks(w, std::max(1, place.amount));
             break;
         case PlaceKind::Forge:
-            w.run.offer = forgeStacks(w.readBag());
+            w.run.offer = Offer{forgeStacks(w.readBag())};
             setPicks(w, place.amount);
             break;
         case PlaceKind::Transmute:
-            w.run.offer = transmuteStacks(w.readBag());
+            w.run.offer = Offer{transmuteStacks(w.readBag())};
             setPicks(w, std::max(1, place.amount));
             break;
         case PlaceKind::Row:
@@ -225,9 +225,9 @@ void enterPlace(Work& w, const content::PlaceDef& place) {
             grow(w, place.kind != PlaceKind::Reel, place.kind != PlaceKind::Row);
             break;
         case PlaceKind::Grow: {
-            Json offer = Json::array();
-            if (w.run.rows < RULES.MAX_ROWS) offer.push_back("row");
-            if (w.run.reels < RULES.MAX_REELS) offer.push_back("reel");
+            Offer offer;
+            if (w.run.rows < RULES.MAX_ROWS) offer.keys.push_back("row");
+            if (w.run.reels < RULES.MAX_REELS) offer.keys.push_back("reel");
             w.run.offer = std::move(offer);
             setPicks(w, 1);
             break;
@@ -239,8 +239,8 @@ void enterPlace(Work& w, const content::PlaceDef& place) {
         case PlaceKind::LevelAll: {
             took();
             for (int pass = 0; pass < place.amount; ++pass) {
-                for (const Json& key : pairStacks(w.readBag())) {
-                    OfferKey k = splitKey(key.get<std::string>());
+                for (const std::string& key : pairStacks(w.readBag())) {
+                    OfferKey k = splitKey(key);
                     const content::SymbolDef* s = game().symbols.find(k.kind);
                     while (s && mergePair(w, *s, k.tier)) {}
                 }
@@ -261,11 +261,11 @@ void enterPlace(Work& w, const content::PlaceDef& place) {
             int before = w.run.coins;
             if (won) {
                 w.run.coins = clampCoins(static_cast<long long>(w.run.coins) + place.amount);
-                w.run.offer = charmOffer(w, c, nullptr, w.run.beaten, &m);
+                w.run.offer = Offer{charmOffer(w, c, nullptr, w.run.beaten, &m)};
             } else if (place.stake > 0) {
                 w.run.coins -= std::min(w.run.coins, place.stake);
             }
-            w.run.placeState["gamble"] = won ? "won" : "lost";
+            w.run.placeState.gamble = won ? "won" : "lost";
             w.emit(EventType::Gamble, {{"won", won}, {"coins", w.run.coins - before}});
             break;
         }
@@ -282,7 +282,7 @@ RunPtr openSymbolPack(const RunPtr& run) {
         OfferKey k = splitKey(key);
         if (const SymbolInfo* s = tables().find(k.kind)) w.bag().push_back(w.fresh(s->index, s->legendary ? 0 : k.tier));
     }
-    w.emit(EventType::Opened, {{"pack", run->offer}});
+    w.emit(EventType::Opened, {{"pack", pack}});
     leaveTo(w, Phase::Map);
     return w.finish();
 }
@@ -302,7 +302,7 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
                 w.emit(EventType::Took, {{"what", "trophy"}, {"id", id}});
                 leaveTo(w, Phase::Map);
             } else {
-                w.run.placeState["swap"] = id;
+                w.run.placeState.swap = id;
             }
             break;
         case PlaceKind::Charm:
@@ -311,8 +311,8 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
             bool barter = place->kind == PlaceKind::Barter;
             if (!game().charms.has(id) || held(*w.run.charms, id)) return run;
             if (static_cast<int>(w.run.charms->size()) >= charmSlots(w.run, barter)) {
-                w.run.placeState["swap"] = id;
-                w.run.placeState["barterDrops"] = Json::array();
+                w.run.placeState.swap = id;
+                w.run.placeState.barterDrops.emplace();
                 break;
             }
             if (barter) {
@@ -417,7 +417,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
     std::vector<std::string> drops = barterDrops(*run);
     if (held(drops, give)) return run;
     drops.push_back(give);
-    w.run.placeState["barterDrops"] = drops;
+    w.run.placeState.barterDrops = drops;
     int keeping = static_cast<int>(run->charms->size() - drops.size());
     if (keeping >= charmSlots(w.run, true)) return w.finish();
     std::vector<std::string> charms;
@@ -448,7 +448,7 @@ RunPtr cutSymbol(const RunPtr& run, int uid) {
     if (!atCutPlace && run->removals <= 0) return run;
     std::string kind(sym->kind());
     Work w(run);
-    if (atCutPlace) w.run.placeState["cuts"] = cutsLeft(*run) - 1;
+    if (atCutPlace) w.run.placeState.cuts = cutsLeft(*run) - 1;
     else w.run.removals -= 1;
     Bag& bag = w.bag();
     bag.erase(std::remove_if(bag.begin(), bag.end(), [&](const SymbolInstance& s) { return s.uid == uid; }), bag.end());

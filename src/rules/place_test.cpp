@@ -5,16 +5,12 @@
 #include <functional>
 
 #include "src/rules/events.h"
+#include "src/rules/place_json.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
 
 namespace rules {
 namespace {
-
-void useShipped() {
-    static std::shared_ptr<const Tables> t = makeTables(content::load());
-    useTables(t);
-}
 
 Bag bagOf(const std::vector<std::pair<std::string, int>>& kinds) {
     Bag bag;
@@ -52,7 +48,7 @@ int count(const Run& run, std::string_view kind, std::optional<int> tier = std::
 }
 
 TEST(Place, OffersAndTheirTradesChangeTheBag) {
-    useShipped();
+    const testing::WithShipped shipped;
     struct Case {
         const char* name;
         const char* place;
@@ -114,7 +110,7 @@ TEST(Place, OffersAndTheirTradesChangeTheBag) {
         RunPtr after = in;
         if (c.take) {
             after = takeOffer(in, c.take);
-            ASSERT_NE(after, in) << c.name << ": offer " << in->offer.dump();
+            ASSERT_NE(after, in) << c.name << ": offer " << offerJson(in->offer).dump();
         }
         c.check(*in, *after);
         for (const SymbolInstance& s : *after->bag) EXPECT_LT(s.uid, after->nextUid) << c.name;
@@ -122,7 +118,7 @@ TEST(Place, OffersAndTheirTradesChangeTheBag) {
 }
 
 TEST(Place, TradesOutsideTheirOfferOrPicksAreRefused) {
-    useShipped();
+    const testing::WithShipped shipped;
     RunPtr smith = visiting("blacksmith", [](rules::Run& r) { r.bag = share(bagOf({{"six-shooter", 0}, {"six-shooter", 0}, {"dust", 0}})); });
     EXPECT_EQ(takeOffer(smith, "dust:0"), smith);
     EXPECT_EQ(takeOffer(smith, "six-shooter:1"), smith);
@@ -135,7 +131,7 @@ TEST(Place, TradesOutsideTheirOfferOrPicksAreRefused) {
 }
 
 TEST(Place, FullCharmSlotsAskForASwapAndABarterCountsNoTrophySlot) {
-    useShipped();
+    const testing::WithShipped shipped;
     std::vector<std::string> three{"lantern", "spyglass", "gang-colors"};
     RunPtr store = visiting("general-store", [&](rules::Run& r) { r.charms = share(three); });
     std::string pick = offerKeys(*store).front();
@@ -169,7 +165,7 @@ TEST(Place, FullCharmSlotsAskForASwapAndABarterCountsNoTrophySlot) {
 }
 
 TEST(Place, BuryingSpendsCutsThenRemovalsAndNeverEmptiesTheBag) {
-    useShipped();
+    const testing::WithShipped shipped;
     RunPtr yard = visiting("undertaker", [](rules::Run& r) {
         r.bag = share(bagOf({{"dust", 0}, {"dust", 0}, {"six-shooter", 0}}));
         r.removals = 1;
@@ -192,7 +188,7 @@ TEST(Place, BuryingSpendsCutsThenRemovalsAndNeverEmptiesTheBag) {
 }
 
 TEST(Place, GrowthPlacesGrowTheMachineAndItsGrid) {
-    useShipped();
+    const testing::WithShipped shipped;
     RunPtr shack = visiting("dynamite-shack");
     EXPECT_EQ(shack->reels, 4);
     EXPECT_EQ(shack->rows, 4);
@@ -211,7 +207,7 @@ TEST(Place, GrowthPlacesGrowTheMachineAndItsGrid) {
 }
 
 TEST(Place, SaddlebagsHoldACommonAndAtMostTwoUpgraded) {
-    useShipped();
+    const testing::WithShipped shipped;
     for (std::int32_t seed = 1; seed <= 400; ++seed) {
         RunPtr run = newRun(seed);
         std::vector<std::string> keys = offerKeys(*run);

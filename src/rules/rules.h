@@ -22,8 +22,10 @@ namespace rules {
 
 // ---- Derived records ----
 
+// The charm modifiers of the run's charms and trophy. The reference stays good through the action that
+// asked for it (see mods.cpp); keep a copy to hold it longer.
 const Mods& mods(const Run& run);
-const Rig& rig(const Run& run);
+Rig rig(const Run& run);
 Mods foldMods(const std::vector<std::string>& charms, const std::optional<std::string>& trophy);
 Rig foldRig(const std::optional<std::string>& trophy);
 int maxCharms(const Run& run);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "src/content/content.h"
 #include "src/rules/phase.h"
@@ -212,17 +212,58 @@ struct Omen {
     int hardPct = 0, rage = 0, bountyX = 1;
 };
 
+// A wedge of the wheel of second chances tells what landing on it means; its luck is the wheel's `lucky`.
+enum class Wedge : std::uint8_t { Saved, Busted };
+
 // The wheel of second chances: its wedges are dealt by the trail rules.
 struct Wheel {
     int coins = 0;
     int price = 0;
-    std::vector<Json> wedges;
+    std::vector<Wedge> wedges;
     std::vector<int> lucky;
     std::optional<int> landed;
 };
 
 // The boards of the bonus rounds and the trail's offers are records of their own rules; the run holds
 // them by pointer so the rules of a fight need not know their insides.
+// What the rider may take where they stand: at a place, or in the opening's saddlebag, draft, vault
+// and potion. Keys are "<symbol>:<tier>" (a saddlebag, a stack of the bag), charm and trophy ids, or
+// "row" and "reel" (growing the machine).
+struct Offer {
+    std::vector<std::string> keys;
+    friend bool operator==(const Offer&, const Offer&) = default;
+};
+
+// The figures the arrival ledger shows before and after a place's price.
+struct ArrivalLedger {
+    int coins = 0, spin = 0, health = 0, bounty = 0, steal = 0, jams = 0, income = 0, bag = 0;
+    friend bool operator==(const ArrivalLedger&, const ArrivalLedger&) = default;
+};
+struct ArrivalAdded {
+    std::string kind;
+    int count = 0;
+    friend bool operator==(const ArrivalAdded&, const ArrivalAdded&) = default;
+};
+// What arriving at a place did: the ledger before and after its price, and the symbols it put in the bag.
+struct Arrival {
+    ArrivalLedger before, after;
+    std::vector<ArrivalAdded> added;
+    friend bool operator==(const Arrival&, const Arrival&) = default;
+};
+
+// The place being visited, beside its offer: the picks left, a charm taken that waits for one to give up
+// (`swap`) and the charms the barter may take for it, the arrival, the burials left and the gamble's end.
+// A field that is absent is not the same as zero: the visit starts `cuts` at 0, riding on drops it.
+struct PlaceState {
+    int picks = 0;
+    std::optional<std::string> swap;
+    std::optional<std::vector<std::string>> barterDrops;
+    std::optional<Arrival> arrival;
+    std::optional<int> cuts;
+    std::optional<std::string> gamble;  // "won" or "lost"
+    friend bool operator==(const PlaceState&, const PlaceState&) = default;
+};
+
 struct SpinRound;
 struct BlastRound;
 struct HuntRound;
@@ -256,8 +297,8 @@ struct Run {
     Ref<std::vector<std::vector<std::string>>> trail;
     std::vector<std::string> route;
     std::optional<std::string> place;
-    Json offer;         // the trail's offer (null when none); shaped by the trail rules
-    Json placeState;    // picks, swap, barterDrops, arrival, cuts and gamble of the place being visited
+    std::optional<Offer> offer;  // none outside a place and the opening
+    PlaceState placeState;
     int removals = 0;
     int burnt = 0;
     int sawn = 0;

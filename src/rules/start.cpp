@@ -106,7 +106,7 @@ Run freshRun(std::int32_t seed, int heat) {
     }
     // 4. The trail and 5. the opening saddlebag, from this same generator.
     run.trail = share(layTrail(run.forks, rng));
-    run.offer = fillSaddlebag(rng, RULES.BOOSTER_SIZE, nullptr, 0, 0, nullptr);
+    run.offer = Offer{fillSaddlebag(rng, RULES.BOOSTER_SIZE, nullptr, 0, 0, nullptr)};
     run.placeState = clearedPlace();
     // 6. Curses.
     for (int i = 0; i < h.curses && !t.cursedSymbols.empty(); ++i) {
@@ -184,7 +184,7 @@ RunPtr leaveChurch(const RunPtr& run, bool accept) {
     Work w(run);
     if (w.readFight().outlaw < 0) startFight(w, 0);
     w.run.phase = accept ? Phase::Booster : Phase::Map;
-    if (!accept) w.run.offer = nullptr;
+    if (!accept) w.run.offer.reset();
     return w.finish();
 }
 

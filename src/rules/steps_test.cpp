@@ -137,7 +137,7 @@ TEST(Steps, AVeinsGrowthIsItsOwnStep) {
                   content::makeSymbolWord(content::SymbolWordId::Vein, grow)};
     vein.index = c.symbols.size();
     c.symbols.add(std::move(vein));
-    useTables(makeTables(std::make_shared<const content::Content>(std::move(c))));
+    const TablesInUse withVein(makeTables(std::make_shared<const content::Content>(std::move(c))));
     SymbolInstance inst;
     inst.uid = 7;
     inst.def = tables().find("test-vein")->def;

@@ -124,6 +124,14 @@ std::shared_ptr<const Tables> makeTables(std::shared_ptr<const content::Content>
     return t;
 }
 
+void installTables(std::shared_ptr<const Tables> t) {
+    if (!t) throw std::invalid_argument("rules::installTables: no tables; build them with makeTables");
+    auto& s = slot();
+    if (s == t) return;
+    if (s) throw std::logic_error("rules::installTables: other tables are already in use; install the game's tables once, at its start");
+    s = std::move(t);
+}
+
 std::shared_ptr<const Tables> currentTables() {
     auto& s = slot();
     if (!s) s = makeTables(content::load());
@@ -136,6 +144,11 @@ const Tables& tables() {
     return *s;
 }
 
-void useTables(std::shared_ptr<const Tables> t) { slot() = std::move(t); }
+TablesInUse::TablesInUse(std::shared_ptr<const Tables> t) : before_(slot()) {
+    if (!t) throw std::invalid_argument("rules::TablesInUse: no tables; build them with makeTables");
+    slot() = std::move(t);
+}
+
+TablesInUse::~TablesInUse() { slot() = std::move(before_); }
 
 }  // namespace rules

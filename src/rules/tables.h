@@ -57,9 +57,26 @@ struct Tables {
 // Builds the indexes over a content's tables.
 std::shared_ptr<const Tables> makeTables(std::shared_ptr<const content::Content> content);
 
-// The tables the rules play with: the shipped content unless another was put in place (tests, tools).
+// The game's tables, installed once at its start from the content it loaded, so the page, the stores and
+// the tools read one copy. Installing the tables already in use again is nothing; installing others
+// once some are in use is refused (std::logic_error): tables are never swapped behind a caller's back.
+void installTables(std::shared_ptr<const Tables> t);
+// The tables the rules play with. A program that installed none plays the shipped content, read and
+// installed on first use.
 const Tables& tables();
 std::shared_ptr<const Tables> currentTables();
-void useTables(std::shared_ptr<const Tables> t);
+
+// Tables held in use for a scope, for tests that play a fixture or changed tables: in use while the
+// object lives; the tables in use before are back when it goes, whatever the scope did.
+class TablesInUse {
+public:
+    explicit TablesInUse(std::shared_ptr<const Tables> t);
+    ~TablesInUse();
+    TablesInUse(const TablesInUse&) = delete;
+    TablesInUse& operator=(const TablesInUse&) = delete;
+
+private:
+    std::shared_ptr<const Tables> before_;
+};
 
 }  // namespace rules

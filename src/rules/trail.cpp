@@ -18,18 +18,20 @@ int symbolsOf(const Bag& bag, const content::SymbolDef* def) {
 }
 
 // The figures of the arrival ledger, as the run stands.
-Json ledgerOf(const Run& run) {
+ArrivalLedger ledgerOf(const Run& run) {
     const content::Content& c = *tables().content;
     int health = 0;
     if (!c.outlaws.empty()) health = nextOutlawHealth(run);
-    return {{"coins", run.coins},
-            {"spin", spinCost(run)},
-            {"health", health},
-            {"bounty", wantedBounty(run)},
-            {"steal", run.deals.rage + run.omen.rage},
-            {"jams", run.deals.jams},
-            {"income", run.deals.income},
-            {"bag", static_cast<int>(run.bag->size())}};
+    ArrivalLedger l;
+    l.coins = run.coins;
+    l.spin = spinCost(run);
+    l.health = health;
+    l.bounty = wantedBounty(run);
+    l.steal = run.deals.rage + run.omen.rage;
+    l.jams = run.deals.jams;
+    l.income = run.deals.income;
+    l.bag = static_cast<int>(run.bag->size());
+    return l;
 }
 
 // A risky place's price, paid the moment the rider arrives. Trail boss charms cut every price but a
@@ -92,55 +94,19 @@ OfferKey splitKey(std::string_view key) {
 
 std::string symbolKey(std::string_view kind, int tier) { return std::string(kind) + ":" + std::to_string(tier); }
 
-Json clearedPlace() { return {{"picks", 0}, {"swap", nullptr}, {"gamble", nullptr}}; }
+PlaceState clearedPlace() { return {}; }
 
-namespace {
-
-const Json* stateField(const Run& run, const char* name) {
-    if (!run.placeState.is_object()) return nullptr;
-    auto it = run.placeState.find(name);
-    return it == run.placeState.end() || it->is_null() ? nullptr : &*it;
-}
-
-}  // namespace
-
-int picksLeft(const Run& run) {
-    const Json* v = stateField(run, "picks");
-    return v && v->is_number_integer() ? v->get<int>() : 0;
-}
-int cutsLeft(const Run& run) {
-    const Json* v = stateField(run, "cuts");
-    return v && v->is_number_integer() ? v->get<int>() : 0;
-}
-std::optional<std::string> pendingSwap(const Run& run) {
-    const Json* v = stateField(run, "swap");
-    if (!v || !v->is_string()) return std::nullopt;
-    return v->get<std::string>();
-}
-std::vector<std::string> barterDrops(const Run& run) {
-    std::vector<std::string> out;
-    if (const Json* v = stateField(run, "barterDrops"); v && v->is_array()) {
-        for (const Json& e : *v) if (e.is_string()) out.push_back(e.get<std::string>());
-    }
-    return out;
-}
-std::optional<std::string> gamble(const Run& run) {
-    const Json* v = stateField(run, "gamble");
-    if (!v || !v->is_string()) return std::nullopt;
-    return v->get<std::string>();
-}
-std::vector<std::string> offerKeys(const Run& run) {
-    std::vector<std::string> out;
-    if (run.offer.is_array()) {
-        for (const Json& e : run.offer) if (e.is_string()) out.push_back(e.get<std::string>());
-    }
-    return out;
-}
+int picksLeft(const Run& run) { return run.placeState.picks; }
+int cutsLeft(const Run& run) { return run.placeState.cuts.value_or(0); }
+std::optional<std::string> pendingSwap(const Run& run) { return run.placeState.swap; }
+std::vector<std::string> barterDrops(const Run& run) { return run.placeState.barterDrops.value_or(std::vector<std::string>{}); }
+std::optional<std::string> gamble(const Run& run) { return run.placeState.gamble; }
+std::vector<std::string> offerKeys(const Run& run) { return run.offer ? run.offer->keys : std::vector<std::string>{}; }
 
 void leaveTo(Work& w, Phase phase) {
     w.run.phase = phase;
     w.run.place.reset();
-    w.run.offer = nullptr;
+    w.run.offer.reset();
     w.run.placeState = clearedPlace();
 }
 
@@ -205,21 +171,22 @@ RunPtr visitPlace(const RunPtr& run, std::string_view id) {
     w.run.route.emplace_back(id);
     w.run.phase = Phase::Place;
     w.run.place = place->id;
-    w.run.offer = Json::array();
-    w.run.placeState = {{"picks", 0}, {"swap", nullptr}, {"gamble", nullptr}, {"cuts", 0}};
-    Json before = ledgerOf(w.run);
+    w.run.offer = Offer{};
+    w.run.placeState = PlaceState{};
+    w.run.placeState.cuts = 0;
+    ArrivalLedger before = ledgerOf(w.run);
     Bag bagBefore = w.readBag();
     payRisk(w, *place);
-    Json added = Json::array();
+    std::vector<ArrivalAdded> added;
     for (const content::SymbolDef& s : tables().content->symbols) {
         int grew = symbolsOf(w.readBag(), &s) - symbolsOf(bagBefore, &s);
-        if (grew > 0) added.push_back({{"kind", s.id}, {"count", grew}});
+        if (grew > 0) added.push_back({s.id, grew});
     }
     int bagAfterRisk = static_cast<int>(w.readBag().size());
     enterPlace(w, *place);
-    Json after = ledgerOf(w.run);
-    after["bag"] = bagAfterRisk;
-    w.run.placeState["arrival"] = {{"before", std::move(before)}, {"after", std::move(after)}, {"added", std::move(added)}};
+    ArrivalLedger after = ledgerOf(w.run);
+    after.bag = bagAfterRisk;
+    w.run.placeState.arrival = Arrival{before, after, std::move(added)};
     return w.finish();
 }
 

@@ -123,7 +123,7 @@ std::vector<std::vector<std::string>> layTrail(const std::vector<int>& forks, Rn
     return trail;
 }
 
-Json fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier, int beaten, const Mods* m) {
+std::vector<std::string> fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier, int beaten, const Mods* m) {
     const Tables& t = tables();
     std::size_t floorRank = floor ? rankOf(*floor) : 0;
     std::vector<int> candidates;
@@ -154,7 +154,7 @@ Json fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier,
         auto mayGo = [&](const std::vector<int>& v, std::size_t i) { return !(rarityOf(v[i]) == "common" && commons(v) == 1); };
         makeHoldEpic(rng, bag, candidates, rarityOf, mayGo, beaten, m);
     }
-    Json keys = Json::array();
+    std::vector<std::string> keys;
     int upgraded = 0;
     for (int i : bag) {
         const SymbolInfo& s = t.symbols[static_cast<std::size_t>(i)];
@@ -171,7 +171,7 @@ Json fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier,
     return keys;
 }
 
-Json charmOffer(Work& w, int n, const std::string* floor, int beaten, const Mods* m) {
+std::vector<std::string> charmOffer(Work& w, int n, const std::string* floor, int beaten, const Mods* m) {
     const content::Content& c = *tables().content;
     const auto& held = *w.run.charms;
     std::size_t floorRank = floor ? rankOf(*floor) : 0;
@@ -188,19 +188,19 @@ Json charmOffer(Work& w, int n, const std::string* floor, int beaten, const Mods
         auto rarityOf = [&](int i) -> const std::string& { return c.charms[static_cast<std::size_t>(i)].rarity; };
         makeHoldEpic(w.rng, offer, candidates, rarityOf, [](const std::vector<int>&, std::size_t) { return true; }, beaten, m);
     }
-    Json keys = Json::array();
+    std::vector<std::string> keys;
     for (int i : offer) keys.push_back(c.charms[static_cast<std::size_t>(i)].id);
     return keys;
 }
 
-Json trophyOffer(Work& w, int n) {
+std::vector<std::string> trophyOffer(Work& w, int n) {
     const content::Content& c = *tables().content;
     std::vector<std::string> pool;
     for (const content::TrophyDef& t : c.trophies) {
         if (w.run.trophy == t.id || std::find(w.run.locked.begin(), w.run.locked.end(), t.id) != w.run.locked.end()) continue;
         pool.push_back(t.id);
     }
-    Json keys = Json::array();
+    std::vector<std::string> keys;
     for (int k = 0; k < n && !pool.empty(); ++k) {
         std::size_t i = static_cast<std::size_t>(w.rng.integer(static_cast<int>(pool.size())));
         keys.push_back(pool[i]);

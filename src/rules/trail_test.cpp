@@ -9,18 +9,13 @@
 namespace rules {
 namespace {
 
-void useShipped() {
-    static std::shared_ptr<const Tables> t = makeTables(content::load());
-    useTables(t);
-}
-
 // The shipped tables with only some places, for trails that run out of places to draw.
-void useOnlyPlaces(const std::vector<std::string>& ids) {
-    content::Content c = *content::load();
+std::shared_ptr<const Tables> onlyPlaces(const std::vector<std::string>& ids) {
+    content::Content c = *testing::shippedTables()->content;
     content::Table<content::PlaceDef> places;
     for (const std::string& id : ids) places.add(*c.places.find(id));
     c.places = places;
-    useTables(makeTables(std::make_shared<const content::Content>(std::move(c))));
+    return makeTables(std::make_shared<const content::Content>(std::move(c)));
 }
 
 // A run on the map after the first outlaw, its one fork offering `fork`.
@@ -31,7 +26,7 @@ RunPtr atFork(std::vector<std::string> fork, const std::function<void(Run&)>& ch
         r.forks = {1, 0, 0, 0, 0, 0, 0};
         r.trail = share(std::vector<std::vector<std::string>>{fork});
         r.route.clear();
-        r.offer = nullptr;
+        r.offer.reset();
         if (change) change(r);
     });
 }
@@ -41,7 +36,7 @@ int count(const Bag& bag, std::string_view kind) {
 }
 
 TEST(Trail, TheShippedTrailHasElevenForksOfTwoAndHeatThreeKeepsOneAGap) {
-    useShipped();
+    const testing::WithShipped shipped;
     const content::Content& c = *tables().content;
     for (std::int32_t seed : {1, 2, 3, 99, -7}) {
         RunPtr run = newRun(seed);
@@ -61,7 +56,7 @@ TEST(Trail, TheShippedTrailHasElevenForksOfTwoAndHeatThreeKeepsOneAGap) {
 }
 
 TEST(Trail, GrowthRoomIsSharedByTheWholeTrail) {
-    useShipped();
+    const testing::WithShipped shipped;
     int shacksSeen = 0;
     for (std::int32_t seed = 1; seed <= 300; ++seed) {
         RunPtr run = newRun(seed);
@@ -98,16 +93,15 @@ TEST(Trail, ForksFallBackOnSafePlacesAndStayShortWhenThoseRunOut) {
         {"one safe place and no risky one: every fork holds one", {"bank"}, 1},
     };
     for (const Case& c : cases) {
-        useOnlyPlaces(c.places);
+        const TablesInUse few(onlyPlaces(c.places));
         RunPtr run = newRun(11);
         ASSERT_EQ(run->trail->size(), 11u) << c.name;
         for (const auto& fork : *run->trail) EXPECT_EQ(fork.size(), c.size) << c.name;
     }
-    useShipped();
 }
 
 TEST(Trail, TheForkOfferedFollowsTheRouteAndTheGapThenLetsTheRiderOn) {
-    useShipped();
+    const testing::WithShipped shipped;
     RunPtr run = testing::edited(newRun(3), [](rules::Run& r, Fight&) {
         r.phase = Phase::Map;
         r.beaten = 2;  // the gap after Gluttony: forks 1 and 2
@@ -134,7 +128,7 @@ TEST(Trail, TheForkOfferedFollowsTheRouteAndTheGapThenLetsTheRiderOn) {
 }
 
 TEST(Trail, AnUnmarkedDoorNeverOpensOnADoorNorOnGrowthWhenTheMachineIsFull) {
-    useShipped();
+    const testing::WithShipped shipped;
     const content::Content& c = *tables().content;
     for (bool full : {false, true}) {
         for (std::int32_t seed = 1; seed <= 200; ++seed) {
@@ -159,40 +153,40 @@ TEST(Trail, AnUnmarkedDoorNeverOpensOnADoorNorOnGrowthWhenTheMachineIsFull) {
 }
 
 TEST(Trail, ArrivingPaysThePriceAndKeepsTheLedger) {
-    useShipped();
+    const testing::WithShipped shipped;
     struct Case {
         const char* place;
-        std::function<void(const rules::Run& before, const rules::Run& after, const Json& arrival)> check;
+        std::function<void(const rules::Run& before, const rules::Run& after, const Arrival& arrival)> check;
     };
     const Case cases[] = {
-        {"bank", [](const rules::Run& b, const rules::Run& a, const Json& arr) {
+        {"bank", [](const rules::Run& b, const rules::Run& a, const Arrival& arr) {
              EXPECT_EQ(a.coins, b.coins + 25);
-             EXPECT_EQ(arr["after"]["coins"].get<int>() - arr["before"]["coins"].get<int>(), 25);
-             EXPECT_EQ(arr["after"]["spin"], arr["before"]["spin"]);
+             EXPECT_EQ(arr.after.coins - arr.before.coins, 25);
+             EXPECT_EQ(arr.after.spin, arr.before.spin);
          }},
-        {"train-robbery", [](const rules::Run& b, const rules::Run& a, const Json& arr) {
+        {"train-robbery", [](const rules::Run& b, const rules::Run& a, const Arrival& arr) {
              EXPECT_EQ(a.coins, b.coins + 50);
              EXPECT_EQ(a.deals.spinTax, 2);
-             EXPECT_EQ(arr["after"]["spin"].get<int>(), arr["before"]["spin"].get<int>() + 2);
+             EXPECT_EQ(arr.after.spin, arr.before.spin + 2);
          }},
-        {"cursed-mine", [](const rules::Run& b, const rules::Run& a, const Json& arr) {
+        {"cursed-mine", [](const rules::Run& b, const rules::Run& a, const Arrival& arr) {
              EXPECT_EQ(count(*a.bag, "fools-gold"), count(*b.bag, "fools-gold") + 3);
-             EXPECT_EQ(arr["added"], Json::parse(R"([{"kind":"fools-gold","count":3}])"));
-             EXPECT_EQ(arr["after"]["bag"].get<int>(), arr["before"]["bag"].get<int>() + 3);
+             EXPECT_EQ(arr.added, (std::vector<ArrivalAdded>{{"fools-gold", 3}}));
+             EXPECT_EQ(arr.after.bag, arr.before.bag + 3);
              EXPECT_EQ(offerKeys(a).size(), 2u);
          }},
-        {"bounty-board", [](const rules::Run&, const rules::Run& a, const Json& arr) {
+        {"bounty-board", [](const rules::Run&, const rules::Run& a, const Arrival& arr) {
              EXPECT_EQ(a.omen.hardPct, 20);
              EXPECT_EQ(a.omen.bountyX, 2);
-             EXPECT_GT(arr["after"]["health"].get<int>(), arr["before"]["health"].get<int>());
-             EXPECT_EQ(arr["after"]["bounty"].get<int>(), 2 * arr["before"]["bounty"].get<int>());
+             EXPECT_GT(arr.after.health, arr.before.health);
+             EXPECT_EQ(arr.after.bounty, 2 * arr.before.bounty);
          }},
-        {"cemetery", [](const rules::Run& b, const rules::Run& a, const Json&) {
+        {"cemetery", [](const rules::Run& b, const rules::Run& a, const Arrival&) {
              EXPECT_EQ(a.coins, b.coins - b.coins * 40 / 100);
              EXPECT_EQ(cutsLeft(a), 4);
          }},
-        {"stagecoach-holdup", [](const rules::Run&, const rules::Run& a, const Json&) { EXPECT_EQ(a.deals.jams, 1); }},
-        {"outlaw-hideout", [](const rules::Run&, const rules::Run& a, const Json&) {
+        {"stagecoach-holdup", [](const rules::Run&, const rules::Run& a, const Arrival&) { EXPECT_EQ(a.deals.jams, 1); }},
+        {"outlaw-hideout", [](const rules::Run&, const rules::Run& a, const Arrival&) {
              EXPECT_EQ(a.deals.rage, 5);
              for (const std::string& id : offerKeys(a)) EXPECT_NE(tables().content->charms.find(id)->rarity, "common");
          }},
@@ -202,12 +196,13 @@ TEST(Trail, ArrivingPaysThePriceAndKeepsTheLedger) {
         RunPtr in = visitPlace(run, c.place);
         ASSERT_EQ(in->phase, Phase::Place) << c.place;
         EXPECT_EQ(*in->place, c.place);
-        c.check(*run, *in, in->placeState["arrival"]);
+        ASSERT_TRUE(in->placeState.arrival) << c.place;
+        c.check(*run, *in, *in->placeState.arrival);
         RunPtr out = leavePlace(in);
         EXPECT_EQ(out->phase, Phase::Map);
         EXPECT_FALSE(out->place.has_value());
         EXPECT_EQ(picksLeft(*out), 0);
-        EXPECT_FALSE(out->placeState.contains("arrival"));
+        EXPECT_FALSE(out->placeState.arrival);
     }
 }
 

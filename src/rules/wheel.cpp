@@ -28,7 +28,7 @@ Wheel dealWheel(int coins, int cost) {
     wheel.price = cost;
     for (int i = 0; i < shape.wedges; ++i) {
         bool lucky = luckyWedge(i, shape);
-        wheel.wedges.emplace_back(lucky ? "saved" : "busted");
+        wheel.wedges.push_back(lucky ? Wedge::Saved : Wedge::Busted);
         if (lucky) wheel.lucky.push_back(i);
     }
     return wheel;

@@ -8,11 +8,6 @@
 namespace rules {
 namespace {
 
-void useShipped() {
-    static std::shared_ptr<const Tables> t = makeTables(content::load());
-    useTables(t);
-}
-
 TEST(Wheel, ShapesSpreadTheLuckyWedgesEvenly) {
     struct Case {
         int coins, cost, wedges, lucky;
@@ -49,7 +44,7 @@ RunPtr rideOutWith(int coins, std::int32_t seed = 3) {
 }
 
 TEST(Wheel, BustingOffersTheWheelOnceAFightAndNeverToAnEmptyPurse) {
-    useShipped();
+    const testing::WithShipped shipped;
     RunPtr broke = rideOutWith(0);
     EXPECT_EQ(broke->phase, Phase::Lost);
     EXPECT_EQ(broke->events->back().type, EventType::Busted);
@@ -81,7 +76,7 @@ TEST(Wheel, BustingOffersTheWheelOnceAFightAndNeverToAnEmptyPurse) {
 }
 
 TEST(Wheel, TheChanceIsCoinsOverCost) {
-    useShipped();
+    const testing::WithShipped shipped;
     int wins = 0, spins = 0;
     for (std::int32_t seed = 1; seed <= 600; ++seed) {
         RunPtr wheel = rideOutWith(2, seed);

@@ -152,11 +152,11 @@ int stealOf(const Run& run, const content::Move& move);
 std::vector<std::vector<std::string>> layTrail(const std::vector<int>& forks, Rng& rng);
 // A saddlebag of `size` symbols as offer keys: `floor` the lowest rarity (none: any), `lowestTier` the
 // lowest tier drawn, `beaten` the outlaws beaten; `m` null means no charm modifiers.
-Json fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier, int beaten, const Mods* m);
+std::vector<std::string> fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier, int beaten, const Mods* m);
 // The scoring context of a line fired or previewed in fight `f`, without generator or scripted cells.
 ScoreContext scoreContextOf(const Run& run, const Fight& f);
 // The place fields of a run that is not visiting anywhere.
-Json clearedPlace();
+PlaceState clearedPlace();
 void leaveTo(Work& w, Phase phase);
 // The wheel of second chances dealt for a broke rider's purse against a spin's price (wheel.cpp).
 Wheel dealWheel(int coins, int cost);
@@ -165,9 +165,9 @@ void enterPlace(Work& w, const content::PlaceDef& place);
 // A charm gained at a place, in the draft or as a gift: it joins the charm list and acts once.
 void gainCharm(Work& w, const std::string& charm);
 // Up to `n` charm ids drawn by weight from those not held whose rarity is at least `floor`.
-Json charmOffer(Work& w, int n, const std::string* floor, int beaten, const Mods* m);
+std::vector<std::string> charmOffer(Work& w, int n, const std::string* floor, int beaten, const Mods* m);
 // Up to `n` trophies drawn uniformly from those neither held nor locked.
-Json trophyOffer(Work& w, int n);
+std::vector<std::string> trophyOffer(Work& w, int n);
 
 // Bag lookups.
 inline SymbolInstance* inBag(Bag& bag, int uid) {

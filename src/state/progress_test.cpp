@@ -172,7 +172,7 @@ TEST(Progress, TheStoreNoticesWhatEveryRunShows) {
     EXPECT_EQ(store.get().meta, before);
     // An offer of a charm, a trophy and a symbol key.
     GamePatch p;
-    p.run = edited(testing::foughtRun(), [](rules::Run& r) { r.offer = Json::array({"spyglass", "detonator", "gold-nugget:1"}); });
+    p.run = edited(testing::foughtRun(), [](rules::Run& r) { r.offer = rules::Offer{{"spyglass", "detonator", "gold-nugget:1"}}; });
     store.set(p);
     const Meta& m = *store.get().meta;
     for (const char* id : {"spyglass", "detonator", "gold-nugget"}) EXPECT_NE(std::find(m.seen.begin(), m.seen.end(), id), m.seen.end()) << id;
@@ -182,8 +182,7 @@ TEST(Progress, TheStoreNoticesWhatEveryRunShows) {
 }
 
 TEST(Progress, LockedTrophiesWaitForTheirOutlaw) {
-    auto shipped = rules::currentTables();
-    content::Content c = *shipped->content;
+    content::Content c = *rules::currentTables()->content;
     content::Table<content::TrophyDef> trophies;
     for (const auto& t : c.trophies) trophies.add(t);
     content::TrophyDef gated = c.trophies.front();
@@ -191,7 +190,7 @@ TEST(Progress, LockedTrophiesWaitForTheirOutlaw) {
     gated.unlock = c.outlaws[1].id;
     trophies.add(gated);
     c.trophies = trophies;
-    rules::useTables(rules::makeTables(std::make_shared<const content::Content>(std::move(c))));
+    const rules::TablesInUse gatedTables(rules::makeTables(std::make_shared<const content::Content>(std::move(c))));
 
     Meta m;
     EXPECT_EQ(lockedTrophies(m), std::vector<std::string>{"gated"});
@@ -204,7 +203,6 @@ TEST(Progress, LockedTrophiesWaitForTheirOutlaw) {
     EXPECT_EQ(t.run().locked, std::vector<std::string>{"gated"});
     m.downed = {rules::tables().content->outlaws[1].id};
     EXPECT_TRUE(lockedTrophies(m).empty());
-    rules::useTables(shipped);
 }
 
 TEST(Progress, TheTitleAndTheWallCountWhatWasFound) {

@@ -1,5 +1,6 @@
 // The run's stored form: the record's fields by their own names, without `events` (the run is written
 // on every change of the game store, and what the last action did is of no use after a reload).
+#include "src/rules/place_json.h"
 #include "src/state/state.h"
 #include "src/state/run_parts.h"
 
@@ -57,6 +58,12 @@ namespace {
 template <class T>
 Json optionalJson(const std::optional<T>& v) {
     return v ? Json(*v) : Json(nullptr);
+}
+
+Json wedgesJson(const std::vector<Wedge>& wedges) {
+    Json out = Json::array();
+    for (Wedge w : wedges) out.push_back(std::string(wedgeName(w)));
+    return out;
 }
 
 }  // namespace
@@ -170,14 +177,10 @@ Json runJson(const Run& run) {
     out["trail"] = run.trail ? Json(*run.trail) : Json::array();
     out["route"] = run.route;
     out["place"] = optionalJson(run.place);
-    out["offer"] = run.offer;
+    out["offer"] = rules::offerJson(run.offer);
     // The place's own fields (picks, swap, barterDrops, arrival, cuts, gamble) sit beside the others.
-    out["picks"] = 0;
-    out["swap"] = nullptr;
-    out["gamble"] = nullptr;
-    if (run.placeState.is_object()) {
-        for (const auto& [key, value] : run.placeState.items()) out[key] = value;
-    }
+    Json place = rules::placeStateJson(run.placeState);
+    for (auto& [key, value] : place.items()) out[key] = std::move(value);
     out["removals"] = run.removals;
     out["burnt"] = run.burnt;
     out["sawn"] = run.sawn;
@@ -185,7 +188,7 @@ Json runJson(const Run& run) {
     if (run.wheel) {
         out["wheel"] = {{"coins", run.wheel->coins},
                         {"price", run.wheel->price},
-                        {"wedges", run.wheel->wedges},
+                        {"wedges", wedgesJson(run.wheel->wedges)},
                         {"lucky", run.wheel->lucky},
                         {"landed", optionalJson(run.wheel->landed)}};
     } else {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "src/rules/events.h"
+#include "src/rules/place_json.h"
 #include "src/state/read.h"
 #include "src/state/run_parts.h"
 #include "src/state/state.h"
@@ -425,15 +426,19 @@ std::vector<std::string> charmList(const Object& o, const char* field) {
 
 // The trail's offer: "<symbol>:<tier>" keys, charm and trophy ids. Keys follow a retired symbol to its
 // successor; those naming a removed symbol or a retired charm are dropped. An offer of another shape
-// is the place's own and is kept as it is.
-Json readOffer(const Object& o) {
+// held nothing the rider could take: it reads as an empty offer, and entries that are no key are dropped.
+std::optional<Offer> readOffer(const Object& o) {
     const Json* f = o.find("offer");
-    if (!f) return nullptr;
-    if (!f->is_array()) return read::kept(*f, "offer");
-    Json out = Json::array();
+    if (!f || f->is_null()) return std::nullopt;
+    Offer offer;
+    if (!f->is_array()) {
+        read::kept(*f, "offer");
+        return offer;
+    }
+    std::vector<std::string>& out = offer.keys;
     for (const Json& e : *f) {
         if (!e.is_string()) {
-            out.push_back(read::kept(e, "offer"));
+            read::kept(e, "offer");
             continue;
         }
         std::string key = e.get<std::string>();
@@ -459,27 +464,66 @@ Json readOffer(const Object& o) {
             out.push_back(key);
         }
     }
-    return out;
+    return offer;
 }
 
-// The place's own fields, kept beside the run's.
-Json readPlaceState(const Object& o) {
-    Json state = Json::object();
-    state["picks"] = o.integer("picks", 0);
-    Json swap = nullptr;
-    if (const Json* s = o.find("swap")) {
-        swap = read::kept(*s, "swap");
-        if (s->is_string()) {
-            std::string id = s->get<std::string>();
-            swap = listed(RETIRED_CHARMS, id) ? Json(nullptr) : Json(knownCharm(id));
+// A count the place's fields keep: a whole number, held to the int range; anything else is 0.
+int placeCount(const Json& v) {
+    if (!v.is_number_integer()) return 0;
+    if (v.is_number_unsigned()) return static_cast<int>(std::min<std::uint64_t>(v.get<std::uint64_t>(), INT32_MAX));
+    return static_cast<int>(std::clamp<std::int64_t>(v.get<std::int64_t>(), INT32_MIN, INT32_MAX));
+}
+
+// The arrival ledger's figures; a figure missing or of another kind reads as 0 (the ledger only tells
+// the story of arriving).
+ArrivalLedger readLedger(const Json& v) {
+    ArrivalLedger l;
+    if (!v.is_object()) return l;
+    auto figure = [&](const char* name, int& to) {
+        auto it = v.find(name);
+        if (it != v.end()) to = placeCount(*it);
+    };
+    figure("coins", l.coins);
+    figure("spin", l.spin);
+    figure("health", l.health);
+    figure("bounty", l.bounty);
+    figure("steal", l.steal);
+    figure("jams", l.jams);
+    figure("income", l.income);
+    figure("bag", l.bag);
+    return l;
+}
+
+std::optional<Arrival> readArrival(const Json& v) {
+    if (!v.is_object()) return std::nullopt;
+    Arrival a;
+    if (auto it = v.find("before"); it != v.end()) a.before = readLedger(*it);
+    if (auto it = v.find("after"); it != v.end()) a.after = readLedger(*it);
+    if (auto it = v.find("added"); it != v.end() && it->is_array()) {
+        for (const Json& e : *it) {
+            if (!e.is_object() || !e.contains("kind") || !e["kind"].is_string()) continue;
+            a.added.push_back({e["kind"].get<std::string>(), e.contains("count") ? placeCount(e["count"]) : 0});
         }
     }
-    state["swap"] = swap;
-    if (o.has("barterDrops")) state["barterDrops"] = charmList(o, "barterDrops");
-    for (const char* field : {"arrival", "cuts"}) {
-        if (o.has(field)) state[field] = read::kept(o.json()[field], field);
+    return a;
+}
+
+// The place's own fields, kept beside the run's. A swap, gamble or burial count of another kind than
+// the game writes meant none; an arrival of another shape is dropped.
+PlaceState readPlaceState(const Object& o) {
+    PlaceState state;
+    state.picks = o.integer("picks", 0);
+    if (const Json* s = o.find("swap")) {
+        read::kept(*s, "swap");
+        if (s->is_string()) {
+            std::string id = s->get<std::string>();
+            if (!listed(RETIRED_CHARMS, id)) state.swap = knownCharm(id);
+        }
     }
-    state["gamble"] = o.find("gamble") ? read::kept(o.json()["gamble"], "gamble") : Json(nullptr);
+    if (o.has("barterDrops")) state.barterDrops = charmList(o, "barterDrops");
+    if (o.has("arrival")) state.arrival = readArrival(read::kept(o.json()["arrival"], "arrival"));
+    if (o.has("cuts")) state.cuts = placeCount(read::kept(o.json()["cuts"], "cuts"));
+    if (const Json* g = o.find("gamble"); g && read::kept(*g, "gamble").is_string()) state.gamble = g->get<std::string>();
     return state;
 }
 
@@ -530,10 +574,18 @@ Run readRun(const Json& v, bool& forksMissing, bool& maxHpMissing, StoredBoards&
         Wheel wh;
         wh.coins = w.integer("coins", 0);
         wh.price = w.integer("price", 0);
-        w.list("wedges", [&](const Json& e, const std::string& n) { wh.wedges.push_back(read::kept(e, n)); });
-        if (wh.wedges.size() > static_cast<std::size_t>(RULES.WHEEL_MAX_WEDGES)) reject("wheel: too many wedges");
-        int wedges = static_cast<int>(wh.wedges.size());
+        std::vector<std::optional<Wedge>> told;
+        w.list("wedges", [&](const Json& e, const std::string& n) {
+            told.push_back(read::kept(e, n).is_string() ? wedgeNamed(e.get<std::string>()) : std::nullopt);
+        });
+        if (told.size() > static_cast<std::size_t>(RULES.WHEEL_MAX_WEDGES)) reject("wheel: too many wedges");
+        int wedges = static_cast<int>(told.size());
         wh.lucky = w.ints("lucky", 0, std::max(0, wedges - 1));
+        // A wedge that tells no story tells its luck.
+        for (int i = 0; i < wedges; ++i) {
+            bool lucky = std::find(wh.lucky.begin(), wh.lucky.end(), i) != wh.lucky.end();
+            wh.wedges.push_back(told[static_cast<std::size_t>(i)].value_or(lucky ? Wedge::Saved : Wedge::Busted));
+        }
         if (w.find("landed")) wh.landed = w.integer("landed", std::nullopt, 0, std::max(0, wedges - 1));
         run.wheel = share(std::move(wh));
     }

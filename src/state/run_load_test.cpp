@@ -76,7 +76,7 @@ TEST(StoredRun, OlderLayoutsAreUpgraded) {
          [](Json& r) { r["charms"] = {"pocket-watch", "lantern", "canteen"}; r["offer"] = {"long-rider", "twelve-gauge", "spyglass"}; }, nullptr,
          [](const GameRun& r) {
              EXPECT_EQ(*r.charms, (std::vector<std::string>{"lantern"}));
-             EXPECT_EQ(r.offer, Json({"twelve-gauge", "spyglass"}));
+             EXPECT_EQ(r.offer, (rules::Offer{{"twelve-gauge", "spyglass"}}));
          }},
         {"retired symbols follow their successors or leave",
          [](Json& r) {
@@ -96,7 +96,7 @@ TEST(StoredRun, OlderLayoutsAreUpgraded) {
              EXPECT_EQ(r.bag->back().bonus, 0);
              EXPECT_EQ((*r.bag)[r.bag->size() - 3].bonus, 2);
              EXPECT_FALSE((*r.grid)[0].has_value());
-             EXPECT_EQ(r.offer, Json({"diamond:1", "dust:0"}));
+             EXPECT_EQ(r.offer, (rules::Offer{{"diamond:1", "dust:0"}}));
          }},
         {"places renamed on the trail, and a place twice in one fork becomes the trading post",
          [](Json& r) {
@@ -118,12 +118,12 @@ TEST(StoredRun, OlderLayoutsAreUpgraded) {
          [](const GameRun& r) {
              EXPECT_EQ(r.phase, rules::Phase::Map);
              EXPECT_FALSE(r.place.has_value());
-             EXPECT_EQ(r.offer, Json::array());
-             EXPECT_EQ(r.placeState["picks"], 0);
-             EXPECT_TRUE(r.placeState["swap"].is_null());
+             EXPECT_EQ(r.offer, rules::Offer{});
+             EXPECT_EQ(r.placeState.picks, 0);
+             EXPECT_FALSE(r.placeState.swap);
          }},
         {"a pending swap of a retired charm is forgotten",
-         [](Json& r) { r["swap"] = "hair-trigger"; }, nullptr, [](const GameRun& r) { EXPECT_TRUE(r.placeState["swap"].is_null()); }},
+         [](Json& r) { r["swap"] = "hair-trigger"; }, nullptr, [](const GameRun& r) { EXPECT_FALSE(r.placeState.swap); }},
         {"stop counts missing: the old fixed ones, and `levels` dropped",
          [](Json& r) { r.erase("forks"); r["levels"] = 4; }, nullptr,
          [](const GameRun& r) {
@@ -179,8 +179,36 @@ TEST(StoredRun, OlderLayoutsAreUpgraded) {
              EXPECT_EQ(r.fight->snubbing, "");
              EXPECT_EQ(r.fight->snub, "dust");
          }},
+        {"place fields of another kind than the game writes mean none, and an arrival keeps what it tells",
+         [](Json& r) {
+             r["offer"] = {{"board", 1}};
+             r["cuts"] = "two";
+             r["gamble"] = 7;
+             r["arrival"] = {{"before", {{"coins", 5}, {"spin", "x"}}}, {"added", {{{"kind", "dust"}, {"count", 2}}, 3}}};
+         },
+         nullptr,
+         [](const GameRun& r) {
+             EXPECT_EQ(r.offer, rules::Offer{});
+             EXPECT_EQ(r.placeState.cuts, 0);
+             EXPECT_FALSE(r.placeState.gamble);
+             ASSERT_TRUE(r.placeState.arrival);
+             EXPECT_EQ(r.placeState.arrival->before.coins, 5);
+             EXPECT_EQ(r.placeState.arrival->before.spin, 0);
+             EXPECT_EQ(r.placeState.arrival->added, (std::vector<rules::ArrivalAdded>{{"dust", 2}}));
+         }},
+        {"a wedge that tells no story tells its luck",
+         [](Json& r) {
+             r["phase"] = "wheel";
+             r["wheel"] = {{"coins", 2}, {"price", 3}, {"wedges", {"busted", 0, "joker"}}, {"lucky", {1, 2}}};
+         },
+         nullptr,
+         [](const GameRun& r) {
+             ASSERT_TRUE(r.wheel);
+             using rules::Wedge;
+             EXPECT_EQ(r.wheel->wedges, (std::vector<Wedge>{Wedge::Busted, Wedge::Saved, Wedge::Saved}));
+         }},
         {"the Wheelwright's offer to grow the machine", [](Json& r) { r["offer"] = {"row", "reel"}; }, nullptr,
-         [](const GameRun& r) { EXPECT_EQ(r.offer, Json({"row", "reel"})); }},
+         [](const GameRun& r) { EXPECT_EQ(r.offer, (rules::Offer{{"row", "reel"}})); }},
         {"unknown fields are dropped", [](Json& r) { r["ghost"] = 1; r["events"] = {{{"type", "spun"}}}; }, nullptr,
          [](const GameRun& r) {
              EXPECT_FALSE(runJson(r).contains("ghost"));

@@ -319,10 +319,17 @@ std::shared_ptr<const content::Content> shippedLikeContent() {
     return c;
 }
 
-void useFixture() {
+std::shared_ptr<const Tables> fixtureTables() {
     static std::shared_ptr<const Tables> t = makeTables(shippedLikeContent());
-    useTables(t);
+    return t;
 }
+
+std::shared_ptr<const Tables> shippedTables() {
+    static std::shared_ptr<const Tables> t = makeTables(content::load());
+    return t;
+}
+
+void useFixture() { static const TablesInUse base(fixtureTables()); }
 
 }  // namespace rules::testing
 

@@ -1,5 +1,6 @@
 // The shipped tables written out as records, for the rules' tests and benchmarks: the rules are tested
-// against the game's own numbers without reading the documents.
+// against the game's own numbers without reading the documents, and fixture_test.cpp holds every record
+// here to the shipped one of its id, so the numbers cannot go stale.
 #pragma once
 
 #include <memory>
@@ -10,8 +11,16 @@
 namespace rules::testing {
 
 std::shared_ptr<const content::Content> shippedLikeContent();
-// Puts the fixture tables in use (once per process).
+// The fixture's tables and the shipped ones (read from content/), each built once per process.
+std::shared_ptr<const Tables> fixtureTables();
+std::shared_ptr<const Tables> shippedTables();
+// Puts the fixture tables in use for the rest of the process: the base the rules' tests play on. A test
+// that plays other tables holds them in a TablesInUse (or WithShipped) for its own scope only.
 void useFixture();
+// The shipped tables in use for the scope.
+struct WithShipped : TablesInUse {
+    WithShipped() : TablesInUse(shippedTables()) {}
+};
 
 }  // namespace rules::testing
 

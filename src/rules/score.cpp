@@ -118,6 +118,14 @@ struct Carry {
     int heraldSuit = NO_SUIT;
     double heraldX = 1;
     Amounts prev;  // what the last symbol made, for a mimic
+
+    void breakChain() {
+        chain = 0;
+        chainSuit = NO_SUIT;
+        boost = 1;
+        hasHerald = false;
+        hasPrev = false;
+    }
 };
 
 struct Scorer {
@@ -307,29 +315,17 @@ struct Scorer {
         return respins;
     }
 
-    // An empty cell, or dust: brittle dust breaks, a blank shot fires, and without a bridge the chain,
-    // the boost, the herald and the mimic's model are lost.
-    void blankCell(const Pos& p, bool mirror, const LineValues& lv, Carry& carry, PassOut& out) const {
-        const double betX = ctx.betX;
-        if (p.sym && p.info->dust && m.hasBrittle(p.info->index)) {
-            Act act;
-            act.slot = p.slot;
-            act.uid = p.sym->uid;
-            act.kind = p.sym->kind();
-            act.symbol = p.info->index;
-            double breakPct = p.info->brittle + m.brittleOf(p.info->index);
-            act.broke = breaks(ctx, breakPct);
-            act.back = mirror;
-            out.acts.push_back(std::move(act));
-        }
-        if (m.blankShot > 0 && !bullet()) out.totals.shoot += roundHalfUp(m.blankShot * betX * lv.lineFactor);
-        if (!lv.bridge) {
-            carry.chain = 0;
-            carry.chainSuit = NO_SUIT;
-            carry.boost = 1;
-            carry.hasHerald = false;
-            carry.hasPrev = false;
-        }
+    // Brittle dust on the line breaks, on its own chance.
+    Act brittleDust(const Pos& p, bool mirror) const {
+        Act act;
+        act.slot = p.slot;
+        act.uid = p.sym->uid;
+        act.kind = p.sym->kind();
+        act.symbol = p.info->index;
+        double breakPct = p.info->brittle + m.brittleOf(p.info->index);
+        act.broke = breaks(ctx, breakPct);
+        act.back = mirror;
+        return act;
     }
 
     void scoreSymbol(const Line& line, int i, const LineValues& lv, Carry& carry, double mirrorX, bool mirror, PassOut& out) const;
@@ -383,12 +379,20 @@ struct Scorer {
         const LineValues lv = lineValues(line, lineX, mirror, legalPath);
         chainFlag = lv.chain;
         out.respin += suitRespins(line);
+        const double betX = ctx.betX;
         Carry carry;
         for (int i = 0; i < line.n; ++i) {
             const Pos& p = line.pos[i];
             if (bullet() && i > 0) continue;
-            if (!p.present) blankCell(p, mirror, lv, carry, out);
-            else scoreSymbol(line, i, lv, carry, mirrorX, mirror, out);
+            if (p.present) {
+                scoreSymbol(line, i, lv, carry, mirrorX, mirror, out);
+                continue;
+            }
+            // An empty cell, or dust: brittle dust breaks, a blank shot fires, and without a bridge
+            // the chain, the boost, the herald and the mimic's model are lost.
+            if (p.sym && p.info->dust && m.hasBrittle(p.info->index)) out.acts.push_back(brittleDust(p, mirror));
+            if (m.blankShot > 0 && !bullet()) out.totals.shoot += roundHalfUp(m.blankShot * betX * lv.lineFactor);
+            if (!lv.bridge) carry.breakChain();
         }
         // After the symbols: the charm volley (first pass only), gore, the rearguard, the glass.
         if (!mirror) {
@@ -454,7 +458,7 @@ struct SymbolScore {
     double own = 1;
     bool broke = false;
     double tierX = 1, placeX = 1, mult = 1;
-    Factors fx;
+    std::optional<Factors> fx;  // only when explaining: the previews score without
     std::optional<Why> why;
     std::array<bool, 3> made{};  // per stat: its explanation has begun
     double buff = 0;
@@ -597,23 +601,24 @@ struct SymbolScore {
         tierX = tapped ? 1 : RULES.TIER_X[static_cast<std::size_t>(tier)];
         mult = chainPart * lucky * tierX * placeX * lv.lineFactor;
         if (!why) return;
-        fx.tier = tierX;
-        fx.chain = lv.chainX;
-        fx.lucky = lucky;
+        Factors& f = fx.emplace();
+        f.tier = tierX;
+        f.chain = lv.chainX;
+        f.lucky = lucky;
         if (!ctx.alone) {
-            fx.boost = carry.boost;
-            fx.eagle = eagle;
-            fx.rally = carry.rally;
-            fx.pickaxe = pickaxe;
-            fx.multiplier = multiplier;
+            f.boost = carry.boost;
+            f.eagle = eagle;
+            f.rally = carry.rally;
+            f.pickaxe = pickaxe;
+            f.multiplier = multiplier;
         }
-        fx.center = i == lv.centre ? m.centerX.get(suit, 1) : 1;
-        fx.bullet = bullet ? m.bullet : 1;
-        fx.fuse = info.once ? m.fuseX : 1;
-        fx.flush = lv.flush;
-        fx.cascade = ctx.comboX;
-        fx.charms = m.lineX;
-        fx.mirror = mirrorX;
+        f.center = i == lv.centre ? m.centerX.get(suit, 1) : 1;
+        f.bullet = bullet ? m.bullet : 1;
+        f.fuse = info.once ? m.fuseX : 1;
+        f.flush = lv.flush;
+        f.cascade = ctx.comboX;
+        f.charms = m.lineX;
+        f.mirror = mirrorX;
     }
 
     // A contribution made apart from the reward words (an edge without a gun, spice, the mother lode,
@@ -626,7 +631,7 @@ struct SymbolScore {
             return;
         }
         step(why, member, id, '+', n);
-        factorSteps(why, member, fx, withTier, kx);
+        factorSteps(why, member, *fx, withTier, kx);
         ((*why).*member).push_back({"round", '=', amount});
         made[static_cast<std::size_t>(stat)] = true;
     }
@@ -672,7 +677,7 @@ struct SymbolScore {
         // The buff is not upgraded: it is told after the tier, at its full size.
         step(why, member, "tier", 'x', tierX);
         if (stat == statOfSuit) step(why, member, "buff", '+', buff * tierX);
-        factorSteps(why, member, fx, false, kx);
+        factorSteps(why, member, *fx, false, kx);
         ((*why).*member).push_back({"round", '=', amount});
     }
 

@@ -199,97 +199,213 @@ RunPtr outlawFalls(Work& w, Outcome* outcome) {
     return w.finish();
 }
 
-RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcome = nullptr) {
-    const Tables& t = tables();
-    Work w(run);
-    const Mods& m = mods(w.run);
-    const Rig& r = rig(w.run);
-    int rows = w.run.rows;
-    Path sorted = path;
-    std::sort(sorted.begin(), sorted.end());
-    // Desert Bloom: buffs to the neighbours before the line is scored.
+// Desert Bloom: before the line is scored, each blooming symbol on it buffs the basic symbols above,
+// below and beside it; what each one gave is told with the firing.
+std::vector<Json> bloom(Work& w, const Tables& t, const Mods& m, const Path& sorted) {
     std::vector<Json> bloomed;
-    {
-        const Grid& g = w.readGrid();
-        for (int cell : sorted) {
-            const Cell& c = g[static_cast<std::size_t>(cell)];
-            if (!c) continue;
-            const SymbolInfo& info = t.info(c->def);
-            if (info.bloom <= 0 || (info.dust && !m.ghost)) continue;
-            int n = roundHalfUp(info.bloom * RULES.TIER_X[static_cast<std::size_t>(std::clamp(c->tier, 0, 1))]);
-            int reel = cell / rows, row = cell % rows;
-            std::vector<int> slots;
-            const int nb[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-            for (const auto& d : nb) {
-                int rr = reel + d[0], ro = row + d[1];
-                if (rr < 0 || rr >= w.run.reels || ro < 0 || ro >= rows) continue;
-                int nc = rr * rows + ro;
-                const Cell& other = g[static_cast<std::size_t>(nc)];
-                if (!other || !t.info(other->def).basic) continue;
-                w.fight().buffs[other->uid] += n;
-                slots.push_back(nc);
-            }
-            std::sort(slots.begin(), slots.end());
-            bloomed.push_back({{"from", cell}, {"slots", slots}, {"n", n}});
+    const int rows = w.run.rows;
+    const Grid& g = w.readGrid();
+    for (int cell : sorted) {
+        const Cell& c = g[static_cast<std::size_t>(cell)];
+        if (!c) continue;
+        const SymbolInfo& info = t.info(c->def);
+        if (info.bloom <= 0 || (info.dust && !m.ghost)) continue;
+        int n = roundHalfUp(info.bloom * RULES.TIER_X[static_cast<std::size_t>(std::clamp(c->tier, 0, 1))]);
+        int reel = cell / rows, row = cell % rows;
+        std::vector<int> slots;
+        const int beside[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};  // (reel, row) steps: above, below, left, right
+        for (const auto& d : beside) {
+            int nearReel = reel + d[0], nearRow = row + d[1];
+            if (nearReel < 0 || nearReel >= w.run.reels || nearRow < 0 || nearRow >= rows) continue;
+            int near = nearReel * rows + nearRow;
+            const Cell& other = g[static_cast<std::size_t>(near)];
+            if (!other || !t.info(other->def).basic) continue;
+            w.fight().buffs[other->uid] += n;
+            slots.push_back(near);
+        }
+        std::sort(slots.begin(), slots.end());
+        bloomed.push_back({{"from", cell}, {"slots", slots}, {"n", n}});
+    }
+    return bloomed;
+}
+
+// The last stand ends with the line: the run is lost.
+RunPtr lastStandEnds(Work& w) {
+    w.fight().combo = Combo{};
+    finishDraft(w);
+    w.run.gaugeRound.reset();
+    w.run.phase = Phase::Lost;
+    w.emit(EventType::Busted);
+    return w.finish();
+}
+
+// End of turn: the turn's coins, then the clockwork's second line or the next spin.
+RunPtr endTurn(Work& w, const Mods& m, Outcome* outcome) {
+    closeTurn(w, true);
+    if (outcome) outcome->coinsAfter = w.run.coins;
+    w.fight().combo = Combo{};
+    finishDraft(w);
+    w.run.gaugeRound.reset();
+    if (m.clockwork && !w.readFight().second) {
+        w.fight().second = true;
+        w.run.phase = Phase::Line;
+        return w.finish();
+    }
+    w.fight().second = false;
+    bustOrContinue(w, true);
+    return w.finish();
+}
+
+// The outlaw's answer to the line: its steal against the guard, its heal and the thorns it takes, its
+// draws (the kisses, the snub, the curses), and how the events and the turn record tell it.
+struct Answer {
+    int steal = 0;     // what the move would take, less the weakness
+    int cover = 0;     // the guard against it: the combo's, the line's and the armor kept
+    int guarded = 0;   // the part of the steal the cover stopped
+    int leftover = 0;  // the cover the steal did not use: armor, or spare coins
+    int stolen = 0, hpAfter = 0, healed = 0, thorns = 0, armor = 0, spare = 0, coinsAfter = 0;
+    std::vector<int> hearts;
+    std::string snubKind;
+    int snubAt = -1;
+    int corrupted = 0;
+    bool enraged = false;
+    int turnUsed = 0;
+
+    void tell(Work& w, const content::Move& move) const {
+        w.emit(EventType::Outlaw, {{"text", move.text},         {"tag", std::string(content::moveTagName(move.tag))},
+                          {"turn", turnUsed},          {"fury", w.readFight().fury},
+                          {"stole", stolen},           {"blocked", guarded},
+                          {"healed", healed},          {"corrupted", corrupted},
+                          {"hearts", hearts},          {"blind", move.blind},
+                          {"snub", snubKind},          {"snubAt", snubAt},
+                          {"enraged", enraged ? w.readFight().enraged : 0},
+                          {"enrage", move.enrage},     {"tax", move.tax},
+                          {"reflected", thorns}});
+    }
+
+    // The reply in the turn record: each thing the move did, or a doze when it did nothing.
+    Reply reply(const content::Move& move, int blocked) const {
+        Reply reply;
+        reply.text = move.text;
+        reply.stole = stolen;
+        reply.blocked = guarded;
+        reply.healed = healed;
+        reply.reflected = thorns;
+        reply.spare = spare;
+        auto did = [&](const char* name, int n, bool always = false) {
+            if (n > 0 || always) reply.did.push_back({name, n});
+        };
+        if (move.guard > 0) did("guard", blocked);
+        if (move.steal > 0 || move.rampage > 0) did("steal", stolen, true);
+        did("rampage", enraged ? 1 : 0);
+        if (move.heal > 0) did("heal", healed, true);
+        did("corrupt", corrupted);
+        did("hearts", static_cast<int>(hearts.size()));
+        did("blind", move.blind);
+        did("snub", snubKind.empty() ? 0 : 1);
+        did("enrage", move.enrage);
+        did("tax", move.tax);
+        did("thorns", thorns);
+        if (reply.did.empty() && thorns == 0) reply.did.push_back({"doze", 0});
+        return reply;
+    }
+};
+
+// One firing of a line, step by step: the line scored and met by the outlaw's guard, told and written
+// in the turn record, the state after it; then the outlaw falls, the gauge fires on, the reels
+// cascade, the last stand ends, or the outlaw answers and the turn ends.
+struct Firing {
+    Firing(Work& w, const Tables& t, const Mods& m, const Rig& r, const Path& sorted, bool gauge, Outcome* outcome,
+           std::vector<Json> bloomed)
+        : w(w), t(t), m(m), trophyRig(r), sorted(sorted), gauge(gauge), outcome(outcome), rows(w.run.rows), bloomed(std::move(bloomed)),
+          f0(w.readFight()), combo(f0.combo) {}
+
+    Work& w;
+    const Tables& t;
+    const Mods& m;
+    const Rig& trophyRig;
+    const Path& sorted;
+    const bool gauge;
+    Outcome* const outcome;  // a preview's: filled in, and no luck drawn
+    const int rows;
+    std::vector<Json> bloomed;
+    const Fight& f0;    // the fight as the line is fired, its blooms given
+    const Combo combo;  // the combo the line joins
+    Ref<Grid> firedGrid;
+    LineResult line;
+    Amounts totals;  // the line's, with the echo of the line before
+    int gain = 0;    // what the line adds to the charge meter
+    int lull = 0;
+    content::Move move;
+    double weak = 0;  // the weakness on the outlaw's numbers, in percent
+    Resolution res;
+    int shotTotal = 0;  // the firing symbols' shots, before the guard
+    int chargeNow = 0;
+
+    // The line scored on the grid as fired, with the practice script's luck.
+    void scoreFired() {
+        bool scripted = false;
+        std::vector<int> lucky = scriptLucky(w.run, scripted);
+        ScoreContext ctx = contextFor(w.run, f0, outcome ? nullptr : &w.rng, scripted ? &lucky : nullptr);
+        ctx.explain = true;
+        firedGrid = w.run.grid;
+        if (w.readGrid() != *firedGrid) firedGrid = share(w.readGrid());
+        line = scoreLine(*firedGrid, sorted, rows, ctx);
+        totals = line.totals;
+        totals.shoot += f0.echo.shoot;
+        totals.guard += f0.echo.guard;
+        totals.pays += f0.echo.pays;
+        gain = chargeGain(w.run, *firedGrid, sorted);
+    }
+
+    void tellFired() {
+        w.emit(EventType::Fired, {{"coins", w.run.coins}, {"hp", f0.hp}, {"path", sorted}});
+        if (combo.bonus) w.emit(EventType::BonusBlock, {{"guard", combo.guard}, {"attack", combo.attack}, {"coins", combo.coins}});
+        for (Json& b : bloomed) w.emit(EventType::Bloomed, std::move(b));
+    }
+
+    // The line against the outlaw's guard (open moves take more), then the firing symbols' shots
+    // against what is left of it.
+    void resolve() {
+        lull = line.lull;
+        if (gauge && w.run.gaugeRound) lull = std::max(lull, w.run.gaugeRound->lull);
+        move = lull > 0 ? dozeMove() : currentMove(w.run);
+        weak = std::min(100.0, combo.weakness + line.weakness);
+        res.open = move.open;
+        int guardUp = 0;
+        int reducedGuard = reduced(move.guard, weak);
+        bool sand = m.sandstorm > 0 && f0.armor >= m.sandstorm;
+        if (!m.pierce && !sand) guardUp = std::max(0, reducedGuard - combo.braced);
+        res.braced = reducedGuard - combo.braced;
+        int attack = (res.open ? roundHalfUp(totals.shoot * OPEN_X) : totals.shoot) + combo.attack;
+        res.blocked = std::min(attack, guardUp);
+        int guardLeft = guardUp - res.blocked;
+        int shotDamage = 0;
+        for (const Shot& s : line.volley) {
+            int hit = res.open ? roundHalfUp(s.shot * OPEN_X) : s.shot;
+            int stopped = std::min(hit, guardLeft);
+            guardLeft -= stopped;
+            shotDamage += hit - stopped;
+            shotTotal += s.shot;
+            res.shots.emplace_back(hit - stopped, stopped);
+        }
+        res.lineDamage = attack - res.blocked + line.flat;
+        res.damage = res.lineDamage + shotDamage;
+        res.hpAfter = std::max(0, f0.hp - res.damage);
+        res.coinsAfterLine = clampCoins(static_cast<long long>(w.run.coins) + totals.pays + combo.coins - line.hex);
+        if (outcome) {
+            outcome->damage = res.damage;
+            outcome->blocked = res.blocked;
+            outcome->open = res.open;
+            outcome->volley = res.shots;
+            outcome->hpAfter = res.hpAfter;
+            outcome->kills = res.hpAfter == 0;
+            outcome->coinsAfter = res.coinsAfterLine;
         }
     }
-    bool scripted = false;
-    std::vector<int> lucky = scriptLucky(w.run, scripted);
-    const Fight& f0 = w.readFight();
-    ScoreContext ctx = contextFor(w.run, f0, outcome ? nullptr : &w.rng, scripted ? &lucky : nullptr);
-    ctx.explain = true;
-    Ref<Grid> firedGrid = w.run.grid;
-    if (w.readGrid() != *firedGrid) firedGrid = share(w.readGrid());
-    LineResult line = scoreLine(*firedGrid, sorted, rows, ctx);
-    Amounts totals = line.totals;
-    totals.shoot += f0.echo.shoot;
-    totals.guard += f0.echo.guard;
-    totals.pays += f0.echo.pays;
-    int gain = chargeGain(w.run, *firedGrid, sorted);
-    const Combo combo = f0.combo;
-    // Events of the firing.
-    w.emit(EventType::Fired, {{"coins", w.run.coins}, {"hp", f0.hp}, {"path", sorted}});
-    if (combo.bonus) w.emit(EventType::BonusBlock, {{"guard", combo.guard}, {"attack", combo.attack}, {"coins", combo.coins}});
-    for (Json& b : bloomed) w.emit(EventType::Bloomed, std::move(b));
-    // Resolution against the outlaw's guard.
-    int lull = line.lull;
-    if (gauge && w.run.gaugeRound) lull = std::max(lull, w.run.gaugeRound->lull);
-    content::Move move = lull > 0 ? dozeMove() : currentMove(w.run);
-    double weak = std::min(100.0, combo.weakness + line.weakness);
-    Resolution res;
-    res.open = move.open;
-    int g = 0;
-    int reducedGuard = reduced(move.guard, weak);
-    bool sand = m.sandstorm > 0 && f0.armor >= m.sandstorm;
-    if (!m.pierce && !sand) g = std::max(0, reducedGuard - combo.braced);
-    res.braced = reducedGuard - combo.braced;
-    int a = (res.open ? roundHalfUp(totals.shoot * OPEN_X) : totals.shoot) + combo.attack;
-    res.blocked = std::min(a, g);
-    int guardLeft = g - res.blocked;
-    int shotDamage = 0, shotTotal = 0;
-    for (const Shot& s : line.volley) {
-        int v = res.open ? roundHalfUp(s.shot * OPEN_X) : s.shot;
-        int b = std::min(v, guardLeft);
-        guardLeft -= b;
-        shotDamage += v - b;
-        shotTotal += s.shot;
-        res.shots.emplace_back(v - b, b);
-    }
-    res.lineDamage = a - res.blocked + line.flat;
-    res.damage = res.lineDamage + shotDamage;
-    res.hpAfter = std::max(0, f0.hp - res.damage);
-    res.coinsAfterLine = clampCoins(static_cast<long long>(w.run.coins) + totals.pays + combo.coins - line.hex);
-    if (outcome) {
-        outcome->damage = res.damage;
-        outcome->blocked = res.blocked;
-        outcome->open = res.open;
-        outcome->volley = res.shots;
-        outcome->hpAfter = res.hpAfter;
-        outcome->kills = res.hpAfter == 0;
-        outcome->coinsAfter = res.coinsAfterLine;
-    }
-    // The play in the turn record.
-    {
+
+    // The play in the turn record (the turn's draft begins with its first play).
+    void recordPlay() {
         Play play;
         play.grid = firedGrid;
         play.rows = rows;
@@ -316,28 +432,32 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         ledger(w, "bonus", combo.coins);
         ledger(w, "curse", -line.hex);
     }
-    if (res.braced > 0) w.emit(EventType::Braced, {{"guard", res.braced}});
-    if (lull > 0) w.emit(EventType::Lulled);
-    for (const Act& act : line.acts) w.emit(EventType::Act, actJson(act));
-    for (const Act& act : line.acts) {
-        if (act.gored > 0) w.emit(EventType::Gore, {{"slot", act.slot}, {"damage", act.gored}});
-    }
-    if (line.flat > 0) w.emit(EventType::Jackpot, {{"kind", line.jackpotKind}, {"damage", line.flat}});
-    w.emit(EventType::Hit, {{"damage", res.lineDamage}, {"blocked", res.blocked}, {"open", res.open}});
-    if (!line.volley.empty()) {
-        Json shots = Json::array();
-        for (std::size_t i = 0; i < line.volley.size(); ++i) {
-            Json s{{"slot", line.volley[i].slot}, {"from", line.volley[i].from}, {"damage", res.shots[i].first}, {"blocked", res.shots[i].second}};
-            if (line.volley[i].lucky) s["lucky"] = *line.volley[i].lucky;
-            shots.push_back(std::move(s));
+
+    void tellLine() {
+        if (res.braced > 0) w.emit(EventType::Braced, {{"guard", res.braced}});
+        if (lull > 0) w.emit(EventType::Lulled);
+        for (const Act& act : line.acts) w.emit(EventType::Act, actJson(act));
+        for (const Act& act : line.acts) {
+            if (act.gored > 0) w.emit(EventType::Gore, {{"slot", act.slot}, {"damage", act.gored}});
         }
-        w.emit(EventType::Volley, {{"shots", shots}});
+        if (line.flat > 0) w.emit(EventType::Jackpot, {{"kind", line.jackpotKind}, {"damage", line.flat}});
+        w.emit(EventType::Hit, {{"damage", res.lineDamage}, {"blocked", res.blocked}, {"open", res.open}});
+        if (!line.volley.empty()) {
+            Json shots = Json::array();
+            for (std::size_t i = 0; i < line.volley.size(); ++i) {
+                Json s{{"slot", line.volley[i].slot}, {"from", line.volley[i].from}, {"damage", res.shots[i].first}, {"blocked", res.shots[i].second}};
+                if (line.volley[i].lucky) s["lucky"] = *line.volley[i].lucky;
+                shots.push_back(std::move(s));
+            }
+            w.emit(EventType::Volley, {{"shots", shots}});
+        }
+        chargeNow = std::min(chargeMax(w.run), w.run.charge + gain);
+        if (gain > 0 && chargeNow > w.run.charge) w.emit(EventType::Charged, {{"charge", chargeNow}});
     }
-    int chargeNow = std::min(chargeMax(w.run), w.run.charge + gain);
-    if (gain > 0 && chargeNow > w.run.charge) w.emit(EventType::Charged, {{"charge", chargeNow}});
-    // State after the line.
-    {
-        Fight& f = w.fight();
+
+    // What the line leaves on the symbols: uses and growth in the bag (the grid's copies follow), the
+    // veins spent or grown, the broken and burnt taken off the grid, the played suits and wilds.
+    void wearSymbols(Fight& f) {
         Bag& bag = w.bag();
         Grid& grid = w.grid();
         std::vector<int> newlyBroken;
@@ -376,6 +496,12 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         }
         for (int uid : newlyBroken) f.broken.push_back(uid);
         w.run.burnt += spentNow;
+    }
+
+    // The run and the fight after the line: the hit, the coins, the meter, and what the next spin carries.
+    void settleLine() {
+        Fight& f = w.fight();
+        wearSymbols(f);
         w.run.bestHit = std::max(w.run.bestHit, res.damage);
         w.run.charge = chargeNow;
         w.run.coins = res.coinsAfterLine;
@@ -393,19 +519,19 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
             if (c && t.info(c->def).wild && !contains(f.playedWilds, c->uid)) f.playedWilds.push_back(c->uid);
         }
     }
-    // 5. The outlaw falls.
-    if (res.hpAfter == 0) return outlawFalls(w, outcome);
-    // 6. Fury from the next turn on.
-    const content::OutlawDef& o = outlawOf(w.run);
-    {
+
+    // Fury from the next turn on, once the outlaw is low enough.
+    void furyRises() {
+        const content::OutlawDef& o = outlawOf(w.run);
         Fight& f = w.fight();
         if (o.fury && !o.fury->turns.empty() && !f.fury && f.hp > 0 && f.hp <= f.maxHp * o.fury->at / 100.0) {
             f.fury = true;
             w.emit(EventType::Fury);
         }
     }
-    // 7. The gauge fires on while rows remain.
-    if (gauge && w.run.gaugeRound && w.run.gaugeRound->index < static_cast<int>(w.run.gaugeRound->paths.size())) {
+
+    // The gauge fires on while rows remain: the line's guard, block and weakness join the combo.
+    RunPtr gaugeFiresOn() {
         Fight& f = w.fight();
         f.combo.guard = std::min(RULES.GUARD_MAX, f.combo.guard + line.totals.guard);
         f.combo.braced += res.blocked;
@@ -414,8 +540,9 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         w.run.gaugeRound->lull = std::max(w.run.gaugeRound->lull, line.lull);
         return w.finish();
     }
-    // 8. A cascade.
-    if (line.chain && combo.step < r.cascades) {
+
+    // A complete chain tumbles the reels for another line, at the next cascade step's factor.
+    RunPtr cascade() {
         Fight& f = w.fight();
         f.combo.weakness = std::min(100, f.combo.weakness + static_cast<int>(std::lround(line.weakness)));
         f.combo.step += 1;
@@ -428,161 +555,159 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
         w.run.phase = Phase::Line;
         return w.finish();
     }
-    // 9. The last stand ends.
-    if (w.run.lastStand) {
-        w.fight().combo = Combo{};
-        finishDraft(w);
-        w.run.gaugeRound.reset();
-        w.run.phase = Phase::Lost;
-        w.emit(EventType::Busted);
-        return w.finish();
-    }
-    // 10. The outlaw's turn.
-    {
-        const Fight& f = w.readFight();
-        int s = reduced(stealOf(w.run, move), weak);
-        int G = std::min(RULES.GUARD_MAX, combo.guard + line.totals.guard + f.armor);
-        int guarded = std::min(s, G);
-        int leftover = G - guarded;
-        int stolen = std::min(res.coinsAfterLine, s - guarded);
-        int hpAfter = res.hpAfter;
-        int healed = std::max(0, std::min(f.maxHp - hpAfter, reduced(move.heal, weak)));
+
+    // The steal against the guard of the combo, the line and the armor; the heal and the thorns; what
+    // is left of the guard (armor, spare coins).
+    Answer answerOf(const Fight& f) const {
+        Answer a;
+        a.steal = reduced(stealOf(w.run, move), weak);
+        a.cover = std::min(RULES.GUARD_MAX, combo.guard + line.totals.guard + f.armor);
+        a.guarded = std::min(a.steal, a.cover);
+        a.leftover = a.cover - a.guarded;
+        a.stolen = std::min(res.coinsAfterLine, a.steal - a.guarded);
+        a.hpAfter = res.hpAfter;
+        a.healed = std::max(0, std::min(f.maxHp - a.hpAfter, reduced(move.heal, weak)));
+        // Thorns return only the guard the desert symbols raised (under Midas, none is theirs).
         int nonDesert = 0;
         for (const Act& act : line.acts) {
             const SymbolInfo* info = act.symbol >= 0 ? &t.symbols[static_cast<std::size_t>(act.symbol)] : nullptr;
             if (!info || info->suit != t.desertSuit || m.midas) nonDesert += act.amounts.guard;
         }
-        int thorns = static_cast<int>(std::floor(std::min(guarded, std::max(0, G - nonDesert)) * m.thornsPct / 100.0));
-        hpAfter = std::max(0, hpAfter + healed - thorns);
-        int armor = m.armor ? leftover : 0;
-        int spare = static_cast<int>(std::floor(leftover * m.sparePaysPct / 100.0));
-        int coinsAfter = clampCoins(static_cast<long long>(res.coinsAfterLine) - stolen + spare);
-        if (outcome) {
-            outcome->steal = s;
-            outcome->guarded = guarded;
-            outcome->stole = stolen;
-            outcome->healed = healed;
-            outcome->reflected = thorns;
-            outcome->armor = armor;
-            outcome->spareCoins = spare;
-            outcome->hpAfter = hpAfter;
-            outcome->kills = hpAfter == 0;
-            outcome->coinsAfter = coinsAfter;
-        }
-        // Draws: the kisses, then the snub target.
+        a.thorns = static_cast<int>(std::floor(std::min(a.guarded, std::max(0, a.cover - nonDesert)) * m.thornsPct / 100.0));
+        a.hpAfter = std::max(0, a.hpAfter + a.healed - a.thorns);
+        a.armor = m.armor ? a.leftover : 0;
+        a.spare = static_cast<int>(std::floor(a.leftover * m.sparePaysPct / 100.0));
+        a.coinsAfter = clampCoins(static_cast<long long>(res.coinsAfterLine) - a.stolen + a.spare);
+        return a;
+    }
+
+    void tellOutcome(const Answer& a) const {
+        if (!outcome) return;
+        outcome->steal = a.steal;
+        outcome->guarded = a.guarded;
+        outcome->stole = a.stolen;
+        outcome->healed = a.healed;
+        outcome->reflected = a.thorns;
+        outcome->armor = a.armor;
+        outcome->spareCoins = a.spare;
+        outcome->hpAfter = a.hpAfter;
+        outcome->kills = a.hpAfter == 0;
+        outcome->coinsAfter = a.coinsAfter;
+    }
+
+    // The kisses: some cells of one legal path (a straight one under the straight charm).
+    std::vector<int> kissedCells() {
         std::vector<int> hearts;
-        if (move.heartsMax > 0) {
-            std::vector<Path> paths;
-            for (const Path& p : allPaths(w.run.reels, rows)) {
-                bool ok = true;
-                if (m.straight) {
-                    for (int c : p) ok = ok && c % rows == p.front() % rows;
-                }
-                if (ok) paths.push_back(p);
+        if (move.heartsMax <= 0) return hearts;
+        std::vector<Path> paths;
+        for (const Path& p : allPaths(w.run.reels, rows)) {
+            bool ok = true;
+            if (m.straight) {
+                for (int c : p) ok = ok && c % rows == p.front() % rows;
             }
-            if (!paths.empty()) {
-                Path pick = paths[static_cast<std::size_t>(w.rng.integer(static_cast<int>(paths.size())))];
-                int lo = std::min(move.heartsMin, w.run.reels), hi = std::min(move.heartsMax, w.run.reels);
-                int k = lo + w.rng.integer(std::max(0, hi - lo) + 1);
-                w.rng.shuffle(std::span<int>(pick));
-                hearts.assign(pick.begin(), pick.begin() + std::min<int>(k, static_cast<int>(pick.size())));
-                std::sort(hearts.begin(), hearts.end());
-            }
+            if (ok) paths.push_back(p);
         }
-        std::string snubKind;
-        int snubAt = -1;
-        if (move.snub) {
-            std::vector<int> cells;
-            const Grid& grid = w.readGrid();
-            for (std::size_t c = 0; c < grid.size(); ++c) {
-                const Cell& cell = grid[c];
-                if (!cell || t.info(cell->def).sin) continue;
-                bool inBagKind = false;
-                for (const auto& b : w.readBag()) inBagKind = inBagKind || b.def == cell->def;
-                if (inBagKind) cells.push_back(static_cast<int>(c));
-            }
-            if (!cells.empty()) {
-                snubAt = cells[static_cast<std::size_t>(w.rng.integer(static_cast<int>(cells.size())))];
-                snubKind = std::string(grid[static_cast<std::size_t>(snubAt)]->kind());
-            }
+        if (!paths.empty()) {
+            Path pick = paths[static_cast<std::size_t>(w.rng.integer(static_cast<int>(paths.size())))];
+            int lo = std::min(move.heartsMin, w.run.reels), hi = std::min(move.heartsMax, w.run.reels);
+            int k = lo + w.rng.integer(std::max(0, hi - lo) + 1);
+            w.rng.shuffle(std::span<int>(pick));
+            hearts.assign(pick.begin(), pick.begin() + std::min<int>(k, static_cast<int>(pick.size())));
+            std::sort(hearts.begin(), hearts.end());
         }
-        int corrupted = 0;
-        if (move.corrupt > 0) {
-            if (const SymbolInfo* curse = symbolNamed(o.corruption)) {
-                Bag& bag = w.bag();
-                for (int i = 0; i < move.corrupt; ++i) bag.push_back(w.fresh(curse->index));
-                corrupted = move.corrupt;
-            }
-        }
-        bool enraged = move.rampage > 0 && move.steal * std::pow(2.0, f.enraged) < move.rampage;
-        int turnUsed = f.turn;
-        {
-            Fight& fw = w.fight();
-            fw.hearts = hearts;
-            if (!hearts.empty()) applyKisses(w);
-            if (!snubKind.empty()) fw.snubbing = snubKind;
-            w.run.coins = coinsAfter;
-            fw.hp = hpAfter;
-            fw.turn += 1;
-            fw.armor = armor;
-            fw.blinding = move.blind;
-            if (enraged) fw.enraged += 1;
-            fw.dozing = lull == 2 ? 1 : std::max(0, fw.dozing - 1);
-            fw.rage += move.enrage;
-            fw.tax = move.tax;
-        }
-        w.emit(EventType::Outlaw, {{"text", move.text},         {"tag", std::string(content::moveTagName(move.tag))},
-                          {"turn", turnUsed},          {"fury", w.readFight().fury},
-                          {"stole", stolen},           {"blocked", guarded},
-                          {"healed", healed},          {"corrupted", corrupted},
-                          {"hearts", hearts},          {"blind", move.blind},
-                          {"snub", snubKind},          {"snubAt", snubAt},
-                          {"enraged", enraged ? w.readFight().enraged : 0},
-                          {"enrage", move.enrage},     {"tax", move.tax},
-                          {"reflected", thorns}});
-        Reply reply;
-        reply.text = move.text;
-        reply.stole = stolen;
-        reply.blocked = guarded;
-        reply.healed = healed;
-        reply.reflected = thorns;
-        reply.spare = spare;
-        auto did = [&](const char* name, int n, bool always = false) {
-            if (n > 0 || always) reply.did.push_back({name, n});
-        };
-        if (move.guard > 0) did("guard", res.blocked);
-        if (move.steal > 0 || move.rampage > 0) did("steal", stolen, true);
-        did("rampage", enraged ? 1 : 0);
-        if (move.heal > 0) did("heal", healed, true);
-        did("corrupt", corrupted);
-        did("hearts", static_cast<int>(hearts.size()));
-        did("blind", move.blind);
-        did("snub", snubKind.empty() ? 0 : 1);
-        did("enrage", move.enrage);
-        did("tax", move.tax);
-        did("thorns", thorns);
-        if (reply.did.empty() && thorns == 0) reply.did.push_back({"doze", 0});
-        w.draft().reply = std::move(reply);
-        ledger(w, "stolen", -stolen);
-        ledger(w, "spare", coinsAfter - (res.coinsAfterLine - stolen));
+        return hearts;
     }
-    // 11. Thorns may kill.
-    if (w.readFight().hp == 0) return outlawFalls(w, outcome);
-    // 12. End of turn.
-    closeTurn(w, true);
-    if (outcome) outcome->coinsAfter = w.run.coins;
-    w.fight().combo = Combo{};
-    finishDraft(w);
-    w.run.gaugeRound.reset();
-    // 13. The clockwork's second line, or the next spin.
-    if (m.clockwork && !w.readFight().second) {
-        w.fight().second = true;
-        w.run.phase = Phase::Line;
-        return w.finish();
+
+    // The snub's target: a cell, not a sin, whose kind is in the bag.
+    void snubTarget(Answer& a) {
+        if (!move.snub) return;
+        std::vector<int> cells;
+        const Grid& grid = w.readGrid();
+        for (std::size_t c = 0; c < grid.size(); ++c) {
+            const Cell& cell = grid[c];
+            if (!cell || t.info(cell->def).sin) continue;
+            bool inBagKind = false;
+            for (const auto& b : w.readBag()) inBagKind = inBagKind || b.def == cell->def;
+            if (inBagKind) cells.push_back(static_cast<int>(c));
+        }
+        if (!cells.empty()) {
+            a.snubAt = cells[static_cast<std::size_t>(w.rng.integer(static_cast<int>(cells.size())))];
+            a.snubKind = std::string(grid[static_cast<std::size_t>(a.snubAt)]->kind());
+        }
     }
-    w.fight().second = false;
-    bustOrContinue(w, true);
-    return w.finish();
+
+    // The outlaw's curses put in the bag.
+    int corrupt() {
+        if (move.corrupt <= 0) return 0;
+        const content::OutlawDef& o = outlawOf(w.run);
+        const SymbolInfo* curse = symbolNamed(o.corruption);
+        if (!curse) return 0;
+        Bag& bag = w.bag();
+        for (int i = 0; i < move.corrupt; ++i) bag.push_back(w.fresh(curse->index));
+        return move.corrupt;
+    }
+
+    void settleAnswer(const Answer& a) {
+        Fight& fw = w.fight();
+        fw.hearts = a.hearts;
+        if (!a.hearts.empty()) applyKisses(w);
+        if (!a.snubKind.empty()) fw.snubbing = a.snubKind;
+        w.run.coins = a.coinsAfter;
+        fw.hp = a.hpAfter;
+        fw.turn += 1;
+        fw.armor = a.armor;
+        fw.blinding = move.blind;
+        if (a.enraged) fw.enraged += 1;
+        fw.dozing = lull == 2 ? 1 : std::max(0, fw.dozing - 1);
+        fw.rage += move.enrage;
+        fw.tax = move.tax;
+    }
+
+    // The outlaw's turn: its numbers, then its draws (the kisses, then the snub target), then the curses.
+    void outlawAnswers() {
+        const Fight& f = w.readFight();
+        Answer answer = answerOf(f);
+        tellOutcome(answer);
+        answer.hearts = kissedCells();
+        snubTarget(answer);
+        answer.corrupted = corrupt();
+        answer.enraged = move.rampage > 0 && move.steal * std::pow(2.0, f.enraged) < move.rampage;
+        answer.turnUsed = f.turn;
+        settleAnswer(answer);
+        answer.tell(w, move);
+        w.draft().reply = answer.reply(move, res.blocked);
+        ledger(w, "stolen", -answer.stolen);
+        ledger(w, "spare", answer.coinsAfter - (res.coinsAfterLine - answer.stolen));
+    }
+
+    RunPtr resolveTurn() {
+        scoreFired();
+        tellFired();
+        resolve();
+        recordPlay();
+        tellLine();
+        settleLine();
+        if (res.hpAfter == 0) return outlawFalls(w, outcome);
+        furyRises();
+        if (gauge && w.run.gaugeRound && w.run.gaugeRound->index < static_cast<int>(w.run.gaugeRound->paths.size())) return gaugeFiresOn();
+        if (line.chain && combo.step < trophyRig.cascades) return cascade();
+        if (w.run.lastStand) return lastStandEnds(w);
+        outlawAnswers();
+        // Thorns may fell the outlaw.
+        if (w.readFight().hp == 0) return outlawFalls(w, outcome);
+        return endTurn(w, m, outcome);
+    }
+};
+
+RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcome = nullptr) {
+    const Tables& t = tables();
+    Work w(run);
+    const Mods& m = mods(w.run);
+    const Rig& r = rig(w.run);
+    Path sorted = path;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<Json> bloomed = bloom(w, t, m, sorted);
+    return Firing(w, t, m, r, sorted, gauge, outcome, std::move(bloomed)).resolveTurn();
 }
 
 }  // namespace

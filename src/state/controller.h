@@ -286,6 +286,8 @@ public:
     // Runs the pass when one was asked for and no scene change is under way; true when it ran.
     bool drawIfDue();
     bool drawDue() const { return drawDue_; }
+    // The page was resized: the screens lay out again.
+    void resized() { drawDue_ = true; }
 
     // ---- Listeners ----
     Signal newRun, runEnded, hurry, bonusClosed;
@@ -300,7 +302,8 @@ private:
     void clearTurnShow(ViewState& v) const;
     void clearSelectionOf(ViewState& v) const;
     void resetForRun(ViewState& v, bool keepOpening) const;
-    void fireWith(const rules::Path& line);
+    void tapEntry(const std::string& key, const std::function<void()>& go);
+    void reworkReel(const rules::RunPtr& next, double rate);
     void bonusTallyFromRun(ViewState& v) const;
     bool advanceBonusStep(bool revealAfter);
     void loadRunRecords();

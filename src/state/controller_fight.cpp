@@ -54,10 +54,11 @@ void Controller::cycleBet() {
     sound(bets[next] > before ? "charm" : "tap", 1 + static_cast<double>(next) * 0.12);
 }
 
-void Controller::nudgeView(int reel) {
-    if (view_.get().revealing) return;
-    if (!commit(rules::nudgeReel(run(), reel))) return;
-    sound("stop", 1.2);
+// A reel nudged or rerolled: the drawn line no longer fits the grid; a bonus the new symbols trigger
+// is revealed.
+void Controller::reworkReel(const rules::RunPtr& next, double rate) {
+    if (view_.get().revealing || !commit(next)) return;
+    sound("stop", rate);
     view([](ViewState& v) {
         v.line.clear();
         v.arming = false;
@@ -65,15 +66,12 @@ void Controller::nudgeView(int reel) {
     if (run()->phase == Phase::Bonus) reveal();
 }
 
+void Controller::nudgeView(int reel) {
+    if (!view_.get().revealing) reworkReel(rules::nudgeReel(run(), reel), 1.2);
+}
+
 void Controller::rerollView(int reel) {
-    if (view_.get().revealing) return;
-    if (!commit(rules::rerollReel(run(), reel))) return;
-    sound("stop", 0.9);
-    view([](ViewState& v) {
-        v.line.clear();
-        v.arming = false;
-    });
-    if (run()->phase == Phase::Bonus) reveal();
+    if (!view_.get().revealing) reworkReel(rules::rerollReel(run(), reel), 0.9);
 }
 
 void Controller::toggleArming() {

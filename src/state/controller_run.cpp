@@ -353,10 +353,11 @@ void Controller::selectOnMap(const std::string& key) {
     });
 }
 
-void Controller::tapPlace(const std::string& key, const std::string& place) {
+// A map entry: the first tap stands the rider before it, a second tap on the same entry goes there.
+void Controller::tapEntry(const std::string& key, const std::function<void()>& go) {
     const ViewState& v = view_.get();
     if (v.pick == key && v.standing == key) {
-        goToPlace(place);
+        go();
         return;
     }
     sound("ui-hit");
@@ -367,18 +368,12 @@ void Controller::tapPlace(const std::string& key, const std::string& place) {
     });
 }
 
+void Controller::tapPlace(const std::string& key, const std::string& place) {
+    tapEntry(key, [&] { goToPlace(place); });
+}
+
 void Controller::tapOutlaw(const std::string& key) {
-    const ViewState& v = view_.get();
-    if (v.pick == key && v.standing == key) {
-        rideOut();
-        return;
-    }
-    sound("ui-hit");
-    view([&](ViewState& n) {
-        n.pick = key;
-        n.standing = key;
-        n.flyover = Flyover::None;
-    });
+    tapEntry(key, [&] { rideOut(); });
 }
 
 void Controller::goToPlace(const std::string& place) {

@@ -2,6 +2,8 @@
 // parts empty, and their texts, dumped again only when their record changed, go in their places. The
 // keys of a stored record are sorted and each part's key stands once at its level; where an empty part
 // does not stand exactly once, the whole run is written as it is.
+#include <algorithm>
+
 #include "src/state/run_parts.h"
 #include "src/state/state.h"
 
@@ -46,14 +48,26 @@ struct Hole {
     const std::string* text;
 };
 
-// Puts each part's text where its empty array stands, when it stands exactly once.
+// Puts each part's text where its empty array stands, when it stands exactly once. One pass over the
+// text: at every "[]" the key before it is looked at.
 bool fill(std::string& out, const std::vector<Hole>& holes) {
-    for (const Hole& h : holes) {
-        std::string empty = std::string(h.key) + "[]";
-        std::size_t at = out.find(empty);
-        if (at == std::string::npos || out.find(empty, at + 1) != std::string::npos) return false;
-        out.replace(at + h.key.size(), 2, *h.text);
+    std::vector<std::size_t> at(holes.size(), std::string::npos);
+    for (std::size_t i = out.find("[]"); i != std::string::npos; i = out.find("[]", i + 2)) {
+        for (std::size_t h = 0; h < holes.size(); ++h) {
+            std::string_view key = holes[h].key;
+            if (i < key.size() || std::string_view(out).substr(i - key.size(), key.size()) != key) continue;
+            if (at[h] != std::string::npos) return false;
+            at[h] = i;
+        }
     }
+    // Filled from the back, so the places found before stay where they were.
+    std::vector<std::size_t> order(holes.size());
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+        if (at[h] == std::string::npos) return false;
+        order[h] = h;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] > at[b]; });
+    for (std::size_t h : order) out.replace(at[h], 2, *holes[h].text);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "decl/engine/flex_row.h"
 #include "src/content/content.h"
 #include "src/app/app.h"
+#include "src/app/start_scenes.h"
 #include "src/platform/timer.h"
 
 namespace app {
@@ -68,6 +69,7 @@ bool start(platform::Surface& surface) {
         g.page = std::make_unique<GamePage>();
         g.controller = std::make_unique<state::Controller>(state::Controller::Parts{
             *g.content, *g.store, *g.view, *g.keeper, g.archive.get(), g.saves.get(), *g.sounds, *g.page});
+        startScenes(g);
         surface.clear(STAGE_CLEAR);
         platform::announceStarted(GAME_VERSION);
         return true;

@@ -1,6 +1,6 @@
 // Calls for the scenes' browser tests and benchmark: "scenes" (what the scene changer is doing, as
-// JSON) and, in the test-only block below, "scenes-bench" (the CPU milliseconds per frame while a
-// change of a given kind runs).
+// JSON) and, in the test-only block below, "scenes-bench" (the CPU milliseconds per frame, frame
+// callbacks and drawing, held at the moment it is called: an idle scene, or a change half-way).
 #include <algorithm>
 #include <vector>
 
@@ -47,6 +47,9 @@ const bool registered = [] {
         std::vector<double> ms;
         for (int i = 0; i < frames; ++i) {
             double start = emscripten_get_now();
+            // The frame's callbacks run with no time passing, so a change stays where it is and
+            // every frame redraws it as the page's own frames would.
+            r->clock().frame(0);
             r->drawNow();
             ms.push_back(emscripten_get_now() - start);
         }

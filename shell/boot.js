@@ -37,6 +37,18 @@
 
   document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
+  // The game measures and draws its text in its own faces from the first frame on, so they are loaded
+  // before its code starts; a face that fails to load is no reason not to play (the fallback faces of
+  // the font lists stand in), and a slow one gives up after a few seconds.
+  var FACES = ['400 16px Bungee', '400 16px "Barlow Semi Condensed"', '700 16px "Barlow Semi Condensed"', '400 16px Yellowtail'];
+  var FONT_WAIT_MS = 4000;
+  function facesLoaded() {
+    if (!document.fonts || !document.fonts.load) return Promise.resolve();
+    var loads = FACES.map(function (face) { return document.fonts.load(face, 'Aa').catch(function () { return null; }); });
+    var late = new Promise(function (resolve) { setTimeout(resolve, FONT_WAIT_MS); });
+    return Promise.race([Promise.all(loads), late]);
+  }
+
   var script = document.createElement('script');
   script.src = 'game.js';
   script.onerror = function () { showError('its code (game.js) did not load.'); };
@@ -45,10 +57,12 @@
       showError('its code (game.js) is damaged.');
       return;
     }
-    window.createGame({
-      canvas: document.getElementById('game'),
-      onAbort: function (what) { showError('the game stopped (' + what + ').'); },
-      printErr: function (text) { console.warn(text); },
+    facesLoaded().then(function () {
+      return window.createGame({
+        canvas: document.getElementById('game'),
+        onAbort: function (what) { showError('the game stopped (' + what + ').'); },
+        printErr: function (text) { console.warn(text); },
+      });
     }).then(function (module) {
       boot.module = module;
     }).catch(function (e) {

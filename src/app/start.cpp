@@ -6,6 +6,7 @@
 #include "src/content/content.h"
 #include "src/rules/tables.h"
 #include "src/app/app.h"
+#include "src/app/start_scenes.h"
 #include "src/platform/timer.h"
 
 namespace app {
@@ -71,6 +72,7 @@ bool start(platform::Surface& surface) {
         g.page = std::make_unique<GamePage>();
         g.controller = std::make_unique<state::Controller>(state::Controller::Parts{
             *g.content, *g.store, *g.view, *g.keeper, g.archive.get(), g.saves.get(), *g.sounds, *g.page});
+        startScenes(g);
         surface.clear(STAGE_CLEAR);
         platform::announceStarted(GAME_VERSION);
         return true;

@@ -144,14 +144,14 @@ TEST(CrossCheck, TheLastDocumentsAreReadAfterTheChecks) {
 }
 
 TEST(Load, DocumentsNotWrittenYetLeaveTheirTablesEmpty) {
-    // The music and scene tables may be missing from a build; everything else still loads and the
-    // checks that lean on them wait for them.
-    Registry r = minimalContent({"music", "soundtrack", "scene-art"});
+    // The music tables may be missing from a build; everything else still loads and the checks that
+    // lean on them wait for them.
+    Registry r = minimalContent({"music", "soundtrack"});
     std::shared_ptr<const Content> c;
     ASSERT_NO_THROW(c = load(r));
     EXPECT_TRUE(c->songs.empty());
     EXPECT_TRUE(c->music.empty());
-    EXPECT_TRUE(c->scenes.empty());
+    EXPECT_FALSE(c->scenes.empty());
     EXPECT_FALSE(c->sounds.empty());
 
     // The sounds are always there, so a cheer's sound must be one of them.

@@ -808,7 +808,7 @@ void readPlaceText(const Registry& reg, Content& c) {
 void readSceneArt(const Registry& reg, Content& c) {
     static constexpr std::string_view SIZES[] = {
         "height", "wing", "horizon-y", "sky-height", "end-height", "start-height", "foot-height", "lot-x",
-        "lot-right", "lot-y", "lot-size", "start-plaza-y", "plaza-radius", "ground-y", "short-crop", "fork-y",
+        "lot-right", "lot-y", "lot-size", "plaza-x", "start-plaza-y", "plaza-radius", "ground-y", "short-crop", "fork-y",
         "door-y", "road-half", "full-height", "short-height", "lone-height", "reach-pad"};
     readDocument(reg, "kdl:content/scene-art.kdl",
                  {kind(

@@ -58,15 +58,14 @@ const std::vector<DocumentKinds>& contentDocuments() {
 }
 
 const std::vector<std::string>& lateDocuments() {
-    static const std::vector<std::string> LATE = {"kdl:content/music.kdl", "kdl:content/soundtrack.kdl",
-                                                  "kdl:content/scene-art.kdl"};
+    static const std::vector<std::string> LATE = {"kdl:content/music.kdl", "kdl:content/soundtrack.kdl"};
     return LATE;
 }
 
 std::shared_ptr<const Content> load(const Registry& from) {
     auto c = std::make_shared<Content>();
-    // The music and scene tables are written together with the music and the scene art; until a build
-    // has them they are left empty, and so are the checks that lean on them.
+    // The music tables are written together with the music; until a build has them they are left empty,
+    // and so are the checks that lean on them.
     Present present;
     for (const std::string& key : lateDocuments()) {
         if (!from.has(key)) present.missing.push_back(key);
@@ -89,7 +88,7 @@ std::shared_ptr<const Content> load(const Registry& from) {
         if (step.read == readOutlaws) attachFuries(*c);
     }
     if (auto problems = crossCheck(*c, present); !problems.empty()) throw ContentError(lines(problems));
-    const Step LAST[] = {{readPlaceText, nullptr}, {readSceneArt, "kdl:content/scene-art.kdl"}, {readCredits, nullptr},
+    const Step LAST[] = {{readPlaceText, nullptr}, {readSceneArt, nullptr}, {readCredits, nullptr},
                          {readLinks, nullptr}};
     for (const Step& step : LAST) {
         if (step.key && !present.has(step.key)) continue;

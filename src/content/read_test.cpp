@@ -171,5 +171,36 @@ TEST(ReadDocument, LooseScenesDropUnknownSizes) {
     EXPECT_EQ(street.size("lot-x"), 0);
 }
 
+TEST(ReadDocument, SceneSizesAreCheckedLikeAnyContent) {
+    struct Case {
+        const char* text;
+        const char* problem;  // empty: it loads
+    };
+    const Case cases[] = {
+        {"scene \"s\" width=390 piece-height=422 plaza-y=-15 plaza-x=195", ""},
+        {"scene \"s\" piece-height=422", "scene \"s\": width:"},
+        {"scene \"s\" width=0 piece-height=422", "scene \"s\": width:"},
+        {"scene \"s\" width=390", "scene \"s\": piece-height:"},
+        {"scene \"s\" width=390 piece-height=422 horizon-y=-1", "scene \"s\": horizon-y:"},
+        {"scene \"s\" width=390 piece-height=422 wing=\"wide\"", "scene \"s\": wing:"},
+        {"scene \"s\" width=390 piece-height=422 plaza-x=-1", "scene \"s\": plaza-x:"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        std::string failure = loadFailure(minimalWith("scene-art", k.text));
+        if (*k.problem == 0) {
+            EXPECT_EQ(failure, "");
+        } else {
+            EXPECT_THAT(failure, ::testing::HasSubstr(k.problem));
+        }
+    }
+    // The street's centre line is kept with the other sizes.
+    auto c = load(minimalWith("scene-art", cases[0].text));
+    EXPECT_EQ(c->scenes.front().size("plaza-x"), 195);
+    EXPECT_EQ(c->scenes.front().plazaY, -15);
+    // The document is no longer optional: a build without it does not start.
+    EXPECT_THAT(loadFailure(testing::minimalContent({"scene-art"})), ::testing::HasSubstr("scene-art"));
+}
+
 }  // namespace
 }  // namespace content

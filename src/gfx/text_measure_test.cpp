@@ -32,7 +32,7 @@ TEST_F(RealFonts, TheTitleFaceIsWiderThanTheBodyFace) {
 }
 
 TEST_F(RealFonts, WidthsScaleWithSizeAndEmptyIsNothing) {
-    for (const char* family : {"Bungee", "Barlow Semi Condensed"}) {
+    for (const char* family : {"Bungee", "Barlow Semi Condensed", "Yellowtail"}) {
         SCOPED_TRACE(family);
         float at10 = measurer->advance(font(family, 10), "Sixty coins");
         float at30 = measurer->advance(font(family, 30), "Sixty coins");
@@ -53,9 +53,12 @@ TEST_F(RealFonts, FaceChoiceFollowsTheFontListWeightAndSpacing) {
     EXPECT_EQ(measurer->advance(font("Bungee, Impact, sans-serif", 20), "SPIN"), measurer->advance(font("Bungee", 20), "SPIN"));
     EXPECT_EQ(measurer->advance(font("Comic Sans, serif", 20), "SPIN"),
               measurer->advance(font("Barlow Semi Condensed", 20), "SPIN"));
-    // A weight between those shipped takes the nearest the browser would: 450 -> 500.
+    // The page ships the body face at 400 and 700; a weight between takes the one the browser would:
+    // 450 -> 400 (lighter first up to 500), 600 -> 700.
     EXPECT_EQ(measurer->advance(font("barlow semi condensed", 20, 450), "SPIN"),
-              measurer->advance(font("Barlow Semi Condensed", 20, 500), "SPIN"));
+              measurer->advance(font("Barlow Semi Condensed", 20, 400), "SPIN"));
+    EXPECT_EQ(measurer->advance(font("Barlow Semi Condensed", 20, 600), "SPIN"),
+              measurer->advance(font("Barlow Semi Condensed", 20, 700), "SPIN"));
     // Letter spacing goes between letters: three gaps in four letters.
     platform::FontSpec spaced = font("Bungee", 20);
     spaced.letterSpacing = 2;

@@ -176,6 +176,17 @@ void GpuBackend::drawFrame(std::span<const gfx::DrawCommand> commands) {
     }
 }
 
+void GpuBackend::drawInto(GpuTexture into, int width, int height, float scale, std::span<const gfx::DrawCommand> commands) {
+    flush();
+    std::vector<Target> outer = std::move(targets_);
+    targets_.assign(1, Target{into, 0, 0, scale, width, height});
+    gpu_.beginTarget(into, width, height);
+    for (std::size_t i = 0; i < commands.size(); ++i) command(commands, i);
+    flush();
+    gpu_.endTarget();
+    targets_ = std::move(outer);
+}
+
 void GpuBackend::command(std::span<const gfx::DrawCommand> commands, std::size_t& i) {
     const gfx::DrawCommand& c = commands[i];
     switch (c.kind) {

@@ -32,6 +32,9 @@ public:
     float resolution() const { return resolution_; }
 
     void drawFrame(std::span<const gfx::DrawCommand> commands) override;
+    // Draws commands (in screen px) into a texture of that many pixels at `scale` texels per screen
+    // px instead of onto the screen: the picture of a scene that a scene change plays out.
+    void drawInto(platform::GpuTexture into, int width, int height, float scale, std::span<const gfx::DrawCommand> commands);
     bool hasCache(std::uint64_t cacheId) const override { return caches_.count(cacheId) > 0; }
 
     // After a lost context: every texture the backend drew is gone and is drawn again when next needed.

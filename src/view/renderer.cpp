@@ -181,6 +181,7 @@ void Renderer::showSceneArt() {
 }
 
 void Renderer::contextLost() {
+    ++losses_;
     art_->contextLost();
     backend_.forgetDrawings();
     reschedule();

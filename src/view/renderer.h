@@ -55,8 +55,12 @@ public:
     BitmapFaces& faces() { return faces_; }
     const platform::TextMeasurer& measurer() const { return *measurer_; }
     float resolution() const { return resolution_; }
+    // The game's area in screen (CSS) px.
+    gfx::Size size() const { return {options_.width, options_.height}; }
     DrawState state() const { return state_; }
     long framesDrawn() const { return frames_; }
+    // How many times the graphics context was lost: a scene change under way ends at a loss.
+    int contextLosses() const { return losses_; }
 
     // The frame loop of the page drives these.
     void attach(std::unique_ptr<platform::FrameLoop> loop);
@@ -118,6 +122,7 @@ private:
     std::optional<double> pendingAdvance_;
     bool hidden_ = false;
     long frames_ = 0;
+    int losses_ = 0;
 
     gfx::Node* blocker_ = nullptr;
     gfx::Node* retry_ = nullptr;

@@ -1,7 +1,8 @@
 // Natively text is measured with FreeType on the very font files the page serves (the @fontsource
-// packages), so a line that wraps in a test wraps the same way in the game. Each face is split by the
-// packages into subsets (latin, latin-ext, vietnamese); a letter missing from the first is looked
-// up in the next, as the browser does with the subsets' unicode ranges.
+// packages' files that shell/fonts.cmake copies under the page's fonts/), so a line that wraps in a
+// test wraps the same way in the game. Each face is split by the packages into subsets (latin,
+// latin-ext); a letter missing from the first is looked up in the next, as the browser does with the
+// subsets' unicode ranges.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -23,22 +24,24 @@ namespace platform {
 
 namespace {
 
-// The faces the game ships: the title face and the body face in every weight the package holds.
+// The faces the page ships: the title face, the body face in its normal and bold weights, and the
+// wordmark's neon script.
 struct Family {
     std::string_view name;     // as style sheets write it, compared without case
     std::string_view package;  // the @fontsource package and its files' prefix
     std::vector<int> weights;
 };
 
-const std::array<Family, 2> FAMILIES = {{
+const std::array<Family, 3> FAMILIES = {{
     {"bungee", "bungee", {400}},
-    {"barlow semi condensed", "barlow-semi-condensed", {100, 200, 300, 400, 500, 600, 700, 800, 900}},
+    {"barlow semi condensed", "barlow-semi-condensed", {400, 700}},
+    {"yellowtail", "yellowtail", {400}},
 }};
 // A font list naming none of the game's faces falls back to the body face, as the page's own
 // fallback would be some other sans-serif.
 constexpr std::size_t BODY_FAMILY = 1;
 
-constexpr std::array<std::string_view, 3> SUBSETS = {"latin", "latin-ext", "vietnamese"};
+constexpr std::array<std::string_view, 2> SUBSETS = {"latin", "latin-ext"};
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -222,7 +225,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TextMeasurer> openTextMeasurer() {
-    return std::make_unique<FreeTypeMeasurer>(std::filesystem::path(SJ_TOP) / "node_modules" / "@fontsource");
+    return std::make_unique<FreeTypeMeasurer>(std::filesystem::path(SJ_FONTSOURCE));
 }
 
 }  // namespace platform

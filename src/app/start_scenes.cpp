@@ -1,0 +1,68 @@
+#include "src/app/start_scenes.h"
+
+#include <memory>
+
+#include "decl/engine/engine.h"
+#include "src/view/scenes.h"
+#include "src/view/view.h"
+
+namespace app {
+
+namespace {
+
+struct Scenes {
+    std::unique_ptr<sj::view::SceneDirector> director;
+    std::size_t gameWatch = 0, viewWatch = 0;
+    int losses = 0;
+};
+
+Scenes& scenes() {
+    static Scenes s;
+    return s;
+}
+
+std::string storeScene(const Game& g) {
+    return std::string(state::sceneName(state::runScene(g.store->get(), g.view->get())));
+}
+
+}  // namespace
+
+sj::view::SceneDirector* sceneDirector() { return scenes().director.get(); }
+
+void startScenes(Game& g) {
+    // The sheet is read and checked first: a bad one stops the start, renderer or not.
+    const sj::view::SceneChangeSheet& sheet = sj::view::SceneChangeSheet::shipped();
+    sj::view::Renderer* r = sj::view::renderer();
+    if (!r || scenes().director) return;
+    sj::view::SceneDirectorParts parts{*r, sheet, nullptr, {}, {}, {}};
+    parts.changing = [&g](bool underWay) { g.controller->sceneChanging(underWay); };
+    parts.prepare = [&g, r](const std::string& scene, std::function<void(bool)> done) {
+        r->loadSceneArt(scene, r->wide(), false, [&g, r, done](bool ok, const std::string&) {
+            if (ok) {
+                g.controller->drawIfDue();
+                r->drawNow();
+            }
+            done(ok);
+        });
+    };
+    parts.mark = [](std::string_view name) -> std::optional<gfx::Rect> {
+        auto box = engine::findMark(name);
+        if (!box) return std::nullopt;
+        return gfx::Rect{box->x, box->y, box->w, box->h};
+    };
+    Scenes& s = scenes();
+    s.director = std::make_unique<sj::view::SceneDirector>(std::move(parts), storeScene(g));
+    s.losses = r->contextLosses();
+    auto follow = [&g, r] {
+        Scenes& s = scenes();
+        if (r->contextLosses() != s.losses) {
+            s.losses = r->contextLosses();
+            s.director->contextLost(storeScene(g));
+        }
+        s.director->sceneIs(storeScene(g), g.store->get().settings->calm);
+    };
+    s.gameWatch = g.store->subscribe([follow](const state::GameState&, const state::GameState&) { follow(); });
+    s.viewWatch = g.view->subscribe([follow](const state::ViewState&, const state::ViewState&) { follow(); });
+}
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// The scenes join the game's start: the scene changer follows both stores and reports back through
+// the controller.
+#pragma once
+
+#include "src/app/app.h"
+
+namespace sj::view {
+class SceneDirector;
+}
+
+namespace app {
+
+// Creates the scene changer over the renderer once the controller exists; nothing without a renderer
+// (native tests).
+void startScenes(Game& g);
+// The scene changer once started, else null.
+sj::view::SceneDirector* sceneDirector();
+
+}  // namespace app

@@ -1,0 +1,122 @@
+// The scene changes in Chromium: moving through the opening of a run and into a fight plays each
+// change to its end and leaves the new scene fully shown; a change asked for during a change takes
+// the new target; a lost context during a change ends it at once. Pictures of the changes are kept
+// under build/browser/test-artefacts/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const artefacts = join(here, '../../build/browser/test-artefacts');
+
+let session;
+before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
+after(async () => { await session?.stop(); });
+
+async function call(page, name, command) {
+  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, typeof c === 'string' ? c : JSON.stringify(c)), [name, command]);
+  return JSON.parse(text);
+}
+
+async function op(page, name, args = []) {
+  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
+  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
+}
+
+const scenes = (page) => call(page, 'scenes', '');
+
+async function openScenes(size) {
+  const game = await openGame(session, size);
+  const boot = await waitForBoot(game.page);
+  assert.equal(boot.error, null);
+  await game.page.waitForFunction(() => window.scorvaneBoot.module);
+  await call(game.page, 'state', { do: 'meta', meta: { tutored: true } });
+  return game;
+}
+
+// Waits for the change into `scene` to end with the scene fully shown; returns what it saw on the way.
+async function changeEndsIn(page, scene, timeout = 8000) {
+  const seen = new Set();
+  const start = Date.now();
+  for (;;) {
+    const s = await scenes(page);
+    seen.add(s.phase);
+    if (s.scene === scene && s.phase === 'none') return { facts: s, seen };
+    assert.ok(Date.now() - start < timeout, `the change to ${scene} did not end: ${JSON.stringify(s)}`);
+    await page.waitForTimeout(20);
+  }
+}
+
+async function keep(page, name) {
+  writeFileSync(join(artefacts, name), await page.screenshot());
+}
+
+test('each change of the opening and the call-out runs to its end and shows the new scene', async () => {
+  const { page, context, errors } = await openScenes({ width: 390, height: 844 });
+  let s = await scenes(page);
+  assert.equal(s.started, true);
+  assert.equal(s.scene, 'title');
+  await keep(page, 'scenes-title-390x844.png');
+
+  // Title to gunslinger: the town zooms past, then the gunslingers fade up.
+  await op(page, 'startRun', [4242]);
+  let change = await changeEndsIn(page, 'gunslinger');
+  assert.ok(change.seen.has('out') || change.seen.has('hold') || change.seen.has('in'), 'the change was played');
+  assert.equal(change.facts.covered, false);
+  assert.equal(change.facts.from, 'title');
+
+  // Gunslinger to church: a slow fade through black.
+  await op(page, 'rideAs', ['cowboy']);
+  await page.waitForTimeout(300);
+  await keep(page, 'scenes-fade-to-church-390x844.png');
+  change = await changeEndsIn(page, 'church');
+  assert.equal(change.facts.from, 'gunslinger');
+
+  // Church to the map, then called out: an iris shuts on the duel and opens on the fight.
+  await op(page, 'leaveChurch', [false]);
+  await changeEndsIn(page, 'map');
+  await op(page, 'tapOutlaw', ['outlaw:0']);
+  await op(page, 'tapOutlaw', ['outlaw:0']);
+  await page.waitForTimeout(250);
+  await keep(page, 'scenes-iris-to-fight-390x844.png');
+  change = await changeEndsIn(page, 'fight');
+  assert.equal(change.facts.from, 'map');
+  assert.ok(change.facts.ended >= 4, `every change ended (${change.facts.ended})`);
+  assert.equal(change.facts.interrupted, 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a change asked for during a change goes on to the newest scene', async () => {
+  const { page, context, errors } = await openScenes({ width: 1280, height: 720 });
+  await keep(page, 'scenes-title-1280x720.png');
+  await op(page, 'startRun', [99]);
+  await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('scenes', '')).phase === 'out');
+  // Still going out of the title: the gunslinger is passed by and the change heads for the church.
+  await op(page, 'rideAs', ['cowboy']);
+  const change = await changeEndsIn(page, 'church');
+  assert.equal(change.facts.from, 'title', 'the running change was retargeted, not started over');
+  assert.equal(change.facts.interrupted, 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a lost context during a change ends it on the store scene', async () => {
+  const { page, context } = await openScenes({ width: 390, height: 844 });
+  await op(page, 'startRun', [7]);
+  await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('scenes', '')).phase !== 'none');
+  await page.evaluate(() => {
+    window.sjLose = document.getElementById('game').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.sjLose.loseContext();
+  });
+  await page.waitForTimeout(200);
+  await page.evaluate(() => window.sjLose.restoreContext());
+  const change = await changeEndsIn(page, 'gunslinger');
+  assert.equal(change.facts.covered, false);
+  assert.ok(change.facts.interrupted >= 1 || change.facts.ended >= 1);
+  await context.close();
+});

@@ -64,6 +64,12 @@ public:
     int setTimer(double ms, std::function<void()> fire) override;
     void clearTimer(int timer) override;
     double pageMs() const override { return pageMs_; }
+    AudioFacts facts() const override;
+    void listen() override { listening = true; }
+    void onGesture(std::function<void()> gesture) override { this->gesture = std::move(gesture); }
+
+    bool listening = false;
+    std::function<void()> gesture;  // what a tap would run
 
     const AudioData* buffer(int id) const;
     std::size_t liveBuffers() const { return buffers_.size(); }
@@ -77,6 +83,7 @@ private:
     AudioState state_ = AudioState::None;
     double audioS_ = 0, pageMs_ = 0;
     int nextId_ = 1;
+    int nextBuffers_ = 0;  // buffers made, released or not
     std::map<int, AudioData> buffers_;
     std::vector<Timer> timers_;
 };

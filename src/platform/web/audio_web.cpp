@@ -32,6 +32,9 @@ int sj_audio_play(int buffer, double when, double offset, double duration, doubl
 void sj_audio_stop(int voice, double when, double tau);
 void sj_audio_aim(int param, double target, double when, double tau, int hold);
 int sj_audio_timer(double ms, std::uintptr_t pending);
+void sj_audio_facts(double* out, char* problem, int size);
+void sj_audio_listen();
+void sj_audio_gestures();
 void sj_audio_clear_timer(int handle);
 }
 
@@ -43,6 +46,12 @@ using Fetched = std::function<void(std::optional<std::string>)>;
 using Decoded = std::function<void(int)>;
 using Fired = std::function<void()>;
 
+// What a gesture runs: the one audio that listens for them.
+std::function<void()>& gestureHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
 // Timers by the game's id, so that clearing one also drops its answer.
 std::map<int, std::pair<int, Fired*>>& timers() {
     static std::map<int, std::pair<int, Fired*>> all;
@@ -51,6 +60,7 @@ std::map<int, std::pair<int, Fired*>>& timers() {
 
 class WebAudio final : public Audio {
 public:
+    ~WebAudio() override { gestureHandler() = nullptr; }
     bool supported() const override { return sj_audio_supported() != 0; }
     bool open() override { return sj_audio_open() != 0; }
     double sampleRate() const override { return sj_audio_rate(); }
@@ -111,7 +121,31 @@ public:
         timers().erase(it);
     }
     double pageMs() const override { return emscripten_get_now(); }
+    AudioFacts facts() const override {
+        AudioFacts f;
+        f.state = state();
+        f.rate = f.state == AudioState::None ? 0 : sampleRate();
+        double counts[5] = {};
+        char problem[256] = {};
+        sj_audio_facts(counts, problem, int(sizeof problem));
+        f.buffers = int(counts[0]);
+        f.voices = int(counts[1]);
+        f.failures = int(counts[2]);
+        f.peak = counts[3];
+        f.unlocks = int(counts[4]);
+        f.problem = problem;
+        return f;
+    }
+    void listen() override { sj_audio_listen(); }
+    void onGesture(std::function<void()> gesture) override {
+        gestureHandler() = std::move(gesture);
+        sj_audio_gestures();
+    }
 };
+
+void gestured() {
+    if (auto& handler = gestureHandler()) handler();
+}
 
 void fetched(std::uintptr_t pending, std::uintptr_t at, int length) {
     std::unique_ptr<Fetched> done(reinterpret_cast<Fetched*>(pending));
@@ -148,4 +182,5 @@ EMSCRIPTEN_BINDINGS(sj_audio_web) {
     emscripten::function("sjAudioFetched", &platform::fetched);
     emscripten::function("sjAudioDecoded", &platform::decoded);
     emscripten::function("sjAudioTimer", &platform::fired);
+    emscripten::function("sjAudioGesture", &platform::gestured);
 }

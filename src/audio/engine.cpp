@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -487,6 +488,15 @@ void Engine::startAudio() {
     moveGates();
     for (const content::MusicDef& m : content_->music) {
         if (m.id == "title" || m.id == "map") audio_->warm(root_ + "audio/" + m.file);
+    }
+    // Without the host or an offline worker, every sample is fetched once in the background, so that the
+    // first play of each comes from the browser's cache rather than the network.
+    if (!audio_->filesKept()) {
+        std::set<std::string> files;
+        for (const content::SoundDef& s : content_->sounds) {
+            for (const content::SoundLayer& l : s.layers) files.insert(l.files.begin(), l.files.end());
+        }
+        for (const std::string& f : files) audio_->warm(samplePath(root_, f));
     }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -247,6 +248,23 @@ TEST(Engine, AGestureUnlocksTheAudioAndTheStatusSaysWhyThereIsNone) {
             EXPECT_FALSE(out.gesture);
         }
         EXPECT_EQ(engine.status(), row.status);
+    }
+}
+
+TEST(Engine, SamplesAreWarmedOnceOnlyWhereNothingElseKeepsThePagesFiles) {
+    for (bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        auto audio = std::make_unique<OfflineAudio>();
+        OfflineAudio& out = *audio;
+        out.keptFiles = kept;
+        Engine engine(content::load(), std::move(audio));
+        engine.startAudio();
+        engine.startAudio();
+        std::size_t samples = std::count_if(out.warmed.begin(), out.warmed.end(), [](const std::string& p) {
+            return p.rfind("audio/sfx/", 0) == 0 && p.size() > 4 && p.substr(p.size() - 4) == ".wav";
+        });
+        EXPECT_EQ(samples, kept ? 0u : 277u);
+        EXPECT_EQ(std::set<std::string>(out.warmed.begin(), out.warmed.end()).size(), out.warmed.size());
     }
 }
 

@@ -89,6 +89,9 @@ public:
     virtual void fetch(const std::string& path, std::function<void(std::optional<std::string> bytes)> done) = 0;
     // Fetches a page file only so that the browser keeps it in its cache.
     virtual void warm(const std::string& path) = 0;
+    // Whether something else keeps the page's files at hand (the desktop host serves them from memory,
+    // an offline worker caches them), so that warming the browser's cache would gain nothing.
+    virtual bool filesKept() const = 0;
 
     virtual int play(const Voice& voice) = 0;
     // Fades the voice out from `when` (time constant `tau`) and stops it `tau * 3 + 0.05` s later.

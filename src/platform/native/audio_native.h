@@ -58,6 +58,8 @@ public:
     void decode(const std::string& path, std::function<void(int buffer)> done) override;
     void fetch(const std::string& path, std::function<void(std::optional<std::string>)> done) override;
     void warm(const std::string& path) override { warmed.push_back(path); }
+    bool filesKept() const override { return keptFiles; }
+    bool keptFiles = true;
     int play(const Voice& voice) override;
     void stop(int voice, double when, double tau) override;
     void aim(AudioParam param, double target, double when, double tau, bool hold) override;

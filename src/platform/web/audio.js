@@ -190,6 +190,10 @@ mergeInto(LibraryManager.library, {
       Module['sjAudioDecoded'](pending, -1);
     });
   },
+  sj_audio_files_kept: function () {
+    var host = window.scorvaneHost && typeof window.scorvaneHost.invoke === 'function';
+    return host || (typeof navigator !== 'undefined' && 'serviceWorker' in navigator) ? 1 : 0;
+  },
   sj_audio_warm: function (path) { try { fetch(UTF8ToString(path)).catch(function () {}); } catch (e) {} },
   sj_audio_play__deps: ['$sjAudio'],
   sj_audio_play: function (buffer, when, offset, duration, rate, rateTo, gain, fadeFrom, lowpass, pan, bus, space, send, loop) {

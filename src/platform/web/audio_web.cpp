@@ -27,6 +27,7 @@ void sj_audio_release(int id);
 void sj_audio_fetch(const char* path, std::uintptr_t pending);
 void sj_audio_decode(const char* path, std::uintptr_t pending);
 void sj_audio_warm(const char* path);
+int sj_audio_files_kept();
 int sj_audio_play(int buffer, double when, double offset, double duration, double rate, double rateTo, double gain,
                   double fadeFrom, double lowpass, double pan, int bus, int space, double send, int loop);
 void sj_audio_stop(int voice, double when, double tau);
@@ -97,6 +98,7 @@ public:
         sj_audio_fetch(path.c_str(), reinterpret_cast<std::uintptr_t>(new Fetched(std::move(done))));
     }
     void warm(const std::string& path) override { sj_audio_warm(path.c_str()); }
+    bool filesKept() const override { return sj_audio_files_kept() != 0; }
     int play(const Voice& v) override {
         int space = v.space ? int(*v.space) : -1;
         return sj_audio_play(v.buffer, v.when, v.offset, v.duration, v.rate, v.rateTo.value_or(0), v.gain, v.fadeFrom,

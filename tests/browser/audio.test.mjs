@@ -44,10 +44,15 @@ test('sounds play through the audio context and the output hears them', async ()
   assert.deepEqual(await audio(page, { do: 'unlock' }), { ok: true });
   await until(page, (f) => f.state === 'running', 'the context runs');
 
+  // A sound of samples alone plays directly; one with a tone is rendered in the page first. The first
+  // plays load the samples (on a busy machine later than 200 ms, when their sounds are dropped).
+  const SOUNDS = ['gunshot', 'tap', 'coin-plop'];
+  for (const sound of SOUNDS) await audio(page, { do: 'play', sound });
+  await page.waitForTimeout(1000);
+  const before = await audio(page, { do: 'facts' });
   await audio(page, { do: 'listen' });
-  // A sound of samples alone plays directly; one with a tone is rendered in the page first.
-  for (const sound of ['gunshot', 'tap', 'coin-plop']) assert.deepEqual(await audio(page, { do: 'play', sound }), { ok: true });
-  const heard = await until(page, (f) => f.peak > 0.01 && f.voices >= 3, 'the output carries signal');
+  for (const sound of SOUNDS) assert.deepEqual(await audio(page, { do: 'play', sound }), { ok: true });
+  const heard = await until(page, (f) => f.peak > 0.01 && f.voices >= before.voices + 3, 'the output carries signal');
   assert.ok(heard.buffers > 0, 'buffers were made');
   assert.equal(heard.failures, 0);
   assert.match(heard.status, /^running \(\d+ Hz\)$/);
@@ -70,6 +75,8 @@ test("the controller's sounds reach the engine, and sound switched off plays not
     const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
     assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
   };
+  await audio(page, { do: 'play', sound: 'tap' });  // its samples and rendering are ready from here
+  await page.waitForTimeout(800);
   await call(page, 'controller', { do: 'sounds' });
   const before = await audio(page, { do: 'facts' });
   await op('setLevel', ['soundLevel', 0.8]);

@@ -35,8 +35,14 @@ let facts = call({ do: 'facts' });
 while (facts.state !== 'running' && Date.now() < deadline) { await sleep(100); facts = call({ do: 'facts' }); }
 out.atBoot = facts;
 out.bootContextLeft = window.scorvaneBootAudio === undefined ? 'none made' : window.scorvaneBootAudio === null ? 'adopted' : 'left over';
+// The first plays load the samples (a sound whose samples come later than 200 ms is dropped, as it should
+// be on a busy machine); the second ones find them ready.
+const SOUNDS = ['gunshot', 'tap', 'coin-plop', 'line-step'];
+SOUNDS.forEach((sound) => call({ do: 'play', sound }));
+await sleep(1500);
+out.before = call({ do: 'facts' });
 call({ do: 'listen' });
-out.plays = ['gunshot', 'tap', 'coin-plop', 'line-step'].map((sound) => call({ do: 'play', sound }));
+out.plays = SOUNDS.map((sound) => call({ do: 'play', sound }));
 await sleep(1500);
 out.facts = call({ do: 'facts' });
 try {
@@ -109,7 +115,7 @@ def check(r):
     expect(r["bootContextLeft"] == "adopted", "the boot loader's audio context was %s" % r["bootContextLeft"])
     expect(all(p == {"ok": True} for p in r["plays"]), "plays answered %r" % r["plays"])
     facts = r["facts"]
-    expect(facts["buffers"] > 0 and facts["voices"] >= 4, "too little was played: %r" % facts)
+    expect(facts["buffers"] > 0 and facts["voices"] - r["before"]["voices"] >= 4, "too little was played: %r" % facts)
     expect(facts["failures"] == 0 and not facts["problem"], "WebKit refused the audio: %r" % facts)
     expect(facts["status"].startswith("running"), "the audio's status reads %r" % facts["status"])
     expect(facts["peak"] > 0.01, "the output carried no signal: %r" % facts)

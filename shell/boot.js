@@ -49,6 +49,19 @@
     return Promise.race([Promise.all(loads), late]);
   }
 
+  // The desktop host and an installed app may play sound without a tap: their audio context is made at
+  // once, so it is running by the first sound; the game's audio takes it over.
+  try {
+    var installed = window.matchMedia && window.matchMedia('(display-mode: standalone)').matches;
+    var Ctor = window.AudioContext || window.webkitAudioContext;
+    if (Ctor && (window.scorvaneHost || installed)) {
+      window.scorvaneBootAudio = new Ctor({ latencyHint: 'interactive' });
+      window.scorvaneBootAudio.resume().catch(function () {});
+    }
+  } catch (e) {
+    window.scorvaneBootAudio = null;
+  }
+
   var script = document.createElement('script');
   script.src = 'game.js';
   script.onerror = function () { showError('its code (game.js) did not load.'); };

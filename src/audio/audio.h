@@ -60,6 +60,9 @@ public:
     void applyAudioSettings(const Settings& settings);
     void closeAudio();
 
+    // The diagnostics' "audio" row: "running (48000 Hz)", "asleep", or "unavailable: <reason>".
+    std::string status() const;
+
     // For the music: how to read it, and the graph it plugs into (platform::AudioBus::Music).
     void setMusic(std::function<MusicNow()> now);
     platform::Audio& output() { return *audio_; }
@@ -113,6 +116,7 @@ private:
     Random random_{0x50a7d};
     std::map<std::string, int, std::less<>> lastVariant_;
     std::map<std::string, Rendered, std::less<>> renders_;
+    std::map<std::string, int> loopBuffers_;  // by sound, rate and key ratio
     std::size_t renderBytes_ = 0;
     long long clock_ = 0;
     std::vector<Job> urgentJobs_, backgroundJobs_;
@@ -122,6 +126,7 @@ private:
     double busyUntil_ = 0;
     int loops_ = 0;
     bool hidden_ = false, started_ = false;
+    bool ran_ = false;  // the context has run at least once
     double sleepMs_ = 500;
     std::shared_ptr<bool> alive_;
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -52,6 +53,8 @@ Engine::Engine(std::shared_ptr<const content::Content> content, std::unique_ptr<
       alive_(std::make_shared<bool>(true)) {
     lookup_ = [this](std::string_view name) { return loader_.pcm(samplePath(root_, std::string(name))); };
     if (const content::MixerDef* m = content_->mixers.find("speakers")) sleepMs_ = m->sleepMs;
+    // The platform audio belongs to the engine: its gesture listener goes with it.
+    if (audio_->supported()) audio_->onGesture([this] { unlockAudio(); });
 }
 
 Engine::~Engine() { *alive_ = false; }
@@ -69,6 +72,20 @@ const content::SoundDef& Engine::sound(std::string_view name, bool listKnown) co
 double Engine::scaleStep(std::string_view name, double steps) const { return audio::scaleStep(sound(name, false), steps); }
 double Engine::soundSeconds(std::string_view name, bool withTail) const { return audio::soundSeconds(sound(name, false), withTail); }
 double Engine::saidSeconds(std::string_view name) const { return audio::saidSeconds(sound(name, false)); }
+
+std::string Engine::status() const {
+    platform::AudioFacts f = audio_->facts();
+    if (!audio_->supported() || !f.problem.empty()) return "unavailable: " + (f.problem.empty() ? std::string("no audio in this page") : f.problem);
+    switch (f.state) {
+        case platform::AudioState::None: return "not started yet";
+        case platform::AudioState::Closed: return "closed";
+        case platform::AudioState::Suspended:
+            // A context that never ran is held back by the browser until a tap or a key.
+            return ran_ ? fmt::format("asleep ({:.0f} Hz)", f.rate) : "unavailable: the browser holds the audio until a tap or a key";
+        case platform::AudioState::Running: return fmt::format("running ({:.0f} Hz)", f.rate);
+    }
+    return "unknown";
+}
 
 void Engine::setMusic(std::function<MusicNow()> now) { music_ = std::move(now); }
 
@@ -88,7 +105,7 @@ bool Engine::ready() {
         lastResumeMs_ = nowMs;
         state = audio_->state();
     }
-    if (state == platform::AudioState::Running) return true;
+    if (state == platform::AudioState::Running) return ran_ = true;
     return state == platform::AudioState::Suspended && nowMs - lastResumeMs_ < RESUME_GRACE_MS;
 }
 
@@ -365,18 +382,31 @@ void Engine::preloadSounds(const std::vector<std::pair<std::string, double>>& re
 std::function<void(double)> Engine::loopSound(std::string_view name, double seconds, double pitch) {
     const content::SoundDef& s = sound(name, false);
     if (!settings_.sounds || settings_.soundLevel <= 0 || !ready()) return [](double) {};
+    MusicNow m = music_ ? music_() : MusicNow{};
+    int shift = s.key ? keyShift(s.key, m.key, m.furious) : 0;
+    double keyRatio = std::pow(2.0, shift / 12.0), rate = (pitch > 0 ? pitch : 1) * keyRatio;
+    std::string key = fmt::format("{}|{}|{}", s.id, rate, keyRatio);
     auto alive = alive_;
     auto voice = std::make_shared<int>(-1);
     auto stopped = std::make_shared<bool>(false);
     ++loops_;
-    whenSamples(s, true, [this, alive, &s, pitch, voice, stopped] {
+    whenSamples(s, true, [this, alive, &s, key, rate, keyRatio, voice, stopped] {
         if (!*alive || *stopped) return;
-        RenderAsk ask;
-        ask.rate = audio_->sampleRate();
-        ask.pitch = pitch > 0 ? pitch : 1;
-        Pcm pcm = renderLoop(s, ask, lookup_);
+        auto [it, fresh] = loopBuffers_.try_emplace(key, -1);
+        if (fresh) {
+            RenderAsk ask;
+            ask.rate = audio_->sampleRate();
+            ask.pitch = rate;
+            ask.keyRatio = keyRatio;
+            Pcm pcm = renderLoop(s, ask, lookup_);
+            it->second = audio_->createBuffer(platform::AudioData{pcm.rate, std::move(pcm.channels)});
+        }
+        if (it->second < 0) {
+            loopBuffers_.erase(it);  // tried again on the next loop
+            return;
+        }
         platform::Voice v;
-        v.buffer = audio_->createBuffer(platform::AudioData{pcm.rate, std::move(pcm.channels)});
+        v.buffer = it->second;
         v.when = audio_->now() + START_S;
         v.gain = dbGain(s.gain);
         v.loop = true;
@@ -449,6 +479,7 @@ void Engine::startAudio() {
     loader_.forget();
     for (auto& [key, r] : renders_) r.buffers.clear();
     renders_.clear();
+    loopBuffers_.clear();
     renderBytes_ = 0;
     Random random(0x1a7e);
     double rate = audio_->sampleRate();
@@ -457,6 +488,15 @@ void Engine::startAudio() {
     moveGates();
     for (const content::MusicDef& m : content_->music) {
         if (m.id == "title" || m.id == "map") audio_->warm(root_ + "audio/" + m.file);
+    }
+    // Without the host or an offline worker, every sample is fetched once in the background, so that the
+    // first play of each comes from the browser's cache rather than the network.
+    if (!audio_->filesKept()) {
+        std::set<std::string> files;
+        for (const content::SoundDef& s : content_->sounds) {
+            for (const content::SoundLayer& l : s.layers) files.insert(l.files.begin(), l.files.end());
+        }
+        for (const std::string& f : files) audio_->warm(samplePath(root_, f));
     }
 }
 
@@ -503,6 +543,7 @@ void Engine::closeAudio() {
     audio_->close();
     loader_.forget();
     renders_.clear();
+    loopBuffers_.clear();
     renderBytes_ = 0;
     started_ = false;
     // Answers still on their way belong to the closed context.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -189,6 +191,81 @@ TEST(Engine, RenderedSoundsRenderOnceAndBrokenSamplesLeaveTheirLayersSilent) {
     rig.engine->play("tap", 1.01);  // the same whole-tone step
     EXPECT_EQ(rig.out->played.size(), 3u);
     EXPECT_EQ(rig.out->liveBuffers(), buffers);
+}
+
+TEST(Engine, LoopsRenderOnceStopByThemselvesAndKeepTheDeviceAwake) {
+    Rig rig;
+    auto stop = rig.engine->loopSound("rollup-bed", 2);
+    rig.out->advance(50);
+    ASSERT_EQ(rig.out->played.size(), 1u);
+    const platform::Voice v = rig.out->played[0].voice;
+    EXPECT_TRUE(v.loop);
+    EXPECT_NEAR(v.gain, std::pow(10.0, -22 / 20.0), 1e-12);  // no jitter on a loop
+    const platform::AudioData* buffer = rig.out->buffer(v.buffer);
+    ASSERT_NE(buffer, nullptr);
+    // The buffer is the layers' length: the seam's extra was folded back over the head.
+    EXPECT_EQ(buffer->channels[0].size(), std::size_t(0.75 * 48000));
+
+    rig.out->advance(1900);  // far past the sleep time of a lone sound: the loop keeps it up
+    EXPECT_EQ(rig.out->state(), platform::AudioState::Running);
+    EXPECT_LT(rig.out->played[0].stoppedAt, 0);
+    rig.out->advance(50);  // at 2 s it stops itself with a 0.4 s fade
+    double at = rig.out->now();
+    EXPECT_NEAR(rig.out->played[0].stoppedAt, at + 0.4 + 0.05, 1e-9);
+    EXPECT_NEAR(rig.engine->busyUntil(), at + 0.4, 1e-9);
+    stop(0.15);  // already stopped: nothing more
+
+    // The next loop of the same sound and rate reuses the buffer; stopping it early fades it.
+    std::size_t buffers = rig.out->liveBuffers();
+    auto early = rig.engine->loopSound("rollup-bed", 5);
+    rig.out->advance(50);
+    ASSERT_EQ(rig.out->played.size(), 2u);
+    EXPECT_EQ(rig.out->played[1].voice.buffer, v.buffer);
+    EXPECT_EQ(rig.out->liveBuffers(), buffers);
+    early(0.3);
+    EXPECT_NEAR(rig.out->played[1].stoppedAt, rig.out->now() + 0.3 + 0.05, 1e-9);
+    rig.out->advance(rig.engine->soundSeconds("rollup-bed") * 1000 + 1000);
+    EXPECT_EQ(rig.out->state(), platform::AudioState::Suspended);
+}
+
+TEST(Engine, AGestureUnlocksTheAudioAndTheStatusSaysWhyThereIsNone) {
+    struct Row { bool supported, refuse, tap; const char* status; };
+    for (Row row : {Row{true, false, true, "running (48000 Hz)"},
+                    Row{true, true, true, "unavailable: the browser holds the audio until a tap or a key"},
+                    Row{false, false, true, "unavailable: no audio on this platform"}}) {
+        SCOPED_TRACE(row.status);
+        auto audio = std::make_unique<OfflineAudio>();
+        OfflineAudio& out = *audio;
+        out.supportedFlag = row.supported;
+        out.refuseToRun = row.refuse;
+        Engine engine(content::load(), std::move(audio));
+        EXPECT_EQ(out.unlocks, 0);
+        if (row.supported) {
+            ASSERT_TRUE(out.gesture);
+            out.gesture();
+            EXPECT_EQ(out.unlocks, 1);
+        } else {
+            EXPECT_FALSE(out.gesture);
+        }
+        EXPECT_EQ(engine.status(), row.status);
+    }
+}
+
+TEST(Engine, SamplesAreWarmedOnceOnlyWhereNothingElseKeepsThePagesFiles) {
+    for (bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        auto audio = std::make_unique<OfflineAudio>();
+        OfflineAudio& out = *audio;
+        out.keptFiles = kept;
+        Engine engine(content::load(), std::move(audio));
+        engine.startAudio();
+        engine.startAudio();
+        std::size_t samples = std::count_if(out.warmed.begin(), out.warmed.end(), [](const std::string& p) {
+            return p.rfind("audio/sfx/", 0) == 0 && p.size() > 4 && p.substr(p.size() - 4) == ".wav";
+        });
+        EXPECT_EQ(samples, kept ? 0u : 277u);
+        EXPECT_EQ(std::set<std::string>(out.warmed.begin(), out.warmed.end()).size(), out.warmed.size());
+    }
 }
 
 TEST(Loader, DecodesThreeAtATimeUrgentFirst) {

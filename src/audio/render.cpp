@@ -142,7 +142,9 @@ void renderSample(const SoundLayer& l, double start, const RenderAsk& ask, const
     double from = l.rate * factor;
     std::optional<double> to = l.rateTo ? std::optional<double>(*l.rateTo * factor) : std::nullopt;
     auto first = std::size_t(std::max(0.0, std::ceil(start * rate)));
-    std::size_t last = std::min(out.frames(), std::size_t((start + d + 0.01) * rate));
+    // In a loop the sample plays on past its end so that the seam has something to fold back.
+    double end = ask.loop ? d + LOOP_SEAM_S : d + 0.01;
+    std::size_t last = std::min(out.frames(), std::size_t((start + end) * rate));
     std::optional<Biquad> lowpass;
     if (l.cutoff) {
         lowpass.emplace(Biquad::Shape::Lowpass, 1, rate);
@@ -241,7 +243,7 @@ Pcm impulse(double seconds, double preDelay, double brightness, double rate, Ran
 }
 
 Pcm renderLoop(const content::SoundDef& sound, RenderAsk ask, const SampleLookup& samples) {
-    constexpr double FADE_S = 0.12;
+    constexpr double FADE_S = LOOP_SEAM_S;
     double end = 0;
     for (const SoundLayer& l : sound.layers) end = std::max(end, l.at + l.ms);
     // The loop is the layers' own length; the extra tail is folded back over its head.

@@ -38,7 +38,7 @@ struct RenderAsk {
     double pitch = 1;      // P: the playback-rate factor, the key ratio included
     double keyRatio = 1;   // K: what the key transposition contributed to `pitch`
     int variant = 0;
-    bool loop = false;     // samples loop instead of fading (loop buffers)
+    bool loop = false;     // samples loop instead of fading, and run on over the loop's seam (loop buffers)
     double rate = 48000;
     double seconds = -1;   // the buffer's length; below 0 the sound's length without tail
     std::uint32_t seed = 1;
@@ -56,6 +56,9 @@ void renderLayer(const content::SoundLayer& layer, double start, const RenderAsk
 
 // A reverb space's impulse: L seconds, pre-delay p, brightness b (stereo).
 Pcm impulse(double seconds, double preDelay, double brightness, double rate, Random& random);
+
+// How much a loop buffer renders past its end and folds back over its head.
+inline constexpr double LOOP_SEAM_S = 0.12;
 
 // A seamless loop of the sound: rendered with looping samples, its head cross-faded with its tail.
 Pcm renderLoop(const content::SoundDef& sound, RenderAsk ask, const SampleLookup& samples);

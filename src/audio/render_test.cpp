@@ -162,6 +162,23 @@ TEST(RenderLoop, EndsWhereItBeginsSoItLoopsWithoutAClick) {
     EXPECT_LT(std::fabs(ch.back() - ch.front()), 0.05);
 }
 
+TEST(RenderLoop, AHeldSampleRunsOnOverTheSeamWithNoDip) {
+    // A held sample shorter than its layer loops within it; across the wrap the loop must sound as it
+    // does in the middle, not fade in again from silence at its head.
+    auto c = soundsFrom("sound \"bed\" { sample file=\"hum\" volume=1 ms=500; }\n");
+    Pcm held;
+    held.rate = RATE;
+    held.channels.assign(1, std::vector<float>(std::size_t(0.1 * RATE), 0.5f));
+    RenderAsk ask;
+    ask.rate = RATE;
+    Pcm loop = renderLoop(*c.sounds.find("bed"), ask, [&](std::string_view) { return &held; });
+    const auto& ch = loop.channels[0];
+    ASSERT_EQ(ch.size(), std::size_t(0.5 * RATE));
+    for (std::size_t i : {std::size_t(0), std::size_t(100), std::size_t(0.06 * RATE), ch.size() / 2, ch.size() - 1}) {
+        EXPECT_NEAR(ch[i], 0.5, 0.01) << i;
+    }
+}
+
 TEST(Wav, WritesAndReadsBack) {
     Pcm p = tone(300, 0.1);
     p.channels.push_back(p.channels[0]);

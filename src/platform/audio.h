@@ -32,6 +32,18 @@ struct AudioGraph {
     AudioData room, hall;
 };
 
+// What the audio did so far, for the diagnostics and the page's tests.
+struct AudioFacts {
+    AudioState state = AudioState::None;
+    double rate = 0;
+    int buffers = 0;        // made from rendered audio or decoded
+    int voices = 0;         // started
+    int failures = 0;       // calls the browser refused (the game played on in silence)
+    double peak = 0;        // the output's loudest sample since listen(); 0 when not listening
+    int unlocks = 0;        // gestures that unlocked the audio
+    std::string problem;    // why there is no audio at all; empty when the context could be made
+};
+
 struct Voice {
     int buffer = -1;
     double when = 0;       // on the audio clock
@@ -77,12 +89,22 @@ public:
     virtual void fetch(const std::string& path, std::function<void(std::optional<std::string> bytes)> done) = 0;
     // Fetches a page file only so that the browser keeps it in its cache.
     virtual void warm(const std::string& path) = 0;
+    // Whether something else keeps the page's files at hand (the desktop host serves them from memory,
+    // an offline worker caches them), so that warming the browser's cache would gain nothing.
+    virtual bool filesKept() const = 0;
 
     virtual int play(const Voice& voice) = 0;
     // Fades the voice out from `when` (time constant `tau`) and stops it `tau * 3 + 0.05` s later.
     virtual void stop(int voice, double when, double tau) = 0;
     // setTargetAtTime on one of the graph's levels; `hold` freezes it at its current value first.
     virtual void aim(AudioParam param, double target, double when, double tau, bool hold = false) = 0;
+
+    virtual AudioFacts facts() const = 0;
+    // Starts measuring the output's loudest sample (for a few seconds), from 0.
+    virtual void listen() = 0;
+    // `gesture` runs on every pointer, mouse, touch, click or key event of the page: the browser lets a
+    // context start only from inside one. One listener at a time; natively tests run it by hand.
+    virtual void onGesture(std::function<void()> gesture) = 0;
 
     // The page's timers and clock (milliseconds), for sleep, loop ends and the render lane's cool-down.
     virtual int setTimer(double ms, std::function<void()> fire) = 0;

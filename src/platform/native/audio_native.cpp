@@ -32,6 +32,7 @@ void OfflineAudio::close() {
 
 int OfflineAudio::createBuffer(const AudioData& data) {
     int id = nextId_++;
+    ++nextBuffers_;
     buffers_[id] = data;
     return id;
 }
@@ -69,6 +70,17 @@ void OfflineAudio::fetch(const std::string& path, std::function<void(std::option
         if (f == files.end() || f->second.broken) return done(std::nullopt);
         done(f->second.bytes);
     });
+}
+
+AudioFacts OfflineAudio::facts() const {
+    AudioFacts f;
+    f.state = state_;
+    f.rate = rate;
+    f.buffers = nextBuffers_;
+    f.voices = int(played.size());
+    f.unlocks = unlocks;
+    if (!supportedFlag) f.problem = "no audio on this platform";
+    return f;
 }
 
 int OfflineAudio::play(const Voice& voice) {

@@ -58,12 +58,20 @@ public:
     void decode(const std::string& path, std::function<void(int buffer)> done) override;
     void fetch(const std::string& path, std::function<void(std::optional<std::string>)> done) override;
     void warm(const std::string& path) override { warmed.push_back(path); }
+    bool filesKept() const override { return keptFiles; }
+    bool keptFiles = true;
     int play(const Voice& voice) override;
     void stop(int voice, double when, double tau) override;
     void aim(AudioParam param, double target, double when, double tau, bool hold) override;
     int setTimer(double ms, std::function<void()> fire) override;
     void clearTimer(int timer) override;
     double pageMs() const override { return pageMs_; }
+    AudioFacts facts() const override;
+    void listen() override { listening = true; }
+    void onGesture(std::function<void()> gesture) override { this->gesture = std::move(gesture); }
+
+    bool listening = false;
+    std::function<void()> gesture;  // what a tap would run
 
     const AudioData* buffer(int id) const;
     std::size_t liveBuffers() const { return buffers_.size(); }
@@ -77,6 +85,7 @@ private:
     AudioState state_ = AudioState::None;
     double audioS_ = 0, pageMs_ = 0;
     int nextId_ = 1;
+    int nextBuffers_ = 0;  // buffers made, released or not
     std::map<int, AudioData> buffers_;
     std::vector<Timer> timers_;
 };

@@ -9,12 +9,26 @@ mergeInto(LibraryManager.library, {
     buffers: {},
     voices: {},
     next: 1,
+    made: 0,       // buffers made
+    started: 0,    // voices started
+    refused: 0,    // calls the browser refused
+    unlocks: 0,    // gestures that unlocked the audio
+    problem: '',   // why no context could be made
+    peak: 0,
+    meter: null,
     make: function () {
       var Ctor = window.AudioContext || window.webkitAudioContext;
-      if (!Ctor) return null;
+      if (!Ctor) { sjAudio.problem = 'the browser has no Web Audio'; return null; }
+      // The boot loader makes the desktop host's context at once, so it is running by the first sound.
       var boot = window.scorvaneBootAudio;
-      if (boot && boot.state !== 'closed') { window.scorvaneBootAudio = null; return boot; }
-      return new Ctor({ latencyHint: 'interactive' });
+      window.scorvaneBootAudio = null;
+      if (boot && boot.state !== 'closed') return boot;
+      try {
+        return new Ctor({ latencyHint: 'interactive' });
+      } catch (e) {
+        sjAudio.problem = 'the audio context could not be made (' + ((e && e.message) || e) + ')';
+        return null;
+      }
     },
     floats: function (ptr, frames) {
       return new Float32Array(HEAPF32.buffer, ptr, frames).slice();
@@ -42,6 +56,10 @@ mergeInto(LibraryManager.library, {
       if (!sjAudio.ctx || sjAudio.ctx.state === 'closed') {
         sjAudio.ctx = sjAudio.make();
         sjAudio.graph = null;
+      } else if (window.scorvaneBootAudio) {
+        // The game already has its context: the boot loader's is not needed.
+        window.scorvaneBootAudio.close().catch(function () {});
+        window.scorvaneBootAudio = null;
       }
       return sjAudio.ctx ? 1 : 0;
     } catch (e) {
@@ -104,11 +122,13 @@ mergeInto(LibraryManager.library, {
   sj_audio_close__deps: ['$sjAudio'],
   sj_audio_close: function () {
     try { if (sjAudio.ctx) sjAudio.ctx.close().catch(function () {}); } catch (e) {}
+    if (sjAudio.meter) { clearInterval(sjAudio.meter); sjAudio.meter = null; }
     sjAudio.ctx = null; sjAudio.graph = null; sjAudio.buffers = {}; sjAudio.voices = {};
   },
   sj_audio_unlock__deps: ['$sjAudio'],
   sj_audio_unlock: function () {
     try {
+      sjAudio.unlocks++;
       if (navigator.audioSession) navigator.audioSession.type = 'playback';
       var ctx = sjAudio.ctx;
       if (!ctx) return;
@@ -127,8 +147,10 @@ mergeInto(LibraryManager.library, {
       for (var c = 0; c < channels; ++c) b.copyToChannel(sjAudio.floats(HEAPU32[(pointers >> 2) + c], frames), c);
       var id = sjAudio.next++;
       sjAudio.buffers[id] = b;
+      sjAudio.made++;
       return id;
     } catch (e) {
+      sjAudio.refused++;
       return -1;
     }
   },
@@ -162,10 +184,15 @@ mergeInto(LibraryManager.library, {
     }).then(function (buffer) {
       var id = sjAudio.next++;
       sjAudio.buffers[id] = buffer;
+      sjAudio.made++;
       Module['sjAudioDecoded'](pending, id);
     }, function () {
       Module['sjAudioDecoded'](pending, -1);
     });
+  },
+  sj_audio_files_kept: function () {
+    var host = window.scorvaneHost && typeof window.scorvaneHost.invoke === 'function';
+    return host || (typeof navigator !== 'undefined' && 'serviceWorker' in navigator) ? 1 : 0;
   },
   sj_audio_warm: function (path) { try { fetch(UTF8ToString(path)).catch(function () {}); } catch (e) {} },
   sj_audio_play__deps: ['$sjAudio'],
@@ -203,10 +230,12 @@ mergeInto(LibraryManager.library, {
       s.start(Math.max(when, ctx.currentTime), offset);
       if (duration >= 0 && !loop) s.stop(when + duration + 0.01);
       var id = sjAudio.next++;
+      sjAudio.started++;
       sjAudio.voices[id] = { source: s, level: level };
       s.onended = function () { delete sjAudio.voices[id]; try { head.disconnect(); } catch (e) {} };
       return id;
     } catch (e) {
+      sjAudio.refused++;
       return -1;
     }
   },
@@ -230,6 +259,49 @@ mergeInto(LibraryManager.library, {
       }
       p.setTargetAtTime(target, when, Math.max(0.001, tau));
     } catch (e) {}
+  },
+  sj_audio_facts__deps: ['$sjAudio'],
+  sj_audio_facts: function (out, problem, size) {
+    HEAPF64[(out >> 3) + 0] = sjAudio.made;
+    HEAPF64[(out >> 3) + 1] = sjAudio.started;
+    HEAPF64[(out >> 3) + 2] = sjAudio.refused;
+    HEAPF64[(out >> 3) + 3] = sjAudio.peak;
+    HEAPF64[(out >> 3) + 4] = sjAudio.unlocks;
+    stringToUTF8(sjAudio.problem, problem, size);
+  },
+  // The output's loudest sample, read off an analyser on the master every 10 ms for five seconds.
+  sj_audio_listen__deps: ['$sjAudio'],
+  sj_audio_listen: function () {
+    var ctx = sjAudio.ctx, g = sjAudio.graph;
+    sjAudio.peak = 0;
+    if (!ctx || !g) return;
+    try {
+      if (!g.analyser) {
+        g.analyser = ctx.createAnalyser();
+        g.analyser.fftSize = 2048;
+        g.master.connect(g.analyser);
+      }
+      if (sjAudio.meter) clearInterval(sjAudio.meter);
+      var frame = new Float32Array(g.analyser.fftSize), ticks = 0, analyser = g.analyser;
+      sjAudio.meter = setInterval(function () {
+        analyser.getFloatTimeDomainData(frame);
+        for (var i = 0; i < frame.length; ++i) { var a = Math.abs(frame[i]); if (a > sjAudio.peak) sjAudio.peak = a; }
+        if (++ticks >= 500) { clearInterval(sjAudio.meter); sjAudio.meter = null; }
+      }, 10);
+    } catch (e) {
+      sjAudio.refused++;
+    }
+  },
+  // Every pointer, mouse, touch, click or key event unlocks audio: the browser lets a context start only
+  // from inside one.
+  sj_audio_gestures__deps: ['$sjAudio'],
+  sj_audio_gestures: function () {
+    if (sjAudio.hearing || typeof document === 'undefined') return;
+    sjAudio.hearing = true;
+    var heard = function () { Module['sjAudioGesture'](); };
+    ['pointerdown', 'mousedown', 'touchstart', 'click', 'keydown'].forEach(function (type) {
+      document.addEventListener(type, heard, { capture: true, passive: true });
+    });
   },
   sj_audio_timer: function (ms, pending) {
     return setTimeout(function () { Module['sjAudioTimer'](pending); }, ms);

@@ -27,11 +27,15 @@ void sj_audio_release(int id);
 void sj_audio_fetch(const char* path, std::uintptr_t pending);
 void sj_audio_decode(const char* path, std::uintptr_t pending);
 void sj_audio_warm(const char* path);
+int sj_audio_files_kept();
 int sj_audio_play(int buffer, double when, double offset, double duration, double rate, double rateTo, double gain,
                   double fadeFrom, double lowpass, double pan, int bus, int space, double send, int loop);
 void sj_audio_stop(int voice, double when, double tau);
 void sj_audio_aim(int param, double target, double when, double tau, int hold);
 int sj_audio_timer(double ms, std::uintptr_t pending);
+void sj_audio_facts(double* out, char* problem, int size);
+void sj_audio_listen();
+void sj_audio_gestures();
 void sj_audio_clear_timer(int handle);
 }
 
@@ -43,6 +47,12 @@ using Fetched = std::function<void(std::optional<std::string>)>;
 using Decoded = std::function<void(int)>;
 using Fired = std::function<void()>;
 
+// What a gesture runs: the one audio that listens for them.
+std::function<void()>& gestureHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
 // Timers by the game's id, so that clearing one also drops its answer.
 std::map<int, std::pair<int, Fired*>>& timers() {
     static std::map<int, std::pair<int, Fired*>> all;
@@ -51,6 +61,7 @@ std::map<int, std::pair<int, Fired*>>& timers() {
 
 class WebAudio final : public Audio {
 public:
+    ~WebAudio() override { gestureHandler() = nullptr; }
     bool supported() const override { return sj_audio_supported() != 0; }
     bool open() override { return sj_audio_open() != 0; }
     double sampleRate() const override { return sj_audio_rate(); }
@@ -87,6 +98,7 @@ public:
         sj_audio_fetch(path.c_str(), reinterpret_cast<std::uintptr_t>(new Fetched(std::move(done))));
     }
     void warm(const std::string& path) override { sj_audio_warm(path.c_str()); }
+    bool filesKept() const override { return sj_audio_files_kept() != 0; }
     int play(const Voice& v) override {
         int space = v.space ? int(*v.space) : -1;
         return sj_audio_play(v.buffer, v.when, v.offset, v.duration, v.rate, v.rateTo.value_or(0), v.gain, v.fadeFrom,
@@ -111,7 +123,31 @@ public:
         timers().erase(it);
     }
     double pageMs() const override { return emscripten_get_now(); }
+    AudioFacts facts() const override {
+        AudioFacts f;
+        f.state = state();
+        f.rate = f.state == AudioState::None ? 0 : sampleRate();
+        double counts[5] = {};
+        char problem[256] = {};
+        sj_audio_facts(counts, problem, int(sizeof problem));
+        f.buffers = int(counts[0]);
+        f.voices = int(counts[1]);
+        f.failures = int(counts[2]);
+        f.peak = counts[3];
+        f.unlocks = int(counts[4]);
+        f.problem = problem;
+        return f;
+    }
+    void listen() override { sj_audio_listen(); }
+    void onGesture(std::function<void()> gesture) override {
+        gestureHandler() = std::move(gesture);
+        sj_audio_gestures();
+    }
 };
+
+void gestured() {
+    if (auto& handler = gestureHandler()) handler();
+}
 
 void fetched(std::uintptr_t pending, std::uintptr_t at, int length) {
     std::unique_ptr<Fetched> done(reinterpret_cast<Fetched*>(pending));
@@ -148,4 +184,5 @@ EMSCRIPTEN_BINDINGS(sj_audio_web) {
     emscripten::function("sjAudioFetched", &platform::fetched);
     emscripten::function("sjAudioDecoded", &platform::decoded);
     emscripten::function("sjAudioTimer", &platform::fired);
+    emscripten::function("sjAudioGesture", &platform::gestured);
 }

@@ -26,7 +26,8 @@ export function findChromium() {
 }
 
 // Starts a server for the page and a headless browser; returns them with a stop() that ends both.
-export async function openBrowser() {
+// `args` adds Chromium switches to the usual ones (a fake audio output, say).
+export async function openBrowser({ args = [] } = {}) {
   const { chromium } = require('playwright-core');
   const server = await serve(pageDir);
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -36,7 +37,7 @@ export async function openBrowser() {
     args: [
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--no-first-run', '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--ignore-gpu-blocklist',
+      '--ignore-gpu-blocklist', ...args,
     ],
   });
   return {

@@ -19,8 +19,9 @@ bool GamePage::quit() {
 void GamePage::openLink(const std::string& url) { platform::host::openLink(url); }
 
 void GamePage::diagnostics(std::function<void(std::vector<state::DiagnosticsRow>)> done) {
-    platform::host::diagnostics([done = std::move(done)](platform::host::DiagnosticsRows rows) {
-        std::vector<state::DiagnosticsRow> out;
+    std::string audio = audio_ ? audio_->status() : "unavailable: the sound engine did not start";
+    platform::host::diagnostics([done = std::move(done), audio](platform::host::DiagnosticsRows rows) {
+        std::vector<state::DiagnosticsRow> out{{"Audio", audio}};
         for (auto& [name, value] : rows) out.push_back({std::move(name), std::move(value)});
         done(std::move(out));
     });

@@ -11,12 +11,17 @@ namespace app {
 
 class GamePage final : public state::Page {
 public:
+    // `audio` (may be null) adds its status to the diagnostics.
+    explicit GamePage(const audio::Engine* audio = nullptr) : audio_(audio) {}
     std::int64_t now() const override;
     void after(double seconds, std::function<void()> then) override;
     bool inHost() const override;
     bool quit() override;
     void openLink(const std::string& url) override;
     void diagnostics(std::function<void(std::vector<state::DiagnosticsRow>)> done) override;
+
+private:
+    const audio::Engine* audio_;
 };
 
 // The controller's sounds, played by the engine; the last few asked for are kept for the page's calls.

@@ -8,6 +8,7 @@
 #include "src/app/app.h"
 #include "src/app/start_scenes.h"
 #include "src/platform/timer.h"
+#include "src/platform/visibility.h"
 
 namespace app {
 
@@ -33,6 +34,20 @@ void hearSettings(Game& g) {
         if (next.settings != previous.settings) g.audio->applyAudioSettings(audioSettings(*next.settings));
     });
     platform::after(0, [&g] { g.audio->startAudio(); });
+}
+
+// While the page is hidden the play clock is banked and stopped and the audio sleeps; leaving the page
+// banks the clock too.
+void watchVisibility(Game& g) {
+    platform::onVisibility([&g](bool hidden) {
+        g.audio->setAudioHidden(hidden);
+        if (hidden) g.controller->pageHidden();
+        else g.controller->pageShown();
+    });
+    platform::onLeave([&g] {
+        g.controller->pageLeft();
+        g.audio->closeAudio();
+    });
 }
 
 }  // namespace
@@ -69,9 +84,10 @@ bool start(platform::Surface& surface) {
         g.audio = audio::startFor(g.content);
         g.sounds = std::make_unique<GameSounds>(*g.audio);
         hearSettings(g);
-        g.page = std::make_unique<GamePage>();
+        g.page = std::make_unique<GamePage>(g.audio.get());
         g.controller = std::make_unique<state::Controller>(state::Controller::Parts{
             *g.content, *g.store, *g.view, *g.keeper, g.archive.get(), g.saves.get(), *g.sounds, *g.page});
+        watchVisibility(g);
         startScenes(g);
         surface.clear(STAGE_CLEAR);
         platform::announceStarted(GAME_VERSION);

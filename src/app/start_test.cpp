@@ -2,6 +2,7 @@
 
 #include "src/app/app.h"
 #include "src/platform/native/native.h"
+#include "src/platform/visibility.h"
 
 namespace app {
 namespace {
@@ -18,6 +19,25 @@ TEST(Start, ClearsTheStageAndAnnouncesTheVersion) {
     ASSERT_TRUE(game().content && game().store);
     EXPECT_EQ(game().content->symbols.size(), 25u);
     EXPECT_FALSE(game().store->get().active);
+}
+
+TEST(Start, HidingThePageStopsThePlayClockAndShowingItStartsItAgain) {
+    if (!game().controller) {
+        platform::native::HeadlessSurface surface({390, 844});
+        ASSERT_TRUE(start(surface));
+    }
+    game().controller->startRun(5);
+    ASSERT_TRUE(game().clock.running());
+    platform::testing::hide(true);
+    EXPECT_FALSE(game().clock.running());
+    platform::testing::hide(false);
+    EXPECT_TRUE(game().clock.running());
+    // The diagnostics begin with the audio's status.
+    std::vector<state::DiagnosticsRow> rows;
+    game().page->diagnostics([&](std::vector<state::DiagnosticsRow> r) { rows = std::move(r); });
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().name, "Audio");
+    EXPECT_FALSE(rows.front().value.empty());
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-// Calls for the renderer's browser tests and benchmark: "renderer-stats" (what the scheduler and the
-// art are doing), "renderer-scene" (the scene facts, as JSON), "renderer-test-scene" (a scene of
-// every kind of element), "renderer-load-later", "renderer-diagnostics" and "renderer-bench" (a
-// frame of sprites and text drawn a number of times; the CPU milliseconds per frame).
+// Calls for the renderer's browser tests and benchmark, which draw over whatever the player sees:
+// "renderer-scene" (the scene facts, as JSON), "renderer-test-scene" (a scene of every kind of
+// element), "renderer-later-sprite" (a picture of the later pages) and "renderer-bench" (a frame of
+// sprites and text drawn a number of times; the CPU milliseconds per frame).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
-#include <emscripten.h>
 #include <nlohmann/json.hpp>
 
 #include "src/gfx/gfx.h"
@@ -16,19 +16,6 @@
 namespace {
 
 using nlohmann::json;
-namespace view = sj::view;
-
-json stats() {
-    view::Renderer* r = view::renderer();
-    if (!r) return {{"started", false}};
-    json pages = json::array();
-    for (int p : r->art()->residentPages()) pages.push_back(p);
-    const auto& s = r->backend().stats();
-    return {{"started", true},   {"frames", r->framesDrawn()}, {"state", std::string(view::drawStateName(r->state()))},
-            {"loading", r->artLoading()}, {"resident", pages},   {"quads", s.quads},
-            {"batches", s.batches}, {"gameTime", r->clock().gameTime()}, {"renderer", r->gpu().name()},
-            {"resolution", r->resolution()}};
-}
 
 gfx::Node& freshRoot(const char* label) {
     gfx::Node& ui = view::renderer()->stage().layer(gfx::Layer::ui);
@@ -198,7 +185,6 @@ void benchStep() {
 }
 
 const bool registered = [] {
-    platform::exposeToPage("renderer-stats", [](const std::string&) { return stats().dump(); });
     platform::exposeToPage("renderer-scene", [](const std::string& arg) {
         if (!view::renderer()) return std::string("error: no renderer");
         json j = json::parse(arg, nullptr, false);
@@ -224,11 +210,6 @@ const bool registered = [] {
         view::renderer()->input();
         return std::string(s.picture().loaded() ? "loaded" : "waiting");
     });
-    platform::exposeToPage("renderer-load-later", [](const std::string&) {
-        view::loadLaterArt();
-        return std::string("ok");
-    });
-    platform::exposeToPage("renderer-diagnostics", [](const std::string&) { return json(view::graphicsDiagnostics()).dump(); });
     platform::exposeToPage("renderer-bench", [](const std::string& arg) {
         if (!view::renderer()) return std::string("error: no renderer");
         json j = json::parse(arg, nullptr, false);
@@ -237,12 +218,13 @@ const bool registered = [] {
         buildBench(std::clamp(j.value("sprites", 2000), 0, 20000), std::clamp(j.value("texts", 100), 0, 2000), j.value("grouped", false));
         view::Renderer& r = *view::renderer();
         r.drawNow();  // the first frame draws the words into their textures
+        using Clock = std::chrono::steady_clock;
         std::vector<double> ms;
         for (int i = 0; i < frames; ++i) {
-            double start = emscripten_get_now();
+            auto start = Clock::now();
             benchStep();
             r.drawNow();
-            ms.push_back(emscripten_get_now() - start);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::sort(ms.begin(), ms.end());
         json out{{"frames", frames}, {"medianMs", ms[ms.size() / 2]}, {"p90Ms", ms[ms.size() * 9 / 10]},

@@ -45,6 +45,14 @@ function(sj_check_need who target)
     message(FATAL_ERROR "${who}: needs ${target}, which this tree does not build; ${hint}")
 endfunction()
 
+# sj_test_code(TARGET): code that only tests run (test units, test fixtures) is optimised lightly: the
+# game's code it calls keeps its own optimisation, and these units compile a quarter faster.
+function(sj_test_code name)
+    if(NOT SJ_WEB)
+        target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+    endif()
+endfunction()
+
 # sj_library(NAME SOURCES ... [DEPS ...]): one folder's library; its public header sits in the folder
 # and is included as "<folder>/<header>.h" from the top of the tree.
 function(sj_library name)
@@ -64,6 +72,7 @@ function(sj_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main sj_warnings)
     target_compile_definitions(${name} PRIVATE SJ_TOP="${SJ_TOP}")
     sj_precompile(${name} <gmock/gmock.h> <gtest/gtest.h>)
+    sj_test_code(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -62,16 +62,17 @@ function(sj_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE sj_warnings)
 endfunction()
 
-# sj_test(NAME SOURCES ... [DEPS ...]): a GoogleTest executable, native only, each test known to ctest.
+# sj_test(NAME SOURCES ... [DEPS ...] [PRECOMPILE header ...]): a GoogleTest executable, native only,
+# each test known to ctest. PRECOMPILE adds heavy headers most of its units include (the JSON library).
 function(sj_test name)
     if(SJ_WEB)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main sj_warnings)
     target_compile_definitions(${name} PRIVATE SJ_TOP="${SJ_TOP}")
-    sj_precompile(${name} <gmock/gmock.h> <gtest/gtest.h>)
+    sj_precompile(${name} <gmock/gmock.h> <gtest/gtest.h> ${ARG_PRECOMPILE})
     sj_test_code(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -1,4 +1,4 @@
-// sj-art: the art build. Usage: sj-art --top <source tree> --out <build/art> [--jobs N] [--no-sheets]
+// sj-art: the art build. Usage: sj-art --top <source tree> --out <build/native/art> [--jobs N] [--no-sheets]
 #include <iostream>
 #include <string>
 

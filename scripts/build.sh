@@ -48,6 +48,8 @@ configure() {
     fi
     local log="$tree.configure.log"
     mkdir -p "$(dirname "$log")"
+    # A configure step that fails leaves its arguments in the cache: the next run configures again.
+    rm -f "$stamp"
     if ! "$@" >"$log" 2>&1; then
         cat "$log" >&2
         echo "build: configuring $tree failed (the log above is in $log)" >&2

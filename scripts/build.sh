@@ -58,9 +58,12 @@ configure() {
     printf '%s\n' "$wanted" >"$stamp"
 }
 
+# SJ_ART_CACHE: where the art build keeps what it drew (default build/native/art/cache); CI may keep one
+# between clean builds.
 configure_native() {
     configure build/native cmake -S . -B build/native "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DSJ_ART_RES="$art_res" -DSJ_WEB_PAGE_DIR="$top/build/web/page" -DSJ_WEB_TEST_PAGE_DIR="$top/build/web/test-page"
+        -DSJ_ART_RES="$art_res" -DSJ_WEB_PAGE_DIR="$top/build/web/page" -DSJ_WEB_TEST_PAGE_DIR="$top/build/web/test-page" \
+        -DSJ_ART_CACHE="${SJ_ART_CACHE:-$top/build/native/art/cache}"
 }
 
 configure_web() {

@@ -89,8 +89,16 @@ build_native() {
     cmake --build build/native -j "$jobs"
 }
 
+# timed NAME COMMAND...: runs a step and says how long it took.
+timed() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    echo "build: $name took $((SECONDS - start)) s on $jobs jobs"
+}
+
 case "$which" in
-    web) build_page_inputs; build_web ;;
-    native) build_native ;;
-    all) build_page_inputs; build_web; build_native ;;
+    web) timed "the art (page-inputs)" build_page_inputs; timed "the web tree" build_web ;;
+    native) timed "the native tree" build_native ;;
+    all) timed "the art (page-inputs)" build_page_inputs; timed "the web tree" build_web; timed "the rest of the native tree" build_native ;;
 esac

@@ -21,7 +21,7 @@ function(sj_precompile name)
     endif()
     target_precompile_headers(${name} PRIVATE ${SJ_PCH_STD} ${ARGN})
     # Precompiled, g++ 12 no longer treats the standard headers as system headers when it reports, and
-    # its -Warray-bounds misfires in std::string's inlined copies (GCC bug 105651).
+    # its -Warray-bounds misfires in std::string's inlined copies (a known false positive of g++ 12).
     target_compile_options(${name} PRIVATE -Wno-array-bounds)
 endfunction()
 

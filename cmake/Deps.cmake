@@ -1,6 +1,8 @@
-# Third-party libraries. Natively they come from Debian's packages; for the page the header-only ones
-# are taken from the same installed headers (copied into the build tree, so Emscripten never sees the
-# rest of /usr/include), and the flexbox engine is compiled from its pinned sources by both toolchains.
+# Third-party libraries. Natively they come from Debian's packages; for the page they are taken from
+# the same installed headers (copied into the build tree, so Emscripten never sees the rest of
+# /usr/include), fmt's compiled part built once from them, and the flexbox engine is compiled from its
+# pinned sources by both toolchains. fmt is never header-only: that would compile its implementation
+# into every unit that formats.
 
 set(SJ_YOGA_DIR "${SJ_TOP}/.deps/yoga-0.72.17" CACHE PATH "The ReactCommon/yoga folder of react-native 0.72.17")
 if(NOT EXISTS "${SJ_YOGA_DIR}/yoga/Yoga.h")
@@ -21,9 +23,9 @@ if(SJ_WEB)
         endif()
         file(COPY "/usr/include/${dir}" DESTINATION "${SJ_WEB_INCLUDE}")
     endforeach()
-    add_library(sj_fmt INTERFACE)
-    target_include_directories(sj_fmt SYSTEM INTERFACE "${SJ_WEB_INCLUDE}")
-    target_compile_definitions(sj_fmt INTERFACE FMT_HEADER_ONLY=1)
+    add_library(sj_fmt STATIC "${CMAKE_CURRENT_LIST_DIR}/fmt_impl.cpp")
+    target_include_directories(sj_fmt SYSTEM PUBLIC "${SJ_WEB_INCLUDE}")
+    target_compile_options(sj_fmt PRIVATE -w)
     add_library(sj_json INTERFACE)
     target_include_directories(sj_json SYSTEM INTERFACE "${SJ_WEB_INCLUDE}")
 else()
@@ -33,7 +35,7 @@ else()
     find_package(benchmark REQUIRED)
     include(GoogleTest)
     add_library(sj_fmt INTERFACE)
-    target_link_libraries(sj_fmt INTERFACE fmt::fmt-header-only)
+    target_link_libraries(sj_fmt INTERFACE fmt::fmt)
     add_library(sj_json INTERFACE)
     target_link_libraries(sj_json INTERFACE nlohmann_json::nlohmann_json)
 endif()

@@ -23,19 +23,37 @@ const TYPES = {
   '.ktx': 'image/ktx',
 };
 
-// Serves `root` until the returned server is closed. Paths never leave the root; a missing file is 404.
-export function serve(root, port = 0) {
+// The file `path` names inside `top`, or null when the path would leave it.
+function inside(top, path) {
+  const file = normalize(join(top, path));
+  return file === top || file.startsWith(top + sep) ? file : null;
+}
+
+async function isFile(file) {
+  try {
+    return (await stat(file)).isFile();
+  } catch {
+    return false;
+  }
+}
+
+// Serves `root` until the returned server is closed. A file of `over` (the browser tests' build of the
+// module) wins over the root's file of the same path. Paths never leave the root; a missing file is 404.
+export function serve(root, port = 0, { over } = {}) {
   const top = resolve(root);
+  const overTop = over ? resolve(over) : null;
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url, 'http://127.0.0.1');
       let path = decodeURIComponent(url.pathname);
       if (path.endsWith('/')) path += 'index.html';
-      const file = normalize(join(top, path));
-      if (file !== top && !file.startsWith(top + sep)) {
+      let file = inside(top, path);
+      if (!file) {
         res.writeHead(403).end('forbidden');
         return;
       }
+      const overFile = overTop && inside(overTop, path);
+      if (overFile && await isFile(overFile)) file = overFile;
       const info = await stat(file);
       if (!info.isFile()) throw new Error('not a file');
       const body = await readFile(file);

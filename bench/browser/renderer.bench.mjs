@@ -1,7 +1,8 @@
 // The renderer's frame in Chromium: 2,000 moving sprites and 100 text nodes, drawn 300 times; prints
 // the CPU milliseconds per frame (median and 90th percentile) for WebGL 2 and the Canvas 2D stand-in,
 // with the sprites' pictures interleaved across pages (a batch each) and grouped by page.
-// Run: SJ_PAGE_DIR=build/web/page NODE_PATH=node_modules node bench/browser/renderer.bench.mjs
+// It draws with the test build of the page (build/web/test-page/game.js over build/web/page).
+// Run: NODE_PATH=node_modules node bench/browser/renderer.bench.mjs
 import { openBrowser, openGame, waitForBoot } from '../../tests/browser/lib/browser.mjs';
 
 const session = await openBrowser();

@@ -1,6 +1,6 @@
-// The custom elements' registry, and those the engine brings: `mark` (a named place), `meter` (a bar
-// from `base` to `value`), `shrine` (the church's picture) and `map-marker` (the rider's spot and route
-// arrow). The screens register the ones that read game content (`radar`, `flame`).
+// The custom elements' registry, and those the engine brings: `mark` (a named place) and `meter` (a bar
+// from `base` to `value`). The screens register the game's own (`radar`, `flame`, `shrine`,
+// `map-marker`).
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -90,68 +90,10 @@ std::unique_ptr<Element> makeMeter(ElementInput& in, Element*) {
     return std::make_unique<Element>();
 }
 
-double numberOf(const Value& props, std::string_view name) {
-    const Value* v = props.find(name);
-    if (!v) return 0;
-    double n = v->isText() ? std::atof(v->text().c_str()) : v->number();
-    return std::isnan(n) ? 0 : n;
-}
-
-std::optional<gfx::PictureHandle> pictureOf(const ElementInput& in, std::string_view name) {
-    return in.options.texture ? in.options.texture(name) : std::nullopt;
-}
-
-// The church's shrine, fitted and centred in the box.
-std::unique_ptr<Element> makeShrine(ElementInput& in, Element*) {
-    auto picture = pictureOf(in, "ui-shrine");
-    if (!picture || picture->size().width <= 0 || picture->size().height <= 0) return std::make_unique<Element>();
-    auto& sprite = in.el.add<gfx::Sprite>(*picture);
-    sprite.setLabel("shrine");
-    sprite.setAnchor({0.5f, 0.5f});
-    sprite.setPosition(in.size.width / 2, in.size.height / 2);
-    sprite.setScale(std::min(in.size.width / picture->size().width, in.size.height / picture->size().height));
-    return std::make_unique<Element>();
-}
-
-// The rider's spot on the map (a 48 px mark named `rider` centred on x, y) and, with `arrow`, the
-// route arrow pointing from where the rider came.
-constexpr float RIDER_PX = 48;
-
-class RiderElement final : public Element {
-public:
-    explicit RiderElement(gfx::Node& spot) : spot_(&spot) {}
-    ~RiderElement() override { clearMark("rider", spot_); }
-
-private:
-    const gfx::Node* spot_;
-};
-
-std::unique_ptr<Element> makeMapMarker(ElementInput& in, Element*) {
-    float x = static_cast<float>(numberOf(in.props, "x")), y = static_cast<float>(numberOf(in.props, "y"));
-    auto& spot = in.el.add<gfx::Node>();
-    spot.setLabel("rider");
-    spot.setPosition(x - RIDER_PX / 2, y - RIDER_PX / 2);
-    setMark("rider", spot, {RIDER_PX, RIDER_PX});
-    const Value* arrow = in.props.find("arrow");
-    if (arrow && arrow->truthy()) {
-        if (auto picture = pictureOf(in, "ui-map-route-arrow")) {
-            float fx = static_cast<float>(numberOf(in.props, "fromX")), fy = static_cast<float>(numberOf(in.props, "fromY"));
-            auto& sprite = in.el.add<gfx::Sprite>(*picture);
-            sprite.setLabel("route-arrow");
-            sprite.setAnchor({0.5f, 0.5f});
-            sprite.setPosition((fx + x) / 2, (fy + y) / 2);
-            sprite.setRotation(std::atan2(y - fy, x - fx));
-        }
-    }
-    return std::make_unique<RiderElement>(spot);
-}
-
 std::map<std::string, ElementFactory, std::less<>>& factories() {
     static std::map<std::string, ElementFactory, std::less<>> table = {
         {"mark", makeMark},
         {"meter", makeMeter},
-        {"shrine", makeShrine},
-        {"map-marker", makeMapMarker},
     };
     return table;
 }

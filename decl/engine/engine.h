@@ -83,8 +83,8 @@ public:
 using ElementFactory = std::function<std::unique_ptr<Element>(ElementInput& input, Element* previous)>;
 
 // Registers a custom element type for every engine created afterwards. The engine itself registers
-// `mark` (a named place on the screens), `meter` (a bar from `base` to `value`), `shrine` and
-// `map-marker`; the screens register `radar` and `flame`, which read the game's content.
+// `mark` (a named place on the screens) and `meter` (a bar from `base` to `value`); the screens
+// register the game's own (`radar`, `flame`, `shrine`, `map-marker`).
 void defineElement(std::string type, ElementFactory factory);
 bool isElementType(std::string_view type);
 std::vector<std::string> elementTypes();

@@ -202,18 +202,3 @@ TEST(Paint, FiguresUseABitmapFaceWhenOneIsThere) {
 
 }  // namespace
 }  // namespace engine
-
-namespace engine {
-namespace {
-
-TEST(Paint, TheMapMarkerNamesTheRidersSpot) {
-    testing::Screen s(R"~(prefab "p" { panel class="root" { map-marker class="m" x=(bind)"x" y=100 fromX=0 fromY=100 arrow=#true } })~",
-                      ".root { padding: 10px; } .m { width: 300px; height: 300px; }");
-    s.show(use("p", record({{"x", 200}})));
-    EXPECT_EQ(findMark("rider"), (MarkBox{186, 86, 48, 48}));
-    s.ui->render(nullptr);
-    EXPECT_EQ(findMark("rider"), std::nullopt);
-}
-
-}  // namespace
-}  // namespace engine

@@ -11,13 +11,14 @@
 #include "src/state/controller.h"
 #include "src/state/state.h"
 #include "src/state/view_store.h"
+#include "sj/build_facts.h"
 
 namespace app {
 
-inline constexpr const char* GAME_VERSION = "1.0.2";
-
-// The colour the game's canvas shows before any scene draws: the lamp-lit brown of the saloon floor.
-inline constexpr platform::Rgb STAGE_CLEAR = 0x6b3a22;
+// Both are set where the build is configured (the version in package.json).
+inline constexpr const char* GAME_VERSION = build::GAME_VERSION;
+// The colour the game's canvas shows before any scene draws.
+inline constexpr platform::Rgb STAGE_CLEAR = build::STAGE_CLEAR;
 
 // What the game holds for the life of the page, made by start(): the content tables (the very ones the
 // rules play with), the page's storage and the stores over it.

@@ -19,7 +19,7 @@ public:
         return {static_cast<int>(page.width), static_cast<int>(page.height)};
     }
     void clear(platform::Rgb colour) override {
-        if (auto* r = sj::view::renderer()) {
+        if (auto* r = view::renderer()) {
             r->setClear(colour);
             r->drawNow();
         }
@@ -34,7 +34,7 @@ private:
 int main() {
     try {
         auto page = platform::pageFacts();
-        sj::view::Renderer& r = sj::view::startRenderer(page.width, page.height, {});
+        view::Renderer& r = view::startRenderer(page.width, page.height, {});
         r.setClear(app::STAGE_CLEAR);
         r.drawNow();
     } catch (const std::exception& e) {

@@ -11,7 +11,7 @@ namespace app {
 namespace {
 
 struct Scenes {
-    std::unique_ptr<sj::view::SceneDirector> director;
+    std::unique_ptr<view::SceneDirector> director;
     std::size_t gameWatch = 0, viewWatch = 0;
     int losses = 0;
 };
@@ -27,14 +27,14 @@ std::string storeScene(const Game& g) {
 
 }  // namespace
 
-sj::view::SceneDirector* sceneDirector() { return scenes().director.get(); }
+view::SceneDirector* sceneDirector() { return scenes().director.get(); }
 
 void startScenes(Game& g) {
     // The sheet is read and checked first: a bad one stops the start, renderer or not.
-    const sj::view::SceneChangeSheet& sheet = sj::view::SceneChangeSheet::shipped();
-    sj::view::Renderer* r = sj::view::renderer();
+    const view::SceneChangeSheet& sheet = view::SceneChangeSheet::shipped();
+    view::Renderer* r = view::renderer();
     if (!r || scenes().director) return;
-    sj::view::SceneDirectorParts parts{*r, sheet, nullptr, {}, {}, {}};
+    view::SceneDirectorParts parts{*r, sheet, nullptr, {}, {}, {}};
     parts.changing = [&g](bool underWay) { g.controller->sceneChanging(underWay); };
     parts.prepare = [&g, r](const std::string& scene, std::function<void(bool)> done) {
         r->loadSceneArt(scene, r->wide(), false, [&g, r, done](bool ok, const std::string&) {
@@ -51,7 +51,7 @@ void startScenes(Game& g) {
         return gfx::Rect{box->x, box->y, box->w, box->h};
     };
     Scenes& s = scenes();
-    s.director = std::make_unique<sj::view::SceneDirector>(std::move(parts), storeScene(g));
+    s.director = std::make_unique<view::SceneDirector>(std::move(parts), storeScene(g));
     s.losses = r->contextLosses();
     auto follow = [&g, r] {
         Scenes& s = scenes();

@@ -4,7 +4,7 @@
 
 #include "src/app/app.h"
 
-namespace sj::view {
+namespace view {
 class SceneDirector;
 }
 
@@ -14,6 +14,6 @@ namespace app {
 // (native tests).
 void startScenes(Game& g);
 // The scene changer once started, else null.
-sj::view::SceneDirector* sceneDirector();
+view::SceneDirector* sceneDirector();
 
 }  // namespace app

@@ -13,7 +13,7 @@ TEST(Start, ClearsTheStageAndAnnouncesTheVersion) {
 
     ASSERT_TRUE(start(surface));
     EXPECT_EQ(surface.lastClear(), STAGE_CLEAR);
-    EXPECT_EQ(platform::native::pageLog().started, "1.0.2");
+    EXPECT_EQ(platform::native::pageLog().started, GAME_VERSION);
     EXPECT_TRUE(platform::native::pageLog().failures.empty());
     // The content is read and the stores hold the stored (here: fresh) game.
     ASSERT_TRUE(game().content && game().store);

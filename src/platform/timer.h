@@ -9,6 +9,8 @@
 namespace platform {
 
 std::int64_t wallClockMs();
+// A steady clock in ms with sub-millisecond steps, for measuring (never for the game's state).
+double steadyMs();
 
 // Runs `then` once, `seconds` from now.
 void after(double seconds, std::function<void()> then);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "decl/css/css.h"
@@ -218,6 +220,59 @@ std::unique_ptr<engine::Element> makeFlame(engine::ElementInput& in, engine::Ele
     return std::make_unique<Flame>(body, number, in.size, from, ratio, in.reducedMotion);
 }
 
+// ---- shrine ----
+
+std::optional<gfx::PictureHandle> pictureOf(const engine::ElementInput& in, std::string_view name) {
+    return in.options.texture ? in.options.texture(name) : std::nullopt;
+}
+
+// The church's shrine, fitted and centred in the box.
+std::unique_ptr<engine::Element> makeShrine(engine::ElementInput& in, engine::Element*) {
+    auto picture = pictureOf(in, "ui-shrine");
+    if (!picture || picture->size().width <= 0 || picture->size().height <= 0) return std::make_unique<engine::Element>();
+    auto& sprite = in.el.add<gfx::Sprite>(*picture);
+    sprite.setLabel("shrine");
+    sprite.setAnchor({0.5f, 0.5f});
+    sprite.setPosition(in.size.width / 2, in.size.height / 2);
+    sprite.setScale(std::min(in.size.width / picture->size().width, in.size.height / picture->size().height));
+    return std::make_unique<engine::Element>();
+}
+
+// ---- map marker ----
+
+// The rider's spot on the map (a 48 px mark named `rider` centred on x, y) and, with `arrow`, the
+// route arrow pointing from where the rider came.
+constexpr float RIDER_PX = 48;
+
+class RiderElement final : public engine::Element {
+public:
+    explicit RiderElement(gfx::Node& spot) : spot_(&spot) {}
+    ~RiderElement() override { engine::clearMark("rider", spot_); }
+
+private:
+    const gfx::Node* spot_;
+};
+
+std::unique_ptr<engine::Element> makeMapMarker(engine::ElementInput& in, engine::Element*) {
+    float x = static_cast<float>(numberProp(in.props, "x")), y = static_cast<float>(numberProp(in.props, "y"));
+    auto& spot = in.el.add<gfx::Node>();
+    spot.setLabel("rider");
+    spot.setPosition(x - RIDER_PX / 2, y - RIDER_PX / 2);
+    engine::setMark("rider", spot, {RIDER_PX, RIDER_PX});
+    const engine::Value* arrow = in.props.find("arrow");
+    if (arrow && arrow->truthy()) {
+        if (auto picture = pictureOf(in, "ui-map-route-arrow")) {
+            float fx = static_cast<float>(numberProp(in.props, "fromX")), fy = static_cast<float>(numberProp(in.props, "fromY"));
+            auto& sprite = in.el.add<gfx::Sprite>(*picture);
+            sprite.setLabel("route-arrow");
+            sprite.setAnchor({0.5f, 0.5f});
+            sprite.setPosition((fx + x) / 2, (fy + y) / 2);
+            sprite.setRotation(std::atan2(y - fy, x - fx));
+        }
+    }
+    return std::make_unique<RiderElement>(spot);
+}
+
 }  // namespace
 
 std::optional<std::array<double, 5>> radarRatings(const content::Content& content, std::string_view bonus) {
@@ -236,11 +291,13 @@ std::optional<std::array<double, 5>> radarRatings(const content::Content& conten
     return out;
 }
 
-void defineContentElements(const content::Content& content) {
+void defineGameElements(const content::Content& content) {
     engine::defineElement("radar", [&content](engine::ElementInput& in, engine::Element* previous) {
         return makeRadar(content, in, previous);
     });
     engine::defineElement("flame", makeFlame);
+    engine::defineElement("shrine", makeShrine);
+    engine::defineElement("map-marker", makeMapMarker);
 }
 
 }  // namespace screens

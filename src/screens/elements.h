@@ -1,5 +1,6 @@
-// The custom elements of the screens that read the game's content: `radar` (a bonus round's measured
-// profile beside every other round's) and `flame` (the heat level).
+// The game's own custom elements: `radar` (a bonus round's measured profile beside every other
+// round's), `flame` (the heat level), `shrine` (the church's picture) and `map-marker` (the rider's
+// spot and route arrow).
 #pragma once
 
 #include <array>
@@ -16,8 +17,8 @@ inline constexpr std::array<std::string_view, 5> RADAR_AXES = {"volatility", "at
 // rounds (0 when no round has any); nothing for a bonus the metrics do not know.
 std::optional<std::array<double, 5>> radarRatings(const content::Content& content, std::string_view bonus);
 
-// Registers `radar` and `flame` with the screen engine; the radar reads `content`'s bonus metrics,
-// which must outlive every screen.
-void defineContentElements(const content::Content& content);
+// Registers them with the screen engine; the radar reads `content`'s bonus metrics, which must
+// outlive every screen.
+void defineGameElements(const content::Content& content);
 
 }  // namespace screens

@@ -61,7 +61,7 @@ struct Screen : engine::testing::Screen {
 
 TEST(Radar, GrowsFromTheLastShapeShownAndMarksUnknownRounds) {
     static content::Content c = twoRounds();
-    defineContentElements(c);
+    defineGameElements(c);
     Screen s;
     s.showWith("stampede", 0);
     EXPECT_NE(s.lineOf("radar-grid"), "");
@@ -91,7 +91,7 @@ TEST(Radar, GrowsFromTheLastShapeShownAndMarksUnknownRounds) {
 
 TEST(Flame, GrowsWithTheLevelAndFlickersUnlessMotionIsReduced) {
     static content::Content c = twoRounds();
-    defineContentElements(c);
+    defineGameElements(c);
     Screen s;
     s.showWith("stampede", 0);
     EXPECT_EQ(s.lineOf("flame"), "") << "no heat, no flame";
@@ -120,6 +120,17 @@ TEST(Flame, GrowsWithTheLevelAndFlickersUnlessMotionIsReduced) {
     s.frame(0.1);
     EXPECT_EQ(s.sizeOf("flame"), low) << "still, with reduced motion";
     EXPECT_FALSE(s.ui->busy());
+}
+
+TEST(MapMarker, NamesTheRidersSpotUntilItGoes) {
+    static content::Content c = twoRounds();
+    defineGameElements(c);
+    engine::testing::Screen s(R"~(prefab "p" { panel class="root" { map-marker class="m" x=(bind)"x" y=100 fromX=0 fromY=100 arrow=#true } })~",
+                              ".root { padding: 10px; } .m { width: 300px; height: 300px; }");
+    s.show(use("p", record({{"x", 200}})));
+    EXPECT_EQ(engine::findMark("rider"), (engine::MarkBox{186, 86, 48, 48}));
+    s.ui->render(nullptr);
+    EXPECT_EQ(engine::findMark("rider"), std::nullopt);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace sj::view {
+namespace view {
 
 namespace {
 // A later page looks again this often for the player to be idle.
@@ -216,4 +216,4 @@ void ArtLoader::contextRestored(std::function<void()> onNowIn) {
     pump();
 }
 
-}  // namespace sj::view
+}  // namespace view

@@ -13,7 +13,7 @@
 #include "src/platform/gl.h"
 #include "src/view/art_atlas.h"
 
-namespace sj::view {
+namespace view {
 
 class ArtLoader {
 public:
@@ -74,4 +74,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace sj::view
+}  // namespace view

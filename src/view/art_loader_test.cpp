@@ -8,7 +8,7 @@
 #include "src/view/pictures.h"
 #include "src/view/test_gpu.h"
 
-namespace sj::view {
+namespace view {
 namespace {
 
 using testing::TestGpu;
@@ -245,4 +245,4 @@ TEST(AstcHeader, OnlyAWellFormedPageOfTheRightSizePasses) {
 }
 
 }  // namespace
-}  // namespace sj::view
+}  // namespace view

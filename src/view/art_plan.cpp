@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace sj::view {
+namespace view {
 
 bool isWide(float width, float height) { return height > 0 && width * 844 > height * 390; }
 
@@ -60,4 +60,4 @@ std::string artSetRow(const AtlasSet* set, bool astc) {
     return fmt::format("{:g}x, {} pages{}", set->pages.front().res, set->pages.size(), astc ? ", ASTC" : "");
 }
 
-}  // namespace sj::view
+}  // namespace view

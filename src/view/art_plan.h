@@ -8,7 +8,7 @@
 
 #include "src/view/art_atlas.h"
 
-namespace sj::view {
+namespace view {
 
 // Wide: the game's area is wider than the design's 390 x 844.
 bool isWide(float width, float height);
@@ -34,4 +34,4 @@ std::vector<std::string> artPageUrls(const AtlasSet& set, bool astc);
 // The "Art set" row of the diagnostics: "<first page's res>x, <pages> pages" (+ ", ASTC"), or "none".
 std::string artSetRow(const AtlasSet* set, bool astc);
 
-}  // namespace sj::view
+}  // namespace view

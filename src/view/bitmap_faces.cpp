@@ -6,7 +6,7 @@
 
 #include "src/view/gpu_backend.h"
 
-namespace sj::view {
+namespace view {
 
 namespace {
 
@@ -134,4 +134,4 @@ void BitmapFaces::redrawAll() {
     for (auto& [key, face] : faces_) draw(*face);
 }
 
-}  // namespace sj::view
+}  // namespace view

@@ -14,7 +14,7 @@
 #include "src/platform/storage.h"
 #include "src/platform/text.h"
 
-namespace sj::view {
+namespace view {
 
 inline constexpr std::size_t REMEMBERED_FACES = 48;
 inline constexpr const char* FACES_KEY = "bitmap-faces";
@@ -45,4 +45,4 @@ private:
 // The letters every face holds: printable ASCII and the game's few signs.
 std::u32string faceLetters();
 
-}  // namespace sj::view
+}  // namespace view

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace sj::view {
+namespace view {
 
 std::function<void()> FrameClock::onFrame(Callback callback) {
     int id = nextId_++;
@@ -83,4 +83,4 @@ float rendererResolution(float devicePixelRatio, bool coarsePointer, float maxPi
     return std::min({maxPixelRatio, coarsePointer ? 1.5f : 2.0f, device});
 }
 
-}  // namespace sj::view
+}  // namespace view

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sj::view {
+namespace view {
 
 // A stall never makes animations jump: a frame advances the clock by at most this.
 inline constexpr double MAX_STEP_S = 0.05;
@@ -97,4 +97,4 @@ private:
 // device's ratio or 1 when it reports none).
 float rendererResolution(float devicePixelRatio, bool coarsePointer, float maxPixelRatio = 2);
 
-}  // namespace sj::view
+}  // namespace view

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sj::view {
+namespace view {
 namespace {
 
 TEST(FrameClock, StepsAreCappedAndCallbacksReportMotionLoopsAndDueTimes) {
@@ -108,4 +108,4 @@ TEST(Resolution, AtMostTwoAndOneAndAHalfOnCoarsePointers) {
 }
 
 }  // namespace
-}  // namespace sj::view
+}  // namespace view

@@ -8,7 +8,7 @@
 #include "src/gfx/bitmap_text.h"
 #include "src/platform/text.h"
 
-namespace sj::view {
+namespace view {
 
 namespace {
 
@@ -450,4 +450,4 @@ void GpuBackend::endFilter(const gfx::DrawCommand& c, const Target& inner) {
     release(from);
 }
 
-}  // namespace sj::view
+}  // namespace view

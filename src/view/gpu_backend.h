@@ -12,7 +12,7 @@
 #include "src/gfx/backend.h"
 #include "src/platform/gl.h"
 
-namespace sj::view {
+namespace view {
 
 struct FrameStats {
     int quads = 0;
@@ -102,4 +102,4 @@ platform::TextPaint textPaint(const gfx::Text& text, float scale, gfx::Rect& rec
 // A CSS font for the canvas: "<weight> <size>px <families>".
 std::string cssFont(const std::string& family, float size, int weight);
 
-}  // namespace sj::view
+}  // namespace view

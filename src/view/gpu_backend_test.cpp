@@ -8,7 +8,7 @@
 #include "src/view/pictures.h"
 #include "src/view/test_gpu.h"
 
-namespace sj::view {
+namespace view {
 namespace {
 
 using testing::TestGpu;
@@ -125,4 +125,4 @@ TEST_F(Backend, MasksAndFiltersGoThroughTargetsInOrder) {
 }
 
 }  // namespace
-}  // namespace sj::view
+}  // namespace view

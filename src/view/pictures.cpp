@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace sj::view {
+namespace view {
 
 namespace {
 
@@ -119,4 +119,4 @@ gfx::Size pictureSize(std::string_view name) { return getPicture(name).size(); }
 
 double builtArtResolution() { return SJ_ART_RES; }
 
-}  // namespace sj::view
+}  // namespace view

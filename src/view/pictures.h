@@ -13,7 +13,7 @@
 #include "src/gfx/picture.h"
 #include "src/view/art_atlas.h"
 
-namespace sj::view {
+namespace view {
 
 // The set the game draws with: among the sets of key >= 1, the nearest to max(1, art resolution), ties
 // to the smaller key. Throws std::runtime_error "Art atlas has no resolution sets" or "Runtime atlas
@@ -52,4 +52,4 @@ gfx::PictureHandle getPicture(std::string_view name);
 gfx::PictureHandle getStreak(std::string_view name);
 gfx::Size pictureSize(std::string_view name);
 
-}  // namespace sj::view
+}  // namespace view

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace sj::view {
+namespace view {
 namespace {
 
 class BuiltAtlas : public ::testing::Test {
@@ -155,4 +155,4 @@ TEST(TitlePages, NarrowHoldsChromeAndTitleWideAddsTheWings) {
 }
 
 }  // namespace
-}  // namespace sj::view
+}  // namespace view

@@ -8,7 +8,7 @@
 #include "src/view/art_plan.h"
 #include "src/view/pictures.h"
 
-namespace sj::view {
+namespace view {
 
 namespace {
 
@@ -301,4 +301,4 @@ std::vector<std::pair<std::string, std::string>> Renderer::diagnostics() const {
     return {{"Renderer", fmt::format("{} at {:g}x", gpu_->name(), resolution_)}, {"Art set", artSetRow(artSet(), options_.astc)}};
 }
 
-}  // namespace sj::view
+}  // namespace view

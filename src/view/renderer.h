@@ -20,7 +20,7 @@
 #include "src/view/frame_clock.h"
 #include "src/view/gpu_backend.h"
 
-namespace sj::view {
+namespace view {
 
 struct SafeArea {
     float top = 0, right = 0, bottom = 0, left = 0;
@@ -133,4 +133,4 @@ private:
 
 inline constexpr const char* RETRY_TEXT = "Unable to load this scene. Tap to retry.";
 
-}  // namespace sj::view
+}  // namespace view

@@ -9,7 +9,7 @@
 
 #include "src/content/content.h"
 
-namespace sj::view {
+namespace view {
 
 namespace {
 
@@ -308,4 +308,4 @@ double reachFrom(gfx::Point p, gfx::Rect a) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-}  // namespace sj::view
+}  // namespace view

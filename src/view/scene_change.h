@@ -13,7 +13,7 @@
 #include "decl/css/css.h"
 #include "src/gfx/geometry.h"
 
-namespace sj::view {
+namespace view {
 
 // The seven scenes, in the order the sheet's messages and checks go through them.
 inline constexpr std::array<std::string_view, 7> SCENE_NAMES = {"title",  "gunslinger", "church", "prizes",
@@ -101,4 +101,4 @@ inline double phaseLength(const PhaseMotion& motion) { return motion.seconds + m
 // The distance from a point to the farthest corner of the area: a hole of aperture a has radius a x reach.
 double reachFrom(gfx::Point point, gfx::Rect area);
 
-}  // namespace sj::view
+}  // namespace view

@@ -7,7 +7,7 @@
 
 #include "src/content/content.h"
 
-namespace sj::view {
+namespace view {
 namespace {
 
 std::string sheetFailure(const std::string& text) {
@@ -154,4 +154,4 @@ TEST(SceneChangeProgress, ReachIsToTheFarthestCorner) {
 }
 
 }  // namespace
-}  // namespace sj::view
+}  // namespace view

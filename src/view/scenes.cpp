@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace sj::view {
+namespace view {
 
 namespace {
 
@@ -497,4 +497,4 @@ void SceneDirector::draw() {
     }
 }
 
-}  // namespace sj::view
+}  // namespace view

@@ -18,7 +18,7 @@
 #include "src/view/renderer.h"
 #include "src/view/scene_change.h"
 
-namespace sj::view {
+namespace view {
 
 // What the music does as the scenes change (the music engine implements it; every part does nothing
 // by default).
@@ -133,4 +133,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace sj::view
+}  // namespace view

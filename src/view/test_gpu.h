@@ -11,7 +11,7 @@
 
 #include "src/platform/gl.h"
 
-namespace sj::view::testing {
+namespace view::testing {
 
 class TestGpu final : public platform::Gpu {
 public:
@@ -113,4 +113,4 @@ private:
     std::map<platform::GpuTexture, platform::PixelSize> sizes_;
 };
 
-}  // namespace sj::view::testing
+}  // namespace view::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace sj::view {
+namespace view {
 
 namespace {
 std::unique_ptr<Renderer>& host() {
@@ -77,7 +77,7 @@ std::vector<std::string> artPageUrls() {
         astc = astcWanted(platform::pageSwitch("textures"), platform::pageSwitch("compression"));
     } catch (const std::exception&) {
     }
-    return sj::view::artPageUrls(*set, astc);
+    return view::artPageUrls(*set, astc);
 }
 
 std::vector<std::pair<std::string, std::string>> graphicsDiagnostics() {
@@ -85,4 +85,4 @@ std::vector<std::pair<std::string, std::string>> graphicsDiagnostics() {
     return {{"Renderer", "none"}, {"Art set", "none"}};
 }
 
-}  // namespace sj::view
+}  // namespace view

@@ -17,7 +17,7 @@
 #include "src/view/pictures.h"
 #include "src/view/renderer.h"
 
-namespace sj::view {
+namespace view {
 
 // Creates the renderer and stage on the page's canvas, applies the resize and starts the frame loop.
 // Throws std::runtime_error when the page's art switches are wrong.
@@ -40,4 +40,4 @@ std::vector<std::string> artPageUrls();
 // The rows under "GRAPHICS": ["Renderer", "<backend> at <res>x"] and ["Art set", ...].
 std::vector<std::pair<std::string, std::string>> graphicsDiagnostics();
 
-}  // namespace sj::view
+}  // namespace view

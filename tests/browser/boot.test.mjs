@@ -2,11 +2,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { GAME_VERSION, STAGE_CLEAR, openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
 import { decodePng } from './lib/png.mjs';
-
-// The stage's clear colour (app::STAGE_CLEAR).
-const STAGE_CLEAR = 0x6b3a22;
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -16,7 +13,8 @@ test('the module starts, announces its version and clears the canvas to its colo
   const { page, context, errors } = await openGame(session);
   const boot = await waitForBoot(page);
   assert.equal(boot.error, null);
-  assert.equal(boot.version, '1.0.2');
+  assert.match(GAME_VERSION, /^\d+\.\d+\.\d+$/, 'ctest passes the configured version');
+  assert.equal(boot.version, GAME_VERSION);
 
   // The cover fades out over half a second and is then removed.
   await page.waitForFunction(() => !document.getElementById('boot-cover'), null, { timeout: 5000 });
@@ -52,7 +50,7 @@ test('the page reaches the game through the module\'s named calls', async () => 
   const { page, context } = await openGame(session);
   await waitForBoot(page);
   await page.waitForFunction(() => window.scorvaneBoot.module);
-  assert.equal(await page.evaluate(() => window.scorvaneBoot.module.call('version', '')), '1.0.2');
+  assert.equal(await page.evaluate(() => window.scorvaneBoot.module.call('version', '')), GAME_VERSION);
   const unknown = await page.evaluate(() => {
     try { window.scorvaneBoot.module.call('no-such-call', ''); return 'answered'; } catch (e) { return 'threw'; }
   });
@@ -74,5 +72,25 @@ test('the boot loader prefetches the title\'s atlas pages for the window\'s shap
     // Asked for before the game's code has even arrived.
     assert.ok(requested.indexOf(wanted[0]) < requested.indexOf('game.wasm'), `${shape}: ${requested.join(' ')}`);
     await context.close();
+  }
+});
+
+test('the player\'s page has none of the calls that overwrite the save or draw test scenes', async () => {
+  const players = await openBrowser({ testCalls: false });
+  try {
+    const { page, context } = await openGame(players);
+    await waitForBoot(page);
+    await page.waitForFunction(() => window.scorvaneBoot.module);
+    const answers = await page.evaluate(() => {
+      const names = ['state', 'renderer-scene', 'renderer-test-scene', 'renderer-later-sprite', 'renderer-bench', 'version'];
+      return names.map((name) => {
+        try { window.scorvaneBoot.module.call(name, '{"do":"get"}'); return `${name} answered`; } catch (e) { return `${name} refused`; }
+      });
+    });
+    assert.deepEqual(answers, ['state refused', 'renderer-scene refused', 'renderer-test-scene refused',
+      'renderer-later-sprite refused', 'renderer-bench refused', 'version answered']);
+    await context.close();
+  } finally {
+    await players.stop();
   }
 });

@@ -6,11 +6,10 @@ import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { STAGE_CLEAR, openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
 import { decodePng } from './lib/png.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const STAGE_CLEAR = 0x6b3a22;
 
 let session;
 before(async () => { session = await openBrowser(); });

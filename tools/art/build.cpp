@@ -112,13 +112,15 @@ int runBuild(const BuildOptions& o, std::ostream& out, std::ostream& err) {
     auto started = std::chrono::steady_clock::now();
     fs::path artDir = fs::path(o.top) / "art";
     fs::path outDir = o.out;
-    fs::path cacheDir = outDir / "cache";
+    // The cache may live outside the tree (CI keeps it between clean builds); what it holds is keyed by
+    // content, so a stale entry is never used.
+    fs::path cacheDir = o.cache.empty() ? outDir / "cache" : fs::path(o.cache);
     fs::path pageDir = outDir / "page";
     std::error_code ec;
     fs::create_directories(cacheDir, ec);
     fs::create_directories(pageDir, ec);
     if (ec) {
-        err << "sj-art: cannot create " << outDir.string() << ": " << ec.message() << "\n";
+        err << "sj-art: cannot create " << outDir.string() << " or " << cacheDir.string() << ": " << ec.message() << "\n";
         return 1;
     }
 

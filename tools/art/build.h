@@ -10,7 +10,8 @@ namespace art {
 
 struct BuildOptions {
     std::string top;       // the source tree
-    std::string out;       // where the outputs go (build/art)
+    std::string out;       // where the outputs go (the native tree's art folder)
+    std::string cache;     // the raster and page cache; empty for <out>/cache
     std::string emojiDir;  // the fluentui-emoji flat icons
     int jobs = 0;          // rasterising threads; 0 for one per core
     bool sheets = true;    // write the contact sheets

@@ -43,7 +43,7 @@ std::string indexSource(const AtlasRecord& atlas) {
     std::ostringstream o;
     o << "// Written by the art build (sj-art) from art/; do not edit.\n"
          "#include \"src/view/art_atlas.h\"\n\n"
-         "namespace sj::view {\n\nnamespace {\n\n"
+         "namespace view {\n\nnamespace {\n\n"
          "constexpr std::string_view NAMES[] = {\n";
     for (const std::string& n : atlas.names) o << "    " << quote(n) << ",\n";
     o << "};\n\n";
@@ -73,7 +73,7 @@ std::string indexSource(const AtlasRecord& atlas) {
     for (const TitleRecord& t : atlas.title)
         o << "    {" << quote(t.key) << ", TITLE_NARROW_" << ident(t.key) << ", TITLE_WIDE_" << ident(t.key) << "},\n";
     o << "};\n\nconstexpr ArtAtlas ATLAS{NAMES, SETS, TITLE};\n\n}  // namespace\n\n"
-         "const ArtAtlas& builtAtlas() { return ATLAS; }\n\n}  // namespace sj::view\n";
+         "const ArtAtlas& builtAtlas() { return ATLAS; }\n\n}  // namespace view\n";
     return o.str();
 }
 

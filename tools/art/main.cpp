@@ -1,4 +1,5 @@
-// sj-art: the art build. Usage: sj-art --top <source tree> --out <build/art> [--jobs N] [--no-sheets]
+// sj-art: the art build. Usage: sj-art --top <source tree> --out <build/native/art> [--cache DIR] [--jobs N]
+// [--no-sheets]
 #include <iostream>
 #include <string>
 
@@ -17,16 +18,17 @@ int main(int argc, char** argv) {
         };
         if (a == "--top") o.top = next();
         else if (a == "--out") o.out = next();
+        else if (a == "--cache") o.cache = next();
         else if (a == "--emoji") o.emojiDir = next();
         else if (a == "--jobs") o.jobs = std::atoi(next().c_str());
         else if (a == "--no-sheets") o.sheets = false;
         else {
-            std::cerr << "sj-art: unknown argument " << a << "; usage: sj-art --top DIR --out DIR [--emoji DIR] [--jobs N] [--no-sheets]\n";
+            std::cerr << "sj-art: unknown argument " << a << "; usage: sj-art --top DIR --out DIR [--cache DIR] [--emoji DIR] [--jobs N] [--no-sheets]\n";
             return 2;
         }
     }
     if (o.top.empty() || o.out.empty()) {
-        std::cerr << "sj-art: usage: sj-art --top DIR --out DIR [--emoji DIR] [--jobs N] [--no-sheets]\n";
+        std::cerr << "sj-art: usage: sj-art --top DIR --out DIR [--cache DIR] [--emoji DIR] [--jobs N] [--no-sheets]\n";
         return 2;
     }
     if (o.emojiDir.empty()) o.emojiDir = o.top + "/node_modules/fluentui-emoji/icons/flat";

@@ -1,10 +1,4 @@
-// Calls for the scenes' browser tests and benchmark: "scenes" (what the scene changer is doing, as
-// JSON) and, in the test-only block below, "scenes-bench" (the CPU milliseconds per frame, frame
-// callbacks and drawing, held at the moment it is called: an idle scene, or a change half-way).
-#include <algorithm>
-#include <vector>
-
-#include <emscripten.h>
+// "scenes": what the scene changer is doing, as JSON, for the page's scripts and browser tests.
 #include <nlohmann/json.hpp>
 
 #include "src/app/start_scenes.h"
@@ -15,7 +9,6 @@
 namespace {
 
 using nlohmann::json;
-namespace view = sj::view;
 
 json facts() {
     view::SceneDirector* d = app::sceneDirector();
@@ -37,25 +30,6 @@ json facts() {
 const bool registered = [] {
     platform::exposeToPage("scenes", [](const std::string&) { return facts().dump(); });
 
-    // ---- Test-only calls ----
-    platform::exposeToPage("scenes-bench", [](const std::string& arg) {
-        view::Renderer* r = view::renderer();
-        view::SceneDirector* d = app::sceneDirector();
-        if (!r || !d) return std::string("error: no renderer");
-        json j = json::parse(arg, nullptr, false);
-        int frames = j.is_object() ? std::clamp(j.value("frames", 300), 1, 5000) : 300;
-        std::vector<double> ms;
-        for (int i = 0; i < frames; ++i) {
-            double start = emscripten_get_now();
-            // The frame's callbacks run with no time passing, so a change stays where it is and
-            // every frame redraws it as the page's own frames would.
-            r->clock().frame(0);
-            r->drawNow();
-            ms.push_back(emscripten_get_now() - start);
-        }
-        std::sort(ms.begin(), ms.end());
-        return json{{"frames", frames}, {"medianMs", ms[ms.size() / 2]}, {"phase", std::string(view::changePhaseName(d->phase()))}}.dump();
-    });
     return true;
 }();
 

@@ -27,6 +27,11 @@ std::int64_t wallClockMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+double steadyMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
 void after(double seconds, std::function<void()> then) {
     Queue& q = queue();
     q.due.emplace_back(q.now + std::max(0.0, seconds), std::move(then));

@@ -1,4 +1,5 @@
 // Timers on the browser's event loop, and its wall clock.
+#include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
@@ -19,6 +20,8 @@ void fire(void* data) {
 }  // namespace
 
 std::int64_t wallClockMs() { return static_cast<std::int64_t>(emscripten_date_now()); }
+
+double steadyMs() { return emscripten_get_now(); }
 
 void after(double seconds, std::function<void()> then) {
     auto* held = new std::function<void()>(std::move(then));

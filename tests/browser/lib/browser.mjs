@@ -9,6 +9,13 @@ import { serve } from '../../../scripts/serve.mjs';
 const require = createRequire(import.meta.url);
 
 export const pageDir = process.env.SJ_PAGE_DIR || join(process.env.SJ_TOP || process.cwd(), 'build/web/page');
+// The module with the calls only tests may make (they overwrite the save and draw test scenes), served
+// over the player's page; the player's page itself has none of them.
+export const testPageDir = process.env.SJ_TEST_PAGE_DIR || join(process.env.SJ_TOP || process.cwd(), 'build/web/test-page');
+
+// What the build was configured with: the game's version and the stage's clear colour.
+export const GAME_VERSION = process.env.SJ_GAME_VERSION || '';
+export const STAGE_CLEAR = Number(process.env.SJ_STAGE_CLEAR);
 
 export function findChromium() {
   const named = process.env.CHROMIUM;
@@ -26,10 +33,14 @@ export function findChromium() {
 }
 
 // Starts a server for the page and a headless browser; returns them with a stop() that ends both.
-// `args` adds Chromium switches to the usual ones (a fake audio output, say).
-export async function openBrowser({ args = [] } = {}) {
+// `args` adds Chromium switches to the usual ones (a fake audio output, say); `testCalls: false`
+// serves the player's page as the host embeds it.
+export async function openBrowser({ args = [], testCalls = true } = {}) {
   const { chromium } = require('playwright-core');
-  const server = await serve(pageDir);
+  if (testCalls && !existsSync(join(testPageDir, 'game.js'))) {
+    throw new Error(`browser tests: ${testPageDir}/game.js is missing; the web tree builds it (scripts/build.sh web)`);
+  }
+  const server = await serve(pageDir, 0, testCalls ? { over: testPageDir } : {});
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({
     executablePath: findChromium(),

@@ -35,5 +35,23 @@ TEST(Soak, StepsReplayAsWritten) {
     EXPECT_FALSE(readSteps(Json::parse(R"({"steps": 1})")));
 }
 
+// The breaks the soak has found, each as the shortest list of steps that showed it.
+TEST(Soak, BreaksFoundStayMended) {
+    struct Case {
+        const char* what;
+        const char* steps;
+    };
+    const Case cases[] = {
+        {"the history opened from the title", R"([["pressNewGame",[]],["spinView",[]],["revealDone",[]],["setLine",[[1,4,7]]],
+            ["fireView",[]],["revealDone",[]],["leaveToTitle",[]],["openHistory",[null]]])"},
+    };
+    for (const Case& c : cases) {
+        auto steps = readSteps(Json::parse(c.steps));
+        ASSERT_TRUE(steps) << c.what;
+        auto broken = replay(*steps);
+        EXPECT_FALSE(broken) << c.what << ": " << (broken ? broken->second : "");
+    }
+}
+
 }  // namespace
 }  // namespace state::soak

@@ -140,8 +140,10 @@ public:
         std::int64_t refusedBefore = local_.refused;
         std::int64_t changesBefore = changes_;
         if (auto problem = apply(step)) return problem;
+        // A reload writes the whole state back, and any change writes whatever storage is behind on.
+        bool wrote = step.name == "reload" || changes_ != changesBefore;
         if (local_.refused != refusedBefore) behind_ = true;
-        else if (!local_.refusing && changes_ != changesBefore) behind_ = false;
+        else if (!local_.refusing && wrote) behind_ = false;
         return check(step.name == "reload");
     }
 
@@ -716,7 +718,7 @@ Report run(const Options& options) {
         report.refusedWrites += game.local().refused;
         report.problems += game.problems;
         report.replays += game.replays;
-        report.runsEnded += static_cast<std::int64_t>(game.archivedIds().size());
+        report.runsArchived += static_cast<std::int64_t>(game.archivedIds().size());
     }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report;
@@ -738,7 +740,7 @@ Json reportJson(const Report& report) {
             {"refusedStretches", report.refusedStretches},
             {"refusedWrites", report.refusedWrites},
             {"runsStarted", report.runsStarted},
-            {"runsArchived", report.runsEnded},
+            {"runsArchived", report.runsArchived},
             {"replays", report.replays},
             {"furthest", report.furthest},
             {"problems", report.problems},

@@ -57,7 +57,7 @@ struct Report {
     std::int64_t refusedWrites = 0;
     std::int64_t refusedStretches = 0;
     std::int64_t runsStarted = 0;
-    std::int64_t runsEnded = 0;     // real runs finished (won, lost or abandoned) and archived
+    std::int64_t runsArchived = 0;     // real runs finished (won, lost or abandoned) and archived
     std::int64_t replays = 0;       // past runs put up for replay
     int furthest = 0;               // the most outlaws one run brought down
     std::int64_t problems = 0;      // calls answered with a problem (unknown name, unusable arguments)

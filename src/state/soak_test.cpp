@@ -18,7 +18,7 @@ TEST(Soak, ShortRunFindsNoBreakAndGetsAbout) {
     EXPECT_EQ(report.ops, options.ops);
     EXPECT_GT(report.reloads, 0);
     EXPECT_GT(report.refusedWrites, 0);
-    EXPECT_GT(report.runsEnded, 0);
+    EXPECT_GT(report.runsArchived, 0);
     for (const char* where : {"title", "gunslinger", "church", "map", "place", "spin", "line", "lost", "panel:runs", "replay"}) {
         EXPECT_GT(report.reached[where], 0) << "never reached " << where << "; reached " << reportJson(report)["reached"].dump();
     }

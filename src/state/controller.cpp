@@ -51,6 +51,14 @@ Controller::Controller(Parts parts)
     keeper_.archived = [this, alive = std::weak_ptr<bool>(alive_)](bool) {
         if (alive.lock()) loadRunRecords();
     };
+    // The page died after the end of a run was stored and before it was archived: it is archived now,
+    // as it would have been (keeping it again under its id changes nothing).
+    const rules::RunPtr& stored = run();
+    if (archive_ && !stored->practice && stored->endedAt && (stored->phase == Phase::Won || stored->phase == Phase::Lost)) {
+        archive_->load(runId(*stored), [this, stored, alive = std::weak_ptr<bool>(alive_)](const rules::RunPtr& kept) {
+            if (!kept && alive.lock()) archive_->keep(stored, stored->abandoned, now());
+        });
+    }
 }
 
 Controller::~Controller() {

@@ -67,8 +67,8 @@ void Controller::confirmStartOver() {
 
 void Controller::skipTutorial() {
     if (!run()->practice) return;
-    keeper_.skipTutorial();
     startRun(std::nullopt, false, true);
+    keeper_.skipTutorial();
 }
 
 void Controller::continueRun() {

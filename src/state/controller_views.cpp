@@ -32,7 +32,8 @@ std::optional<std::string> toggled(const std::optional<std::string>& current, co
 
 void Controller::openHistory(std::optional<int> fight, bool last) {
     const ViewState& v = view_.get();
-    if (v.panel != Panel::None || v.revealing || v.unboxing || v.bonusMode || v.history) return;
+    // The turn history is a view of the run screen: from the title it would open over nothing.
+    if (v.screen != Screen::Run || v.panel != Panel::None || v.revealing || v.unboxing || v.bonusMode || v.history) return;
     const rules::Run& r = *run();
     Phase p = r.phase;
     bool allowed = fight ? (p == Phase::Map || p == Phase::Lost || p == Phase::Won)

@@ -50,6 +50,14 @@ void RunKeeper::start(rules::RunPtr fresh, std::int64_t now) {
     clock_.start(static_cast<double>(now));
     GamePatch patch = runPatch(rules::share(std::move(run)));
     patch.active = true;
+    // A real run taking the practice's place (the practice skipped) counts the player as tutored in
+    // the same change, so a page that dies on the way never keeps the one without the other.
+    const GameState& state = store_.get();
+    if (state.run->practice && !fresh->practice && !state.meta->tutored) {
+        Meta meta = *state.meta;
+        meta.tutored = true;
+        patch.meta = shared(std::move(meta));
+    }
     store_.set(std::move(patch));
 }
 

@@ -102,18 +102,21 @@ void GameStore::changed(const GameState& next, const GameState&) { write(next); 
 void GameStore::write(const GameState& now) {
     if (writesStopped_) return;
     // Write errors are stepped over: the state in memory goes on, and the next change tries again.
-    if (now.meta != written_.meta && now.meta) {
-        if (local_.write(META_KEY, storedMetaText(*now.meta))) written_.meta = now.meta;
-    }
     if (now.settings != written_.settings && now.settings) {
         if (local_.write(SETTINGS_KEY, storedSettingsText(*now.settings))) written_.settings = now.settings;
     }
+    // The run goes first: a page that dies between the two writes loads the new run with the old
+    // record, and loading notices again what the run shows, where the new record with the old run
+    // would let the player play the last action again and count it twice.
     if (!runWritesSuspended_ && now.run && (now.run != written_.run || now.active != written_.active || !runWritten_)) {
         if (local_.write(RUN_KEY, runText_(*now.run, now.active))) {
             written_.run = now.run;
             written_.active = now.active;
             runWritten_ = true;
         }
+    }
+    if (now.meta != written_.meta && now.meta) {
+        if (local_.write(META_KEY, storedMetaText(*now.meta))) written_.meta = now.meta;
     }
 }
 

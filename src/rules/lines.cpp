@@ -27,20 +27,25 @@ void extend(Path& path, int reels, int rows, std::vector<Path>& out) {
 }  // namespace
 
 const std::vector<Path>& allPaths(int reels, int rows) {
-    static std::array<std::array<std::vector<Path>, MAX_SIDE + 1>, MAX_SIDE + 1> cache;
-    static std::array<std::array<bool, MAX_SIDE + 1>, MAX_SIDE + 1> made{};
+    using Table = std::array<std::array<std::vector<Path>, MAX_SIDE + 1>, MAX_SIDE + 1>;
+    // Every machine's paths laid once, before any caller reads them, so tools may ride runs side by side.
+    static const Table table = [] {
+        Table t;
+        for (int reelCount = 1; reelCount <= MAX_SIDE; ++reelCount) {
+            for (int rowCount = 1; rowCount <= MAX_SIDE; ++rowCount) {
+                auto& slot = t[static_cast<std::size_t>(reelCount)][static_cast<std::size_t>(rowCount)];
+                Path p;
+                for (int r = 0; r < rowCount; ++r) {
+                    p = {r};
+                    extend(p, reelCount, rowCount, slot);
+                }
+            }
+        }
+        return t;
+    }();
     static const std::vector<Path> none;
     if (reels < 1 || rows < 1 || reels > MAX_SIDE || rows > MAX_SIDE) return none;
-    auto& slot = cache[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)];
-    if (!made[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)]) {
-        Path p;
-        for (int r = 0; r < rows; ++r) {
-            p = {r};
-            extend(p, reels, rows, slot);
-        }
-        made[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)] = true;
-    }
-    return slot;
+    return table[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)];
 }
 
 bool pathShapeLegal(const Path& path, int reels, int rows) {

@@ -50,9 +50,11 @@ const std::vector<Path>& allPaths(int reels, int rows) {
 
 bool pathShapeLegal(const Path& path, int reels, int rows) {
     if (rows <= 0 || reels > MAX_SIDE || static_cast<int>(path.size()) != reels) return false;
+    // A path built by the player or the enumeration comes in reel order; any other order is sorted.
     std::array<int, MAX_SIDE> p{};
     std::copy(path.begin(), path.end(), p.begin());
-    std::sort(p.begin(), p.begin() + reels);
+    const auto end = p.begin() + reels;
+    if (!std::is_sorted(p.begin(), end)) std::sort(p.begin(), end);
     for (int i = 0; i < reels; ++i) {
         int c = p[static_cast<std::size_t>(i)];
         if (c < 0 || c >= reels * rows || c / rows != i) return false;
@@ -73,8 +75,9 @@ const content::SpinDef* scriptedSpin(const Run& run) {
     return nullptr;
 }
 
-bool lineLegal(const Run& run, const Path& path) {
-    if (!pathShapeLegal(path, run.reels, run.rows)) return false;
+bool lineLegal(const Run& run, const Path& path) { return pathShapeLegal(path, run.reels, run.rows) && linePassesKisses(run, path); }
+
+bool linePassesKisses(const Run& run, const Path& path) {
     for (int kiss : run.fight->hearts) {
         if (!contains(path, kiss)) return false;
     }

@@ -114,7 +114,7 @@ std::optional<LinePreview> previewLine(const Run& run, const Path& path) {
     ScoreContext ctx = previewContext(run);
     std::map<int, int> bloom;
     if (bloomBuffs(run, grid, path, bloom)) ctx.buffs = &bloom;
-    ctx.legal = lineLegal(run, path);
+    ctx.legal = linePassesKisses(run, path);
     LineResult r = scoreLine(grid, path, run.rows, ctx);
     LinePreview p;
     const Fight& f = *run.fight;

@@ -137,6 +137,10 @@ void startFight(Work& w, int index);
 void bustOrContinue(Work& w, bool afterTurn);
 int spinCostOf(const Run& run, const Fight& fight, const Mods& m, int bet, bool ignoreHouse);
 
+// Whether a path of a legal shape is a line the fight lets fire: through every kiss, the practice
+// script's cells and, under the straight charm, one row (lines.cpp).
+bool linePassesKisses(const Run& run, const Path& path);
+
 // The practice script's spin for the spin just taken, if any (lines.cpp).
 const content::SpinDef* scriptedSpin(const Run& run);
 

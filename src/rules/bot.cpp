@@ -23,11 +23,11 @@ std::optional<Path> greedyLine(const Run& run) {
     std::optional<Path> best;
     // Every line may cost more than it brings (a machine of curses): the least bad one is still best.
     double top = -std::numeric_limits<double>::infinity();
+    const LinePreviewer previews(run);
     for (const Path& p : allPaths(run.reels, run.rows)) {
-        if (!lineLegal(run, p)) continue;
-        auto v = previewLine(run, p);
-        if (!v) continue;
-        double value = v->totals.shoot + v->flat + v->shots + v->totals.pays - v->hex + std::min(v->totals.guard, steal);
+        if (!linePassesKisses(run, p)) continue;
+        const LinePreview v = previews.previewLegal(p, true);
+        double value = v.totals.shoot + v.flat + v.shots + v.totals.pays - v.hex + std::min(v.totals.guard, steal);
         if (value > top) {
             top = value;
             best = p;

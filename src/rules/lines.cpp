@@ -1,5 +1,6 @@
 // Which lines may be fired: one cell per reel, each step to the same row or the next one up or down.
 #include <array>
+#include <mutex>
 
 #include "src/rules/work.h"
 
@@ -27,25 +28,21 @@ void extend(Path& path, int reels, int rows, std::vector<Path>& out) {
 }  // namespace
 
 const std::vector<Path>& allPaths(int reels, int rows) {
-    using Table = std::array<std::array<std::vector<Path>, MAX_SIDE + 1>, MAX_SIDE + 1>;
-    // Every machine's paths laid once, before any caller reads them, so tools may ride runs side by side.
-    static const Table table = [] {
-        Table t;
-        for (int reelCount = 1; reelCount <= MAX_SIDE; ++reelCount) {
-            for (int rowCount = 1; rowCount <= MAX_SIDE; ++rowCount) {
-                auto& slot = t[static_cast<std::size_t>(reelCount)][static_cast<std::size_t>(rowCount)];
-                Path p;
-                for (int r = 0; r < rowCount; ++r) {
-                    p = {r};
-                    extend(p, reelCount, rowCount, slot);
-                }
-            }
-        }
-        return t;
-    }();
+    constexpr std::size_t SIDES = MAX_SIDE + 1;
+    // A machine's paths are laid once, on first need; the once-flags let tools ride runs side by side.
+    static std::array<std::vector<Path>, SIDES * SIDES> table;
+    static std::array<std::once_flag, SIDES * SIDES> laid;
     static const std::vector<Path> none;
     if (reels < 1 || rows < 1 || reels > MAX_SIDE || rows > MAX_SIDE) return none;
-    return table[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)];
+    const std::size_t at = static_cast<std::size_t>(reels) * SIDES + static_cast<std::size_t>(rows);
+    std::call_once(laid[at], [&] {
+        Path p;
+        for (int r = 0; r < rows; ++r) {
+            p = {r};
+            extend(p, reels, rows, table[at]);
+        }
+    });
+    return table[at];
 }
 
 bool pathShapeLegal(const Path& path, int reels, int rows) {

@@ -1,5 +1,6 @@
 // Whole runs ridden by the greedy bot, from the gunslinger choice to the Devil or a bust: the unit of
-// work of the balance tool (and, like it, a stalemate is cut off after 4000 actions).
+// work of the balance tool (and, like it, a fight that stands still is given up by the bot, and a run
+// is cut off after 4000 actions).
 #include <benchmark/benchmark.h>
 
 #include "src/rules/bot.h"
@@ -10,7 +11,7 @@ namespace {
 void BM_BotPlayedWholeRun(benchmark::State& state) {
     rules::tables();
     std::int32_t seed = 1;
-    long long actions = 0, beaten = 0;
+    long long actions = 0, beaten = 0, gaveUp = 0;
     for (auto _ : state) {
         rules::RunPtr run = rules::chooseGunslinger(rules::newGunslingerRun(seed), "cowboy", static_cast<int>(state.range(0)));
         rules::Rng choices{seed++};
@@ -21,12 +22,14 @@ void BM_BotPlayedWholeRun(benchmark::State& state) {
             ++actions;
         }
         beaten += run->beaten;
+        gaveUp += run->abandoned;
         benchmark::DoNotOptimize(run);
     }
     double n = static_cast<double>(state.iterations());
     state.counters["runs/s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
     state.counters["actions/run"] = static_cast<double>(actions) / n;
     state.counters["beaten/run"] = static_cast<double>(beaten) / n;
+    state.counters["gave up/run"] = static_cast<double>(gaveUp) / n;
 }
 BENCHMARK(BM_BotPlayedWholeRun)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 

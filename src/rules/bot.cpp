@@ -23,11 +23,11 @@ std::optional<Path> greedyLine(const Run& run) {
     std::optional<Path> best;
     // Every line may cost more than it brings (a machine of curses): the least bad one is still best.
     double top = -std::numeric_limits<double>::infinity();
+    const LinePreviewer previews(run);
     for (const Path& p : allPaths(run.reels, run.rows)) {
-        if (!lineLegal(run, p)) continue;
-        auto v = previewLine(run, p);
-        if (!v) continue;
-        double value = v->totals.shoot + v->flat + v->shots + v->totals.pays - v->hex + std::min(v->totals.guard, steal);
+        if (!linePassesKisses(run, p)) continue;
+        const LinePreview v = previews.previewLegal(p, true);
+        double value = v.totals.shoot + v.flat + v.shots + v.totals.pays - v.hex + std::min(v.totals.guard, steal);
         if (value > top) {
             top = value;
             best = p;
@@ -36,10 +36,34 @@ std::optional<Path> greedyLine(const Run& run) {
     return best;
 }
 
+bool hopelessFight(const Run& run) {
+    if (!run.fight || !run.fight->log) return false;
+    const std::vector<TurnRecord>& log = *run.fight->log;
+    if (log.size() < static_cast<std::size_t>(STALE_TURNS)) return false;
+    const std::size_t recent = log.size() - static_cast<std::size_t>(STALE_TURNS);
+    int lowest = run.fight->maxHp;
+    for (std::size_t i = 0; i < recent; ++i) lowest = std::min(lowest, log[i].after.hp);
+    for (std::size_t i = recent; i < log.size(); ++i) {
+        if (log[i].after.hp < lowest) return false;
+    }
+    return true;
+}
+
+RunPtr giveUpRun(const RunPtr& run) {
+    Run over = *run;
+    over.abandoned = true;
+    over.phase = Phase::Lost;
+    over.events = share(Events{});
+    return share(std::move(over));
+}
+
 BotStep botStep(const RunPtr& run, Policy policy, Rng& choices) {
     BotStep out{run, "", {}};
     const Phase phase = run->phase;
-    if (phase == Phase::Spin) {
+    if (phase == Phase::Spin && hopelessFight(*run)) {
+        out.run = giveUpRun(run);
+        out.did = "abandon";
+    } else if (phase == Phase::Spin) {
         out.run = spin(run);
         out.did = "spin";
     } else if (phase == Phase::Line) {

@@ -1,5 +1,6 @@
 // Which lines may be fired: one cell per reel, each step to the same row or the next one up or down.
 #include <array>
+#include <mutex>
 
 #include "src/rules/work.h"
 
@@ -27,27 +28,30 @@ void extend(Path& path, int reels, int rows, std::vector<Path>& out) {
 }  // namespace
 
 const std::vector<Path>& allPaths(int reels, int rows) {
-    static std::array<std::array<std::vector<Path>, MAX_SIDE + 1>, MAX_SIDE + 1> cache;
-    static std::array<std::array<bool, MAX_SIDE + 1>, MAX_SIDE + 1> made{};
+    constexpr std::size_t SIDES = MAX_SIDE + 1;
+    // A machine's paths are laid once, on first need; the once-flags let tools ride runs side by side.
+    static std::array<std::vector<Path>, SIDES * SIDES> table;
+    static std::array<std::once_flag, SIDES * SIDES> laid;
     static const std::vector<Path> none;
     if (reels < 1 || rows < 1 || reels > MAX_SIDE || rows > MAX_SIDE) return none;
-    auto& slot = cache[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)];
-    if (!made[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)]) {
+    const std::size_t at = static_cast<std::size_t>(reels) * SIDES + static_cast<std::size_t>(rows);
+    std::call_once(laid[at], [&] {
         Path p;
         for (int r = 0; r < rows; ++r) {
             p = {r};
-            extend(p, reels, rows, slot);
+            extend(p, reels, rows, table[at]);
         }
-        made[static_cast<std::size_t>(reels)][static_cast<std::size_t>(rows)] = true;
-    }
-    return slot;
+    });
+    return table[at];
 }
 
 bool pathShapeLegal(const Path& path, int reels, int rows) {
     if (rows <= 0 || reels > MAX_SIDE || static_cast<int>(path.size()) != reels) return false;
+    // A path built by the player or the enumeration comes in reel order; any other order is sorted.
     std::array<int, MAX_SIDE> p{};
     std::copy(path.begin(), path.end(), p.begin());
-    std::sort(p.begin(), p.begin() + reels);
+    const auto end = p.begin() + reels;
+    if (!std::is_sorted(p.begin(), end)) std::sort(p.begin(), end);
     for (int i = 0; i < reels; ++i) {
         int c = p[static_cast<std::size_t>(i)];
         if (c < 0 || c >= reels * rows || c / rows != i) return false;
@@ -68,8 +72,9 @@ const content::SpinDef* scriptedSpin(const Run& run) {
     return nullptr;
 }
 
-bool lineLegal(const Run& run, const Path& path) {
-    if (!pathShapeLegal(path, run.reels, run.rows)) return false;
+bool lineLegal(const Run& run, const Path& path) { return pathShapeLegal(path, run.reels, run.rows) && linePassesKisses(run, path); }
+
+bool linePassesKisses(const Run& run, const Path& path) {
     for (int kiss : run.fight->hearts) {
         if (!contains(path, kiss)) return false;
     }

@@ -270,7 +270,7 @@ Mods foldMods(const std::vector<std::string>& charms, const std::optional<std::s
 // then the identity of the charms list with the trophy, then a text key of the charm ids and the trophy
 // id. The memo can never change a result. A Mods handed out stays where it is while its tables are in
 // use and for at least 4096 further folds: the text table is kept in two generations, and only the
-// older is let go when the newer fills.
+// older is let go when the newer fills. Each thread of a tool that rides runs side by side keeps its own.
 const Mods& mods(const Run& run) {
     using ByText = std::unordered_map<std::string, std::shared_ptr<const Mods>>;
     struct Memo {
@@ -281,7 +281,7 @@ const Mods& mods(const Run& run) {
         Ref<std::vector<std::string>> keep;  // keeps the keyed list alive so its address stays unique
         ByText byText, older;
     };
-    static Memo memo;
+    thread_local Memo memo;
     static const std::vector<std::string> none;
     const Tables* t = &tables();
     const std::vector<std::string>* charms = run.charms ? run.charms.get() : &none;
@@ -315,7 +315,7 @@ Rig rig(const Run& run) {
         std::optional<std::string> trophy;
         Rig value;
     };
-    static Memo memo;
+    thread_local Memo memo;
     if (memo.tables.get() != &tables() || memo.trophy != run.trophy) {
         memo.value = foldRig(run.trophy);
         memo.tables = currentTables();

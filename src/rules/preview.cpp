@@ -70,11 +70,11 @@ ScoreContext scoreContextOf(const Run& run, const Fight& f) {
     return c;
 }
 
-int chargeGain(const Run& run, const Grid& grid, const Path& path) {
+int chargeGain(const Run& run, const Grid& grid, const Path& path) { return chargeGainOf(run, grid, path, mods(run), chargeMax(run)); }
+
+int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods& m, int max) {
     const Tables& t = tables();
-    const Mods& m = mods(run);
     if (m.bullet > 0) return 0;
-    int max = chargeMax(run);
     int rows = run.rows;
     bool straightLine = false;
     if (m.straight && !path.empty()) {
@@ -107,27 +107,38 @@ int chargeGain(const Run& run, const Grid& grid, const Path& path) {
     return 1;
 }
 
-std::optional<LinePreview> previewLine(const Run& run, const Path& path) {
-    if (!pathShapeLegal(path, run.reels, run.rows)) return std::nullopt;
-    std::optional<Grid> hidden = seenGrid(run);
-    const Grid& grid = hidden ? *hidden : *run.grid;
-    ScoreContext ctx = previewContext(run);
+LinePreviewer::LinePreviewer(const Run& run)
+    : run_(run), hidden_(seenGrid(run)), grid_(hidden_ ? *hidden_ : *run.grid), ctx_(previewContext(run)), chargeMax_(chargeMax(run)) {}
+
+std::optional<LinePreview> LinePreviewer::preview(const Path& path) const {
+    if (!pathShapeLegal(path, run_.reels, run_.rows)) return std::nullopt;
+    return previewLegal(path, linePassesKisses(run_, path));
+}
+
+LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
+    const Run& run = run_;
+    ScoreContext ctx = ctx_;
     std::map<int, int> bloom;
-    if (bloomBuffs(run, grid, path, bloom)) ctx.buffs = &bloom;
-    ctx.legal = lineLegal(run, path);
-    LineResult r = scoreLine(grid, path, run.rows, ctx);
+    if (bloomBuffs(run, grid_, path, bloom)) ctx.buffs = &bloom;
+    ctx.legal = legal;
+    LineResult r = scoreLine(grid_, path, run.rows, ctx);
     LinePreview p;
     const Fight& f = *run.fight;
     p.totals = {r.totals.shoot + f.echo.shoot, r.totals.guard + f.echo.guard, r.totals.pays + f.echo.pays};
     p.weakness = std::min(100.0, f.combo.weakness + r.weakness);
     p.hex = r.hex;
-    int gain = chargeGain(run, grid, path);
+    int gain = chargeGainOf(run, grid_, path, *ctx_.mods, chargeMax_);
     p.charges = gain > 0;
-    p.charge = std::min(chargeMax(run), run.charge + gain);
+    p.charge = std::min(chargeMax_, run.charge + gain);
     p.lull = r.lull;
     p.flat = r.flat;
     for (const Shot& s : r.volley) p.shots += s.shot;
     return p;
+}
+
+std::optional<LinePreview> previewLine(const Run& run, const Path& path) {
+    if (!pathShapeLegal(path, run.reels, run.rows)) return std::nullopt;
+    return LinePreviewer(run).previewLegal(path, linePassesKisses(run, path));
 }
 
 namespace {

@@ -851,10 +851,11 @@ void Scorer::scoreSymbol(const Line& line, int i, const LineValues& lv, Carry& c
     SymbolScore(*this, line, i, lv, carry, mirrorX, mirror, out).score();
 }
 
-Line lineOf(const Scorer& sc, const Grid& grid, const Path& sorted, const std::vector<int>* skipSlots) {
+Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t count, const std::vector<int>* skipSlots) {
     Line line;
     const Tables& t = sc.t;
-    for (int c : sorted) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const int c = cells[k];
         if (line.n >= MAX_LINE) break;
         Pos& p = line.pos[line.n++];
         p.slot = c;
@@ -908,7 +909,7 @@ void jackpotAndLull(const Line& line, LineResult& r) {
 
 // The mirror pass: right to left over what survived the first pass (the mirror's shatter may break
 // more), at mirrorPct, added to the first pass's result.
-void mirrorPass(const Scorer& sc, const Grid& grid, const Path& sorted, LineResult& r) {
+void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size_t count, LineResult& r) {
     const Mods& m = sc.m;
     const ScoreContext& c = sc.ctx;
     if (m.mirrorShatterPct > 0) {
@@ -923,8 +924,9 @@ void mirrorPass(const Scorer& sc, const Grid& grid, const Path& sorted, LineResu
     for (const Act& act : r.acts) {
         if (act.broke || act.burnt) gone.push_back(act.slot);
     }
-    Path back(sorted.rbegin(), sorted.rend());
-    Line mline = lineOf(sc, grid, back, &gone);
+    Path back(sorted, sorted + count);
+    std::reverse(back.begin(), back.end());
+    Line mline = lineOf(sc, grid, back.data(), back.size(), &gone);
     PassOut second = sc.pass(mline, m.lineX * m.mirrorPct / 100.0, m.mirrorPct / 100.0, true, c.legal);
     for (Act& a : second.acts) r.acts.push_back(std::move(a));
     r.totals.shoot += second.totals.shoot;
@@ -960,9 +962,20 @@ LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreCo
     const Tables& t = tables();
     const Mods& m = *c.mods;
     Scorer sc{grid, rows, c, t, m};
-    Path sorted = path;
-    std::sort(sorted.begin(), sorted.end());
-    Line line = lineOf(sc, grid, sorted, nullptr);
+    // The cells in reel order; a machine's line fits on the stack.
+    std::array<int, MAX_LINE> small{};
+    Path big;
+    const int* sorted = small.data();
+    const std::size_t count = path.size();
+    if (count <= small.size()) {
+        std::copy(path.begin(), path.end(), small.begin());
+        std::sort(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(count));
+    } else {
+        big = path;
+        std::sort(big.begin(), big.end());
+        sorted = big.data();
+    }
+    Line line = lineOf(sc, grid, sorted, count, nullptr);
     if (m.straight) straightWilds(line, rows);
     PassOut first = sc.pass(line, m.lineX, 1, false, c.legal);
     LineResult r;
@@ -976,7 +989,7 @@ LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreCo
     r.rebate = first.rebate;
     r.volley = std::move(first.volley);
     r.weakness = first.weakness;
-    if (m.mirrorPct > 0) mirrorPass(sc, grid, sorted, r);
+    if (m.mirrorPct > 0) mirrorPass(sc, grid, sorted, count, r);
     if (m.guardPct < 100) guardCut(m, r);
     return r;
 }

@@ -316,3 +316,58 @@ TEST(Bot, TheGreedyBotFiresTheLeastBadLineOfAMachineOfCurses) {
 
 }  // namespace
 }  // namespace rules
+
+namespace rules {
+namespace {
+
+TEST(Bot, GivesUpAFightThatStandsStill) {
+    testing::useFixture();
+    RunPtr fighting = enterFightAt(newRun(5), 4);
+    ASSERT_EQ(fighting->phase, Phase::Spin);
+    const int maxHp = fighting->fight->maxHp;
+    // The outlaw's health after each turn, oldest first.
+    struct Case {
+        const char* what;
+        std::vector<int> hp;
+        bool givesUp;
+    };
+    auto steady = [](int turns, int hp) { return std::vector<int>(static_cast<std::size_t>(turns), hp); };
+    auto then = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"a fresh fight", {}, false},
+        {"one turn short of the limit", then({maxHp - 10}, steady(STALE_TURNS - 2, maxHp - 10)), false},
+        {"the limit without a new low", then({maxHp - 10}, steady(STALE_TURNS, maxHp - 10)), true},
+        {"healing back up counts for nothing", then({40}, then(steady(STALE_TURNS / 2, 60), steady(STALE_TURNS / 2, 40))), true},
+        {"a new low on the last turn", then({40}, then(steady(STALE_TURNS - 1, 40), {39})), false},
+        {"never hit at all", steady(STALE_TURNS, maxHp), true},
+    };
+    for (const Case& c : cases) {
+        RunPtr run = testing::edited(fighting, [&](rules::Run&, Fight& f) {
+            std::vector<TurnRecord> log;
+            for (int hp : c.hp) {
+                TurnRecord t;
+                t.turn = static_cast<int>(log.size()) + 1;
+                t.after.hp = hp;
+                log.push_back(t);
+            }
+            f.hp = c.hp.empty() ? maxHp : c.hp.back();
+            f.log = share(std::move(log));
+        });
+        EXPECT_EQ(hopelessFight(*run), c.givesUp) << c.what;
+        Rng choices{1};
+        BotStep s = botStep(run, Policy::Greedy, choices);
+        EXPECT_EQ(s.did == "abandon", c.givesUp) << c.what;
+        if (!c.givesUp) continue;
+        EXPECT_TRUE(s.run->abandoned) << c.what;
+        EXPECT_EQ(s.run->phase, Phase::Lost) << c.what;
+        EXPECT_TRUE(s.run->events->empty()) << c.what;
+        EXPECT_EQ(s.run->coins, run->coins) << c.what;
+        EXPECT_EQ(rideRun(run, Policy::Greedy, choices)->abandoned, true) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace rules

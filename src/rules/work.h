@@ -137,6 +137,10 @@ void startFight(Work& w, int index);
 void bustOrContinue(Work& w, bool afterTurn);
 int spinCostOf(const Run& run, const Fight& fight, const Mods& m, int bet, bool ignoreHouse);
 
+// Whether a path of a legal shape is a line the fight lets fire: through every kiss, the practice
+// script's cells and, under the straight charm, one row (lines.cpp).
+bool linePassesKisses(const Run& run, const Path& path);
+
 // The practice script's spin for the spin just taken, if any (lines.cpp).
 const content::SpinDef* scriptedSpin(const Run& run);
 
@@ -155,6 +159,30 @@ std::vector<std::vector<std::string>> layTrail(const std::vector<int>& forks, Rn
 std::vector<std::string> fillSaddlebag(Rng& rng, int size, const std::string* floor, int lowestTier, int beaten, const Mods* m);
 // The scoring context of a line fired or previewed in fight `f`, without generator or scripted cells.
 ScoreContext scoreContextOf(const Run& run, const Fight& f);
+// The charge a fired path would bring, with the run's charm modifiers and meter size (preview.cpp).
+int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods& m, int chargeMax);
+
+// Previews of many lines of one grid: what stays the same from line to line (the grid as the player
+// sees it, the scoring context, the meter) is read once. It reads the run it was made from, which
+// must outlive it (preview.cpp).
+class LinePreviewer {
+public:
+    explicit LinePreviewer(const Run& run);
+    LinePreviewer(const LinePreviewer&) = delete;
+    LinePreviewer& operator=(const LinePreviewer&) = delete;
+    // As previewLine: nothing for a path of an illegal shape.
+    std::optional<LinePreview> preview(const Path& path) const;
+    // A path of a legal shape, `legal` telling whether the fight lets it fire.
+    LinePreview previewLegal(const Path& path, bool legal) const;
+
+private:
+    const Run& run_;
+    std::optional<Grid> hidden_;
+    const Grid& grid_;
+    ScoreContext ctx_;
+    int chargeMax_;
+};
+
 // The place fields of a run that is not visiting anywhere.
 PlaceState clearedPlace();
 void leaveTo(Work& w, Phase phase);

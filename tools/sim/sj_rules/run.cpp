@@ -95,6 +95,10 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
             out << "stuck in phase " << rules::phaseName(run->phase) << "\n";
             break;
         }
+        if (s.did == "abandon") {
+            out << fmt::format("gave up against {} at hp {}: {} turns without bringing it lower\n", rules::outlawOf(*run).id,
+                               run->fight->hp, rules::STALE_TURNS);
+        }
         if (s.did == "spin") cost = coinsBefore - s.run->coins;
         if (s.did.rfind("enter", 0) == 0) {
             out << fmt::format("fight {} {} hp {}\n", s.run->beaten, rules::outlawOf(*s.run).id, s.run->fight->hp);
@@ -118,7 +122,8 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
         }
         run = s.run;
     }
-    out << fmt::format("end phase {} beaten {} coins {} spins {}\n", rules::phaseName(run->phase), run->beaten, run->coins, run->spins);
+    out << fmt::format("end phase {}{} beaten {} coins {} spins {}\n", rules::phaseName(run->phase), run->abandoned ? " (abandoned)" : "",
+                       run->beaten, run->coins, run->spins);
     out << fmt::format("digest {:016x}\n", rules::digest(*run));
     return 0;
 }

@@ -265,14 +265,6 @@ TEST(Kill, AtMostTheActionInFlightIsLost) {
     for (std::size_t i = 0; i < ops.size(); ++i) {
         if (writes[i] == 0) continue;
         const Loaded before = load(disks[i]), after = load(disks[i + 1]);
-        // Storage writes one key at a time: killed between the run and the meta record, the new run
-        // loads with the old record (what the run shows noticed again), which then misses only the
-        // action's lesson; the archive is kept up with the run.
-        Disk runOnly = disks[i];
-        for (const char* key : {RUN_KEY, SETTINGS_KEY}) {
-            if (auto it = disks[i + 1].local.find(key); it != disks[i + 1].local.end()) runOnly.local[key] = it->second;
-        }
-        const Loaded torn = load(runOnly);
         for (int n = 0; n < writes[i]; ++n) {
             std::string what = "killed after write " + std::to_string(n) + " of " + std::to_string(writes[i]) + " of action " +
                                std::to_string(i) + " (" + opText(ops[i]) + ")";
@@ -283,7 +275,9 @@ TEST(Kill, AtMostTheActionInFlightIsLost) {
             play(p, ops[i]);
             expectLoads(disk, what);
             Loaded found = load(disk);
-            EXPECT_TRUE(found == before || found == after || found == torn)
+            // Storage writes one key at a time; killed between the run and the meta record, the run
+            // loads with the old record, which learns what the run shows and how it ended as it loads.
+            EXPECT_TRUE(found == before || found == after)
                 << what << ": loads as neither the game before it (differs in" << differs(found, before) << ") nor after it (differs in"
                 << differs(found, after) << ")";
             ++kills;

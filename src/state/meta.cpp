@@ -35,15 +35,18 @@ Meta readMeta(const Json& stored, int levels) {
         addNew(m.noticed, m.downed);
         addNew(m.noticed, m.won);
     }
+    m.taught = o.find("taught") ? std::optional<std::string>(o.text("taught")) : std::nullopt;
     return m;
 }
 
 }  // namespace
 
 Json metaJson(const Meta& m) {
-    return Json{{"runs", m.runs},     {"wins", m.wins}, {"furthest", m.furthest}, {"bestHit", m.bestHit},
-                {"tutored", m.tutored}, {"downed", m.downed}, {"seen", m.seen},   {"won", m.won},
-                {"heat", m.heat},     {"noticed", m.noticed}};
+    Json out{{"runs", m.runs},     {"wins", m.wins}, {"furthest", m.furthest}, {"bestHit", m.bestHit},
+             {"tutored", m.tutored}, {"downed", m.downed}, {"seen", m.seen},   {"won", m.won},
+             {"heat", m.heat},     {"noticed", m.noticed}};
+    if (m.taught) out["taught"] = *m.taught;
+    return out;
 }
 
 Meta loadMeta(const Json& stored, int levels) {

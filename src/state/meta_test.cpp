@@ -12,7 +12,9 @@ struct MetaCase {
 
 Meta meta(int runs, int wins, int furthest, int bestHit, bool tutored, std::vector<std::string> downed = {},
           std::vector<std::string> seen = {}, std::vector<std::string> won = {}, int heat = 0, std::vector<std::string> noticed = {}) {
-    return Meta{runs, wins, furthest, bestHit, tutored, std::move(downed), std::move(seen), std::move(won), heat, std::move(noticed)};
+    // None of these records kept the last lesson learned.
+    return Meta{runs, wins, furthest, bestHit, tutored, std::move(downed), std::move(seen), std::move(won), heat, std::move(noticed),
+                std::nullopt};
 }
 
 TEST(Meta, StoredRecordsLoadByTheirRules) {
@@ -71,6 +73,57 @@ TEST(Score, AWonRunScoresItsCoinsTimesTheSpinsToSpare) {
             EXPECT_EQ(s->badges, c.badges) << c.coins << " coins, " << c.spins << " spins";
         }
     }
+}
+
+}  // namespace
+}  // namespace state
+
+namespace state {
+namespace {
+
+// A finished run, as the store writes it before the record that learns it.
+rules::RunPtr finishedRun() {
+    rules::Run run = *rules::enterFightAt(rules::newRun(31), 0);
+    run.phase = rules::Phase::Lost;
+    run.startedAt = 1000;
+    run.endedAt = 2000;
+    return rules::share(std::move(run));
+}
+
+TEST(Meta, AStoredRunCatchesItsRecordUpOnLoad) {
+    const rules::RunPtr ended = finishedRun();
+    const std::string id = runId(*ended);
+    Meta fresh;  // keeps the last lesson, none yet
+    Meta before = fresh;
+    before.taught.reset();  // a record from before the lesson was kept
+    Meta learned = learnEnd(fresh, *ended);
+    Meta untutored = fresh;
+    untutored.tutored = false;
+    rules::Run practice = *ended;
+    practice.practice = true;
+    struct Case {
+        const char* what;
+        Meta meta;
+        rules::RunPtr run;
+        bool stored;
+        int runs;
+        std::optional<std::string> taught;
+        bool tutored;
+    };
+    const Case cases[] = {
+        {"the lesson of a run stored as finished is learned", fresh, ended, true, 1, id, true},
+        {"a lesson learned already is not learned again", learned, ended, true, 1, id, true},
+        {"an old record takes the stored run as learned", before, ended, true, 0, id, true},
+        {"a practice run teaches nothing", untutored, rules::share(practice), true, 0, std::string(), false},
+        {"no stored run changes nothing", untutored, ended, false, 0, std::string(), false},
+    };
+    for (const Case& c : cases) {
+        Meta got = caughtUp(c.meta, *c.run, c.stored);
+        EXPECT_EQ(got.runs, c.runs) << c.what;
+        EXPECT_EQ(got.taught, c.taught) << c.what;
+        EXPECT_EQ(got.tutored, c.tutored) << c.what;
+    }
+    EXPECT_EQ(learned.taught, id) << "learning an end marks the run as taught";
 }
 
 }  // namespace

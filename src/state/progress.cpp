@@ -74,6 +74,7 @@ Meta learnEnd(const Meta& meta, const rules::Run& run) {
     next.heat = counts.heat;
     next.downed = std::move(counts.downed);
     next.won = std::move(counts.won);
+    next.taught = runId(run);
     return next;
 }
 

@@ -60,6 +60,10 @@ struct Meta {
     std::vector<std::string> downed, seen, won;
     int heat = 0;
     std::vector<std::string> noticed;
+    // The id of the last finished run this record learned, so a run stored as finished whose lesson
+    // never reached storage (the page closed between the two writes) is learned when the game loads.
+    // Empty while none was; absent in records from before it was kept, which are taken as up to date.
+    std::optional<std::string> taught = std::string();
     friend bool operator==(const Meta&, const Meta&) = default;
 };
 
@@ -78,7 +82,7 @@ inline std::optional<Score> score(const rules::Run& run) { return rules::runScor
 // What the run shows now folded into `seen` and `downed`; an equal record when nothing is new.
 Meta noticeRun(const Meta& meta, const rules::Run& run);
 // A finished real run's end: runs, wins, furthest and best hit, and for a win the won ids and the next
-// heat. A practice run changes nothing.
+// heat; the run is marked as taught. A practice run changes nothing.
 Meta learnEnd(const Meta& meta, const rules::Run& run);
 // The charms and trophy of a won run that earn their first star (against the record before its end).
 std::vector<std::string> newlyStarred(const Meta& meta, const rules::Run& run);
@@ -151,6 +155,9 @@ struct GamePatch {
 // The state before anything is loaded: a run from seed 1, not active, the empty meta record and the
 // default settings.
 GameState initialGameState();
+// The meta record as a stored run says it must be (the page may have closed between writing the run and
+// writing the record): tutored once a real run is stored, and the end of a finished run learned.
+Meta caughtUp(const Meta& meta, const rules::Run& run, bool stored);
 // The state that the three stored texts load as (a missing or unreadable text counts as absent).
 GameState loadGameState(const std::optional<std::string>& runText, const std::optional<std::string>& metaText,
                         const std::optional<std::string>& settingsText);

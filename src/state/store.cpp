@@ -33,13 +33,29 @@ GameState initialGameState() {
     return s;
 }
 
+Meta caughtUp(const Meta& meta, const rules::Run& run, bool stored) {
+    Meta next = meta;
+    // Only the practice's end or its skipping makes a real run, and both count the player as tutored.
+    if (stored && !run.practice) next.tutored = true;
+    bool finished = (run.phase == rules::Phase::Won || run.phase == rules::Phase::Lost) && run.endedAt && !run.practice;
+    if (!stored || !finished || next.taught == runId(run)) return next;
+    // A record from before it kept the last lesson is taken as having learned every run.
+    if (!next.taught) {
+        next.taught = runId(run);
+        return next;
+    }
+    return learnEnd(next, run);
+}
+
 GameState loadGameState(const std::optional<std::string>& runText, const std::optional<std::string>& metaText,
                         const std::optional<std::string>& settingsText) {
     GameState s = initialGameState();
     // Each part falls back on its own: a broken run costs neither progress nor settings.
     Json stored = parsedOrNull(runText);
+    bool runLoaded = false;
     if (stored.is_object() && stored.contains("run")) {
         if (LoadedRun loaded = loadRun(stored["run"])) {
+            runLoaded = true;
             s.run = loaded.run;
             s.active = stored.contains("active") && stored["active"].is_boolean() && stored["active"].get<bool>();
         }
@@ -48,6 +64,7 @@ GameState loadGameState(const std::optional<std::string>& runText, const std::op
     if (!meta.is_null()) s.meta = std::make_shared<const Meta>(loadMeta(meta, heatLevels()));
     Json settings = parsedOrNull(settingsText);
     if (!settings.is_null()) s.settings = std::make_shared<const Settings>(loadSettings(settings));
+    s.meta = std::make_shared<const Meta>(caughtUp(*s.meta, *s.run, runLoaded));
     return s;
 }
 

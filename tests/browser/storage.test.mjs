@@ -28,9 +28,10 @@ function storageErrors(errors) {
   return errors.filter((e) => /archive|storage|emberlane|state/i.test(e));
 }
 
-// The record survived: what it held is all there (a fresh run may only add what it shows to `seen`).
+// The record survived: what it held is all there (a fresh run may only add what it shows to `seen`, and
+// the record keeps which finished run it learned last).
 function assertProgressKept(meta, before, what) {
-  assert.deepEqual({ ...meta, seen: undefined }, { ...before, seen: undefined }, what);
+  assert.deepEqual({ ...meta, seen: undefined, taught: undefined }, { ...before, seen: undefined, taught: undefined }, what);
   assert.deepEqual(meta.seen.slice(0, before.seen.length), before.seen, what);
 }
 

@@ -7,9 +7,13 @@
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include "src/app/app.h"
 #include "src/app/start_scenes.h"
+#include "src/rules/rules.h"
 #include "src/platform/platform.h"
+#include "src/view/backdrop.h"
 #include "src/view/scenes.h"
+#include "src/view/title.h"
 #include "src/view/view.h"
 
 namespace {
@@ -28,6 +32,9 @@ json facts() {
              {"liveIris", d->liveIris()},
              {"ended", d->changesEnded()},
              {"interrupted", d->changesInterrupted()}};
+    if (view::FightBackdrop* b = app::fightBackdrop()) out["backdrop"] = {{"night", b->night()}, {"flash", b->flash()}};
+    if (view::TitleScene* t = app::titleScene()) out["title"] = {{"clock", t->clock()}, {"animated", t->framesAnimated()}};
+    if (view::Renderer* r = view::renderer()) out["frames"] = r->framesDrawn();
     if (const view::ChangeSettings* s = d->settings()) {
         out["change"] = {{"from", s->from}, {"to", s->to}, {"holdS", s->holdS}};
     }
@@ -38,6 +45,27 @@ const bool registered = [] {
     platform::exposeToPage("scenes", [](const std::string&) { return facts().dump(); });
 
     // ---- Test-only calls ----
+    // "scenes-fight-at" {"index":N}: from the map, the fight against outlaw N with those before it
+    // beaten, so the street can be seen at every stop of the Strip.
+    platform::exposeToPage("scenes-fight-at", [](const std::string& arg) {
+        json j = json::parse(arg, nullptr, false);
+        app::Game& g = app::game();
+        if (!g.store || !j.is_object()) return std::string("error: scenes-fight-at: no game or no {\"index\":N}; start a run first");
+        rules::RunPtr run = g.store->get().run;
+        rules::RunPtr next = run ? rules::enterFightAt(run, j.value("index", 0)) : run;
+        if (!next || next == run) return std::string("error: scenes-fight-at: the run is not on the map; ride to the map first");
+        state::GamePatch patch;
+        patch.run = next;
+        g.store->set(std::move(patch));
+        return json{{"beaten", next->beaten}}.dump();
+    });
+    platform::exposeToPage("scenes-pulse", [](const std::string& arg) {
+        view::FightBackdrop* b = app::fightBackdrop();
+        if (!b) return std::string("error: scenes-pulse: no fight backdrop");
+        json j = json::parse(arg, nullptr, false);
+        b->pulse(j.is_object() ? j.value("strength", 1.0) : 1.0);
+        return json{{"flash", b->flash()}}.dump();
+    });
     platform::exposeToPage("scenes-bench", [](const std::string& arg) {
         view::Renderer* r = view::renderer();
         view::SceneDirector* d = app::sceneDirector();

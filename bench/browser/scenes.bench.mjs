@@ -19,6 +19,16 @@ try {
   const stats = JSON.parse(await call('renderer-stats', ''));
   console.log(`idle title: median ${idle.medianMs.toFixed(3)} ms per frame; scheduler ${stats.state}`);
 
+  // Under the wanted wall the title holds still: once the wall's art is in, no frame is drawn.
+  await op('openWall');
+  // The wall's pictures and the later pages come in first, each waking the drawing for a moment.
+  await page.waitForTimeout(9000);
+  const heldFrom = JSON.parse(await call('renderer-stats', ''));
+  await page.waitForTimeout(2000);
+  const heldTo = JSON.parse(await call('renderer-stats', ''));
+  console.log(`held title: ${heldTo.frames - heldFrom.frames} frames in 2 s; scheduler ${heldTo.state}`);
+  await op('closePanel');
+
   await call('state', { do: 'meta', meta: { tutored: true } });
   await op('startRun', [4242]);
   await op('rideAs', ['cowboy']);

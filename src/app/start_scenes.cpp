@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "decl/engine/engine.h"
+#include "src/view/backdrop.h"
 #include "src/view/scenes.h"
+#include "src/view/title.h"
 #include "src/view/view.h"
 
 namespace app {
@@ -12,6 +14,8 @@ namespace {
 
 struct Scenes {
     std::unique_ptr<view::SceneDirector> director;
+    std::unique_ptr<view::TitleScene> title;
+    std::unique_ptr<view::FightBackdrop> backdrop;
     std::size_t gameWatch = 0, viewWatch = 0;
     int losses = 0;
 };
@@ -25,9 +29,55 @@ std::string storeScene(const Game& g) {
     return std::string(state::sceneName(state::runScene(g.store->get(), g.view->get())));
 }
 
+bool wallOrRuns(const state::ViewState& v) { return v.panel == state::Panel::Wall || v.panel == state::Panel::Runs; }
+
+view::BattleArt battleArt(const content::Content& c) {
+    view::BattleArt art;
+    if (const content::SceneDef* d = c.scenes.find("battle")) {
+        art = {static_cast<float>(d->width), static_cast<float>(d->size("height")), static_cast<float>(d->pieceHeight),
+               static_cast<float>(d->size("wing")), static_cast<float>(d->size("horizon-y"))};
+    }
+    return art;
+}
+
+// The title and the fight street read the stores on every frame they draw.
+void startBackdrops(Game& g, view::Renderer& r) {
+    Scenes& s = scenes();
+    s.title = std::make_unique<view::TitleScene>(r, [&g] {
+        const state::ViewState& v = g.view->get();
+        return view::TitleFacts{v.screen == state::Screen::Title, wallOrRuns(v)};
+    });
+    s.backdrop = std::make_unique<view::FightBackdrop>(r, battleArt(*g.content), [&g] {
+        const state::ViewState& v = g.view->get();
+        view::BackdropFacts f;
+        view::SceneDirector* d = scenes().director.get();
+        std::string scene = d ? d->current() : "title";
+        f.shown = v.screen != state::Screen::Title && ((d && d->liveIris()) || scene != "map");
+        f.onRun = v.screen == state::Screen::Run;
+        const rules::RunPtr& run = g.store->get().run;
+        f.beaten = run ? run->beaten : 0;
+        f.outlaws = static_cast<int>(g.content->outlaws.size());
+        return f;
+    });
+}
+
+// The scheduler's own facts: an idle title under the wall or past runs, or with the battery saver
+// on, draws nothing at all.
+void tellRenderer(Game& g, view::Renderer& r) {
+    view::SceneFacts f = r.scene();
+    bool held = wallOrRuns(g.view->get());
+    bool saver = g.store->get().settings->saver;
+    if (f.wallOrRuns == held && f.batterySaver == saver) return;
+    f.wallOrRuns = held;
+    f.batterySaver = saver;
+    r.setScene(f);
+}
+
 }  // namespace
 
 view::SceneDirector* sceneDirector() { return scenes().director.get(); }
+view::FightBackdrop* fightBackdrop() { return scenes().backdrop.get(); }
+view::TitleScene* titleScene() { return scenes().title.get(); }
 
 void startScenes(Game& g) {
     // The sheet is read and checked first: a bad one stops the start, renderer or not.
@@ -53,7 +103,10 @@ void startScenes(Game& g) {
     Scenes& s = scenes();
     s.director = std::make_unique<view::SceneDirector>(std::move(parts), storeScene(g));
     s.losses = r->contextLosses();
+    startBackdrops(g, *r);
+    tellRenderer(g, *r);
     auto follow = [&g, r] {
+        tellRenderer(g, *r);
         Scenes& s = scenes();
         if (r->contextLosses() != s.losses) {
             s.losses = r->contextLosses();

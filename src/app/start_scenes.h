@@ -6,6 +6,8 @@
 
 namespace view {
 class SceneDirector;
+class FightBackdrop;
+class TitleScene;
 }
 
 namespace app {
@@ -15,5 +17,8 @@ namespace app {
 void startScenes(Game& g);
 // The scene changer once started, else null.
 view::SceneDirector* sceneDirector();
+// The fight street (the fight view pulses it) and the title scene, once started.
+view::FightBackdrop* fightBackdrop();
+view::TitleScene* titleScene();
 
 }  // namespace app

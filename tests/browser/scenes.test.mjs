@@ -120,3 +120,76 @@ test('a lost context during a change ends it on the store scene', async () => {
   assert.ok(change.facts.interrupted >= 1 || change.facts.ended >= 1);
   await context.close();
 });
+
+// The title as the page first shows it: waits until the title scene has drawn a few of its own frames.
+async function titleShown(page) {
+  await page.waitForFunction(() => {
+    const s = JSON.parse(window.scorvaneBoot.module.call('scenes', ''));
+    return s.title && s.title.animated > 10;
+  }, null, { timeout: 10000 });
+  await page.waitForTimeout(300);
+}
+
+for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) {
+  test(`the title panorama with its wordmark at ${size.width} x ${size.height}`, async () => {
+    const { page, context, errors } = await openScenes(size);
+    await titleShown(page);
+    const s = await scenes(page);
+    assert.equal(s.scene, 'title');
+    assert.ok(s.title.clock > 0, 'the title clock runs');
+    await keep(page, `title-${size.width}x${size.height}.png`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+test('the title holds still under the wanted wall and draws no frame', async () => {
+  const { page, context, errors } = await openScenes({ width: 390, height: 844 });
+  await titleShown(page);
+  await op(page, 'openWall');
+  await page.waitForTimeout(100);
+  const held = await scenes(page);
+  // The wall's art and the later pages may still come in (each wakes the drawing for a moment); once
+  // they are in, the scheduler stops and a whole second passes without a frame.
+  const stats = () => call(page, 'renderer-stats', '');
+  let before, after;
+  const start = Date.now();
+  for (;;) {
+    before = await scenes(page);
+    await page.waitForTimeout(1000);
+    after = await scenes(page);
+    const st = await stats();
+    if (after.frames === before.frames && st.state === 'stopped' && !st.loading) break;
+    assert.ok(Date.now() - start < 15000, `the held title kept drawing: ${JSON.stringify(st)}`);
+  }
+  assert.equal(after.title.clock, held.title.clock, 'the title clock stood still under the wall');
+  assert.equal(after.title.animated, held.title.animated, 'the title moved nothing under the wall');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// The fight street at the first stop of the Strip and at the Devil's: night falls as the run goes up.
+for (const stop of [1, 8]) {
+  test(`the fight street at stop ${stop} of the Strip`, async () => {
+    const { page, context, errors } = await openScenes({ width: 390, height: 844 });
+    await titleShown(page);
+    await op(page, 'startRun', [4242]);
+    await changeEndsIn(page, 'gunslinger');
+    await op(page, 'rideAs', ['cowboy']);
+    await changeEndsIn(page, 'church');
+    await op(page, 'leaveChurch', [false]);
+    await changeEndsIn(page, 'map');
+    const at = await call(page, 'scenes-fight-at', { index: stop - 1 });
+    assert.equal(at.beaten, stop - 1);
+    const change = await changeEndsIn(page, 'fight');
+    assert.ok(Math.abs(change.facts.backdrop.night - (stop === 1 ? 0 : 0.8)) < 1e-6, `night ${change.facts.backdrop.night}`);
+    await page.waitForTimeout(300);
+    await keep(page, `fight-backdrop-stop-${stop}-390x844.png`);
+    // A big moment lights the street and fades.
+    const lit = await call(page, 'scenes-pulse', { strength: 1 });
+    assert.equal(lit.flash, 1);
+    await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('scenes', '')).backdrop.flash === 0, null, { timeout: 4000 });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}

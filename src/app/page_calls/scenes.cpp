@@ -1,9 +1,12 @@
 // "scenes": what the scene changer is doing, as JSON, for the page's scripts and browser tests.
 #include <nlohmann/json.hpp>
 
+#include "src/app/app.h"
 #include "src/app/start_scenes.h"
 #include "src/platform/platform.h"
+#include "src/view/backdrop.h"
 #include "src/view/scenes.h"
+#include "src/view/title.h"
 #include "src/view/view.h"
 
 namespace {
@@ -21,6 +24,9 @@ json facts() {
              {"liveIris", d->liveIris()},
              {"ended", d->changesEnded()},
              {"interrupted", d->changesInterrupted()}};
+    if (view::FightBackdrop* b = app::fightBackdrop()) out["backdrop"] = {{"night", b->night()}, {"flash", b->flash()}};
+    if (view::TitleScene* t = app::titleScene()) out["title"] = {{"clock", t->clock()}, {"animated", t->framesAnimated()}};
+    if (view::Renderer* r = view::renderer()) out["frames"] = r->framesDrawn();
     if (const view::ChangeSettings* s = d->settings()) {
         out["change"] = {{"from", s->from}, {"to", s->to}, {"holdS", s->holdS}};
     }

@@ -2,14 +2,16 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { GAME_VERSION, STAGE_CLEAR, openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { GAME_VERSION, openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+
+const BOOT_COVER = 0x2b2a29;
 import { decodePng } from './lib/png.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session?.stop(); });
 
-test('the module starts, announces its version and clears the canvas to its colour', async () => {
+test('the module starts, announces its version and draws its title over the canvas', async () => {
   const { page, context, errors } = await openGame(session);
   const boot = await waitForBoot(page);
   assert.equal(boot.error, null);
@@ -18,10 +20,17 @@ test('the module starts, announces its version and clears the canvas to its colo
 
   // The cover fades out over half a second and is then removed.
   await page.waitForFunction(() => !document.getElementById('boot-cover'), null, { timeout: 5000 });
+  // The title fills the window: no pixel is left the cover's colour, and the picture has its many
+  // colours (sky, street, gold and neon) rather than one flat clear.
   const shot = decodePng(await page.screenshot());
-  for (const [x, y] of [[5, 5], [195, 422], [384, 838]]) {
-    assert.equal(shot.rgb(x, y).toString(16), STAGE_CLEAR.toString(16), `pixel ${x},${y}`);
+  const colours = new Set();
+  for (let y = 4; y < shot.height; y += 24) {
+    for (let x = 4; x < shot.width; x += 24) {
+      assert.notEqual(shot.rgb(x, y), BOOT_COVER, `pixel ${x},${y} is still the cover's colour`);
+      colours.add(shot.rgb(x, y));
+    }
   }
+  assert.ok(colours.size > 40, `only ${colours.size} colours on the title`);
   assert.deepEqual(errors, []);
   await context.close();
 });

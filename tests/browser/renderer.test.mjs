@@ -24,7 +24,9 @@ async function openRenderer() {
   const stats = async () => JSON.parse(await call('renderer-stats'));
   const settled = () => game.page.waitForFunction(
     () => !JSON.parse(window.scorvaneBoot.module.call('renderer-stats', '')).loading, null, { timeout: 20000 });
-  return { ...game, call, stats, settled };
+  // The title stands still under the wanted wall, so only what a test draws changes the picture.
+  const holdTitle = () => call('controller', JSON.stringify({ do: 'invoke', op: 'openWall' }));
+  return { ...game, call, stats, settled, holdTitle };
 }
 
 async function shot(page) { return decodePng(await page.screenshot()); }
@@ -83,8 +85,9 @@ test('a lost context is restored: every page loads again and the scene draws aga
 });
 
 test('a quiet scene draws no frame for 3 s and a key press wakes it', async () => {
-  const { page, context, call, stats, settled } = await openRenderer();
-  await call('renderer-scene', JSON.stringify({ scene: 'map' }));
+  const { page, context, call, stats, settled, holdTitle } = await openRenderer();
+  await holdTitle();
+  await call('renderer-scene', JSON.stringify({ scene: 'map', wallOrRuns: true }));
   await settled();
   // Active for 1.5 s after the last input, then stopped.
   await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('renderer-stats', '')).state === 'stopped',
@@ -115,18 +118,19 @@ test('an idle title keeps drawing at the idle rate, and stops with the battery s
 });
 
 test('a picture asked for before its page arrives draws once the page is in, without a rebuild', async () => {
-  const { page, context, call, stats } = await openRenderer();
+  const { page, context, call, stats, holdTitle } = await openRenderer();
+  await holdTitle();
   // The title's first load holds only the title's pages; the fight's backdrop is on a later page.
   assert.equal(await call('renderer-later-sprite', 'ui-backdrop-far-center-0'), 'waiting');
   await page.waitForTimeout(200);
-  assert.equal((await shot(page)).rgb(195, 200).toString(16), STAGE_CLEAR.toString(16));
+  const waiting = (await shot(page)).rgb(195, 200);
   await call('renderer-load-later');
   // Later pages wait for the player to be idle.
   await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('renderer-stats', '')).resident.length >= 9,
     null, { timeout: 15000 });
   await page.keyboard.press('KeyA');  // a frame to show it
   await page.waitForTimeout(300);
-  assert.notEqual((await shot(page)).rgb(195, 200).toString(16), STAGE_CLEAR.toString(16));
+  assert.notEqual((await shot(page)).rgb(195, 200).toString(16), waiting.toString(16));
   assert.ok((await stats()).quads >= 1);
   await context.close();
 });

@@ -29,7 +29,7 @@ double foldPosition(double played, std::optional<double> loopStart, std::optiona
 }
 
 Music::Music(Engine& engine, std::shared_ptr<const content::Content> content, std::string root)
-    : engine_(engine), audio_(engine.output()), content_(std::move(content)), root_(std::move(root)),
+    : audio_(engine.output()), content_(std::move(content)), root_(std::move(root)),
       ambience_(engine, content_) {}
 
 Music::~Music() {

@@ -92,7 +92,6 @@ private:
     bool musicOn() const { return settings_.music && settings_.musicLevel > 0; }
     const content::MusicDef* trackOf(Mood mood) const;
 
-    Engine& engine_;
     platform::Audio& audio_;
     std::shared_ptr<const content::Content> content_;
     std::string root_;

@@ -63,3 +63,15 @@ TEST(Tracks, MatchTheSoundtrackTable) {
 
 }  // namespace
 }  // namespace music
+
+namespace music {
+namespace {
+
+// The sequencer sketches are read and checked at start-up with the rest of the content.
+TEST(Tracks, TheSongsDocumentShipsItsFourSongs) {
+    auto content = content::load();
+    EXPECT_EQ(content->songs.ids(), (std::vector<std::string>{"high-noon", "dusty-trail", "tin-cans", "old-scratch"}));
+}
+
+}  // namespace
+}  // namespace music

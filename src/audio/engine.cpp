@@ -362,14 +362,15 @@ void Engine::preloadSounds(const std::vector<std::pair<std::string, double>>& re
     }
 }
 
-std::function<void(double)> Engine::loopSound(std::string_view name, double seconds, double pitch) {
+std::function<void(double)> Engine::loopSound(std::string_view name, double seconds, double pitch,
+                                              std::optional<double> lowpass, double gainDb) {
     const content::SoundDef& s = sound(name, false);
     if (!settings_.sounds || settings_.soundLevel <= 0 || !ready()) return [](double) {};
     auto alive = alive_;
     auto voice = std::make_shared<int>(-1);
     auto stopped = std::make_shared<bool>(false);
     ++loops_;
-    whenSamples(s, true, [this, alive, &s, pitch, voice, stopped] {
+    whenSamples(s, true, [this, alive, &s, pitch, voice, stopped, lowpass, gainDb] {
         if (!*alive || *stopped) return;
         RenderAsk ask;
         ask.rate = audio_->sampleRate();
@@ -378,7 +379,8 @@ std::function<void(double)> Engine::loopSound(std::string_view name, double seco
         platform::Voice v;
         v.buffer = audio_->createBuffer(platform::AudioData{pcm.rate, std::move(pcm.channels)});
         v.when = audio_->now() + START_S;
-        v.gain = dbGain(s.gain);
+        v.gain = dbGain(s.gain + gainDb);
+        v.lowpass = lowpass;
         v.loop = true;
         if (s.reverb > 0) {
             v.space = spaceOf(s.space);

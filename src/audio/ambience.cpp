@@ -8,6 +8,7 @@ namespace {
 
 constexpr double BED_OUT_S = 1.2;  // the bed dies away over this when the ambience stops
 constexpr double CALL_PAN = 0.85;  // far calls come from anywhere across the horizon but the very edges
+constexpr double INDOOR_S = 0.75;  // stepping in or out, the bed passes through the walls over this
 
 }  // namespace
 
@@ -28,14 +29,29 @@ Ambience::~Ambience() {
 }
 
 void Ambience::update(const content::AmbienceDef* wanted, bool inside, bool hidden) {
+    bool wasInside = inside_;
     inside_ = inside;
     hidden_ = hidden;
-    if (wanted == running_) return;
+    if (wanted == running_) {
+        // Only the walls change: the bed comes back dulled, or clear again.
+        if (running_ && running_->indoorHz && inside != wasInside && stopBed_) {
+            stopBed_(INDOOR_S);
+            startBed();
+        }
+        return;
+    }
     stop();
     running_ = wanted;
     if (!running_) return;
-    if (running_->bed) stopBed_ = engine_.loopSound(*running_->bed, 3600);
+    startBed();
     armCall();
+}
+
+void Ambience::startBed() {
+    if (!running_ || !running_->bed) return;
+    bool muffled = inside_ && running_->indoorHz;
+    stopBed_ = engine_.loopSound(*running_->bed, 3600, 1, muffled ? running_->indoorHz : std::nullopt,
+                                 running_->bedGain + (muffled ? running_->indoorGain : 0));
 }
 
 void Ambience::stop() {

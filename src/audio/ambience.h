@@ -29,6 +29,7 @@ public:
 
 private:
     void armCall();
+    void startBed();
 
     Engine& engine_;
     std::shared_ptr<const content::Content> content_;

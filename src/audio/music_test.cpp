@@ -296,6 +296,18 @@ TEST(Music, TheQuietMapPlaysItsAmbienceInstead) {
     rig.wait(100);
     EXPECT_THAT(rig.sounding(), ::testing::IsEmpty());
     EXPECT_EQ(rig.music->ambience()->id, "map-quiet");
+    // Inside a place the wind comes through the walls, dulled and lower; back outside it is clear.
+    auto beds = [&rig] {
+        std::vector<std::optional<double>> lowpasses;
+        for (const auto& p : rig.out->played) {
+            if (!p.track && p.voice.loop) lowpasses.push_back(p.voice.lowpass);
+        }
+        return lowpasses;
+    };
+    EXPECT_THAT(beds(), ::testing::ElementsAre(650.0));
+    rig.mood(Mood::Map, false, true, false);
+    rig.wait(100);
+    EXPECT_THAT(beds(), ::testing::ElementsAre(650.0, std::nullopt));
     rig.music->holdMusic("end-show", true);
     EXPECT_EQ(rig.music->ambience(), nullptr);
     rig.music->holdMusic("end-show", false);

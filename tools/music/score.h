@@ -1,6 +1,19 @@
 // The soundtrack's scores: a track is a few bars of intro and a loop of bars, written as chords with
 // patterned parts (bass, strums, arpeggios, drums) and written-out lines (melodies, fills). Reading one
 // gives its notes on a beat timeline; the renderer lays them out in seconds.
+//
+//   track "map" meter=4 intro=6 loop=25 [lead=0.1]    the mood; bars of the intro and of the loop
+//   phrase "call" "E5:1 G5:.5 r:.5"                     notes to reuse in lines as @call
+//   chords "loop" "Am | Am G | F"                        a bar each between |, shared evenly within
+//   bass "b" program=32 octave=2 rhythm="r---f---"       16th steps: r root, f fifth, l fifth below,
+//                                                        t third, o octave, s seventh; - holds; . rests
+//   strum "g" rhythm="x--x" [spread=0.03]                the chord (u: strummed upwards)
+//   arp "a" rhythm="x-x-" order="1 2 3 2"                chord tones by number (4 is the octave)
+//   line "lead" { intro "..."; loop "A4:1 C5+E5:2 ..." } notes with lengths in beats ("1/3" too),
+//                                                        ! louder, ? softer; each section must add up
+//   drums "kit" { hit 36 "x---o---X---" }                 General MIDI drum keys: x hit, o soft, X loud
+// Every part takes program= (General MIDI, from 0), volume= 0..1, pan= -1..1, velocity=, gate=, step=
+// (the rhythm's step in beats) and in= (the sections it plays in, "loop" unless given).
 #pragma once
 
 #include <optional>

@@ -8,6 +8,7 @@
 #include "src/platform/storage.h"
 #include "src/app/game_page.h"
 #include "src/audio/audio.h"
+#include "src/audio/music.h"
 #include "src/state/controller.h"
 #include "src/state/state.h"
 #include "src/state/view_store.h"
@@ -33,6 +34,7 @@ struct Game {
     std::unique_ptr<state::ViewStore> view;    // what the player looks at
     std::unique_ptr<audio::Engine> audio;       // every sound of the game
     std::unique_ptr<GameSounds> sounds;         // the controller's sounds, played by the engine
+    std::unique_ptr<audio::Music> music;        // the moods' tracks and the ambience, on the engine
     std::size_t settingsWatch = 0;
     std::unique_ptr<GamePage> page;
     std::unique_ptr<state::Controller> controller;  // every operation of the game

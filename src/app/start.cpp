@@ -6,6 +6,7 @@
 #include "src/content/content.h"
 #include "src/rules/tables.h"
 #include "src/app/app.h"
+#include "src/app/music.h"
 #include "src/app/start_scenes.h"
 #include "src/platform/timer.h"
 #include "src/platform/visibility.h"
@@ -84,6 +85,7 @@ bool start(platform::Surface& surface) {
         g.audio = audio::startFor(g.content);
         g.sounds = std::make_unique<GameSounds>(*g.audio);
         hearSettings(g);
+        hookMusic(g);
         g.page = std::make_unique<GamePage>(g.audio.get());
         g.controller = std::make_unique<state::Controller>(state::Controller::Parts{
             *g.content, *g.store, *g.view, *g.keeper, g.archive.get(), g.saves.get(), *g.sounds, *g.page});

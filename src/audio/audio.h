@@ -45,8 +45,10 @@ public:
     // What the controller asks for: a sound by its id at a playback rate.
     void play(std::string_view id, double rate = 1) { playSound(id, rate); }
     void playSound(std::string_view name, double pitch = 1, double pan = 0, double delay = 0);
-    // Plays the sound as a seamless loop for `seconds`; the answer stops it earlier with a fade.
-    std::function<void(double fade)> loopSound(std::string_view name, double seconds, double pitch = 1);
+    // Plays the sound as a seamless loop for `seconds`; the answer stops it earlier with a fade. An
+    // ambience bed heard from indoors passes `lowpass` (Hz) and a gain in dB of its own.
+    std::function<void(double fade)> loopSound(std::string_view name, double seconds, double pitch = 1,
+                                               std::optional<double> lowpass = std::nullopt, double gainDb = 0);
     void preloadSounds(const std::vector<std::pair<std::string, double>>& requests);
 
     double scaleStep(std::string_view name, double steps) const;

@@ -379,7 +379,8 @@ void Engine::preloadSounds(const std::vector<std::pair<std::string, double>>& re
     }
 }
 
-std::function<void(double)> Engine::loopSound(std::string_view name, double seconds, double pitch) {
+std::function<void(double)> Engine::loopSound(std::string_view name, double seconds, double pitch,
+                                              std::optional<double> lowpass, double gainDb) {
     const content::SoundDef& s = sound(name, false);
     if (!settings_.sounds || settings_.soundLevel <= 0 || !ready()) return [](double) {};
     MusicNow m = music_ ? music_() : MusicNow{};
@@ -390,7 +391,7 @@ std::function<void(double)> Engine::loopSound(std::string_view name, double seco
     auto voice = std::make_shared<int>(-1);
     auto stopped = std::make_shared<bool>(false);
     ++loops_;
-    whenSamples(s, true, [this, alive, &s, key, rate, keyRatio, voice, stopped] {
+    whenSamples(s, true, [this, alive, &s, key, rate, keyRatio, voice, stopped, lowpass, gainDb] {
         if (!*alive || *stopped) return;
         auto [it, fresh] = loopBuffers_.try_emplace(key, -1);
         if (fresh) {
@@ -408,7 +409,8 @@ std::function<void(double)> Engine::loopSound(std::string_view name, double seco
         platform::Voice v;
         v.buffer = it->second;
         v.when = audio_->now() + START_S;
-        v.gain = dbGain(s.gain);
+        v.gain = dbGain(s.gain + gainDb);
+        v.lowpass = lowpass;
         v.loop = true;
         if (s.reverb > 0) {
             v.space = spaceOf(s.space);

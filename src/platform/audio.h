@@ -59,6 +59,9 @@ struct Voice {
     std::optional<AudioSpace> space;  // the reverb send, at `send`
     double send = 0;
     bool loop = false;
+    // A music track: looping between these (loopEnd 0: the buffer's end) and rising from silence to
+    // `gain` over `fadeIn` seconds.
+    double loopStart = 0, loopEnd = 0, fadeIn = 0;
 };
 
 class Audio {
@@ -96,6 +99,13 @@ public:
     virtual int play(const Voice& voice) = 0;
     // Fades the voice out from `when` (time constant `tau`) and stops it `tau * 3 + 0.05` s later.
     virtual void stop(int voice, double when, double tau) = 0;
+    // A music track: a looping voice on the music bus with its loop points and fade-in (see Voice).
+    virtual int playTrack(const Voice& voice) { return play(voice); }
+    // Holds the voice's level where it is at `when`, then moves it linearly to `gain` over `seconds`.
+    virtual void fadeVoice(int voice, double gain, double when, double seconds) {}
+    // Changes a playing voice's rate at once (0 freezes it where it is).
+    virtual void setVoiceRate(int voice, double rate) {}
+
     // setTargetAtTime on one of the graph's levels; `hold` freezes it at its current value first.
     virtual void aim(AudioParam param, double target, double when, double tau, bool hold = false) = 0;
 

@@ -6,9 +6,9 @@
 
 namespace platform {
 
-// `changed(true)` when the page is hidden, `changed(false)` when it shows again.
+// Each listener added hears every change: `changed(true)` when the page is hidden, `changed(false)` when it shows again.
 void onVisibility(std::function<void(bool hidden)> changed);
-// Called once when the page is being left (closed, reloaded or navigated away from).
+// Each listener added is called once when the page is being left (closed, reloaded or navigated away from).
 void onLeave(std::function<void()> leaving);
 
 #ifndef __EMSCRIPTEN__

@@ -88,6 +88,11 @@ int OfflineAudio::play(const Voice& voice) {
     return int(played.size());
 }
 
+int OfflineAudio::playTrack(const Voice& voice) {
+    played.push_back({voice, -1, true});
+    return int(played.size());
+}
+
 void OfflineAudio::stop(int voice, double when, double tau) {
     if (voice >= 1 && voice <= int(played.size())) played[std::size_t(voice - 1)].stoppedAt = when + tau * 3 + 0.05;
 }

@@ -25,6 +25,11 @@ public:
     struct Played {
         Voice voice;
         double stoppedAt = -1;
+        bool track = false;
+    };
+    struct Fade {
+        int voice;
+        double gain, when, seconds;
     };
 
     bool supportedFlag = true;
@@ -33,6 +38,8 @@ public:
     std::map<std::string, File> files;
     std::vector<Played> played;
     std::vector<Aim> aims;
+    std::vector<Fade> fades;
+    std::vector<std::pair<int, double>> rates;  // voice, rate
     std::vector<std::string> decodes;  // paths, in the order asked
     std::vector<std::string> warmed;
     int unlocks = 0, suspends = 0, resumes = 0;
@@ -62,6 +69,9 @@ public:
     bool keptFiles = true;
     int play(const Voice& voice) override;
     void stop(int voice, double when, double tau) override;
+    int playTrack(const Voice& voice) override;
+    void fadeVoice(int voice, double gain, double when, double seconds) override { fades.push_back({voice, gain, when, seconds}); }
+    void setVoiceRate(int voice, double rate) override { rates.emplace_back(voice, rate); }
     void aim(AudioParam param, double target, double when, double tau, bool hold) override;
     int setTimer(double ms, std::function<void()> fire) override;
     void clearTimer(int timer) override;

@@ -31,6 +31,9 @@ int sj_audio_files_kept();
 int sj_audio_play(int buffer, double when, double offset, double duration, double rate, double rateTo, double gain,
                   double fadeFrom, double lowpass, double pan, int bus, int space, double send, int loop);
 void sj_audio_stop(int voice, double when, double tau);
+int sj_audio_track(int buffer, double when, double loopStart, double loopEnd, double rate, double gain, double fadeIn);
+void sj_audio_fade_voice(int voice, double gain, double when, double seconds);
+void sj_audio_voice_rate(int voice, double rate);
 void sj_audio_aim(int param, double target, double when, double tau, int hold);
 int sj_audio_timer(double ms, std::uintptr_t pending);
 void sj_audio_facts(double* out, char* problem, int size);
@@ -105,6 +108,13 @@ public:
                              v.lowpass.value_or(0), v.pan, int(v.bus), space, v.send, v.loop ? 1 : 0);
     }
     void stop(int voice, double when, double tau) override { sj_audio_stop(voice, when, tau); }
+    int playTrack(const Voice& v) override {
+        return sj_audio_track(v.buffer, v.when, v.loopStart, v.loopEnd, v.rate, v.gain, v.fadeIn);
+    }
+    void fadeVoice(int voice, double gain, double when, double seconds) override {
+        sj_audio_fade_voice(voice, gain, when, seconds);
+    }
+    void setVoiceRate(int voice, double rate) override { sj_audio_voice_rate(voice, rate); }
     void aim(AudioParam param, double target, double when, double tau, bool hold) override {
         sj_audio_aim(int(param), target, when, tau, hold ? 1 : 0);
     }

@@ -6,6 +6,7 @@
 
 namespace view {
 class SceneDirector;
+class MachineScene;
 }
 
 namespace app {
@@ -15,5 +16,9 @@ namespace app {
 void startScenes(Game& g);
 // The scene changer once started, else null.
 view::SceneDirector* sceneDirector();
+
+// The fight's slot cabinet over the renderer, following both stores; nothing without a renderer.
+void startMachine(Game& g);
+view::MachineScene* machineScene();
 
 }  // namespace app

@@ -506,11 +506,9 @@ void MachineScene::drawTile(Tile& t, const std::string& id, float blur, float li
     if (!sameArt) {
         if (def) {
             std::string name = "symbol-" + id;
-            t.art->setPicture(blur > 0 ? getStreak(name) : getPicture(name));
+            t.art->setPicture(getPicture(name));
             float px = static_cast<float>(css::LOOK().REEL_SYMBOL_PX) * SYMBOL_SHARE;
-            gfx::Size natural = t.art->picture().size();
-            float aspect = natural.width > 0 ? natural.height / natural.width : 1;
-            t.art->setSize(gfx::Size{px, px * (blur > 0 ? std::max(1.f, aspect) : 1.f)});
+            t.art->setSize(gfx::Size{px, px * (blur > 0 ? 1.12f : 1.f)});
             t.art->setPosition(0, -h * SYMBOL_RAISE + (def->wild ? -4.f : 0.f));
             t.art->setVisible(true);
         } else {

@@ -4,6 +4,7 @@
 
 #include "decl/engine/engine.h"
 #include "src/view/backdrop.h"
+#include "src/view/machine.h"
 #include "src/view/scenes.h"
 #include "src/view/title.h"
 #include "src/view/view.h"
@@ -116,6 +117,31 @@ void startScenes(Game& g) {
     };
     s.gameWatch = g.store->subscribe([follow](const state::GameState&, const state::GameState&) { follow(); });
     s.viewWatch = g.view->subscribe([follow](const state::ViewState&, const state::ViewState&) { follow(); });
+    startMachine(g);
+}
+
+namespace {
+
+std::unique_ptr<view::MachineScene>& machine() {
+    static std::unique_ptr<view::MachineScene> m;
+    return m;
+}
+
+}  // namespace
+
+view::MachineScene* machineScene() { return machine().get(); }
+
+void startMachine(Game& g) {
+    view::Renderer* r = view::renderer();
+    if (!r || machine() || !g.controller || !g.sounds) return;
+    view::MachineParts parts{*r, *g.controller, *g.sounds, [](std::string_view name) -> std::optional<gfx::Rect> {
+                                 auto box = engine::findMark(name);
+                                 if (!box) return std::nullopt;
+                                 return gfx::Rect{box->x, box->y, box->w, box->h};
+                             }};
+    machine() = std::make_unique<view::MachineScene>(std::move(parts));
+    g.store->subscribe([](const state::GameState&, const state::GameState&) { machine()->storesChanged(); });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { machine()->storesChanged(); });
 }
 
 }  // namespace app

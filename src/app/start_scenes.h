@@ -8,6 +8,7 @@ namespace view {
 class SceneDirector;
 class FightBackdrop;
 class TitleScene;
+class MachineScene;
 }
 
 namespace app {
@@ -20,5 +21,9 @@ view::SceneDirector* sceneDirector();
 // The fight street (the fight view pulses it) and the title scene, once started.
 view::FightBackdrop* fightBackdrop();
 view::TitleScene* titleScene();
+
+// The fight's slot cabinet over the renderer, following both stores; nothing without a renderer.
+void startMachine(Game& g);
+view::MachineScene* machineScene();
 
 }  // namespace app

@@ -1,0 +1,119 @@
+// The slot cabinet of the fight: its reels at rest, spinning and landing, the line picked by the
+// pointer with the badges of what each symbol would do, and a fired line played out beat by beat.
+// It reads the stores and the frame clock and reports back through controller operations only.
+//
+//   MachineScene machine({renderer, controller, sounds, mark});
+//   machine.storesChanged();   // on every store change
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "src/gfx/gfx.h"
+#include "src/state/controller.h"
+#include "src/view/machine_reels.h"
+#include "src/view/machine_timeline.h"
+#include "src/view/renderer.h"
+
+namespace view {
+
+struct MachineParts {
+    Renderer& renderer;
+    state::Controller& controller;
+    state::Sounds& sounds;
+    // A mark's box in design px, when it is shown ("machine").
+    std::function<std::optional<gfx::Rect>(std::string_view)> mark;
+};
+
+class MachineScene {
+public:
+    explicit MachineScene(MachineParts parts);
+    ~MachineScene();
+    MachineScene(const MachineScene&) = delete;
+    MachineScene& operator=(const MachineScene&) = delete;
+
+    void storesChanged();
+    // What the page's test calls read: the cells' centres in screen px, the reveal under way.
+    nlohmann::json facts() const;
+
+private:
+    struct Tile;
+    struct Float;
+    struct Swipe;
+
+    bool frame(double step);
+    void rebuild();
+    void place();
+    void startReveal();
+    void runBeat(const Beat& beat);
+    void endReveal();
+    void land(int reel);
+    void drawReels();
+    void drawTile(Tile& tile, const std::string& id, float blur, float lit);
+    void drawLine();
+    void drawBadges();
+    void drawDim(double step);
+    void floatText(const std::string& text, gfx::Point at, gfx::Rgb colour, float size);
+    void pointerDown(gfx::PointerEvent& e);
+    void pointerMove(gfx::PointerEvent& e);
+    void pointerUp(gfx::PointerEvent& e, bool cancelled);
+    void feed(int cell, bool dragging);
+    bool picking() const;
+    void hurry();
+
+    MachineParts parts_;
+    CabinetLook look_;
+    SpinTimings timings_;
+    MachineShape shape_{0, 0, false};
+    CabinetFit fit_;
+    bool shown_ = false;
+
+    gfx::Node* root_ = nullptr;
+    gfx::Node* shaker_ = nullptr;
+    gfx::Graphics* cabinet_ = nullptr;
+    gfx::Node* window_ = nullptr;
+    gfx::Graphics* windowMask_ = nullptr;
+    gfx::Graphics* dim_ = nullptr;
+    gfx::Graphics* line_ = nullptr;
+    gfx::Node* badges_ = nullptr;
+    gfx::Node* floats_ = nullptr;
+    std::vector<std::vector<std::unique_ptr<Tile>>> tiles_;  // per reel, rows + 1 slots
+
+    std::vector<std::vector<StripEntry>> shown_cols_;
+    std::vector<ReelMotion> reels_;
+    std::vector<double> bounce_;
+    std::vector<double> cellLight_;  // an act's glow, per cell
+    std::vector<double> cellBreak_;  // a breaking cell's white flash, per cell
+    std::vector<bool> cellGone_;
+    std::vector<double> cellDim_;
+    std::vector<std::unique_ptr<Float>> floatList_;
+    double shake_ = 0, clock_ = 0;
+    int landedBonus_ = 0;
+
+    TimelinePlayer player_;
+    bool revealing_ = false;
+    bool spinning_ = false;
+    bool playing_ = false;
+    bool doneSent_ = false;
+    rules::Path firedPath_;
+    int linedUpTo_ = -1;  // how much of the fired line shows
+    bool ritesSeen_ = false;  // the long last rites play once a run
+
+    rules::RunPtr badgeRun_;
+    rules::Path badgeLine_;
+    rules::Path lineShown_;
+    bool lineDirty_ = true;
+
+    std::unique_ptr<Swipe> swipe_;
+    std::function<void()> stopFrames_;
+    std::size_t hurryWatch_ = 0, newRunWatch_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace view

@@ -1,0 +1,108 @@
+// The fight's machine in Chromium: the reels at rest and spinning, a line swiped across the reels with
+// the mouse, the fired line played out to its end (reveal done), and a second swipe during the reveal
+// ignored. Pictures are kept under build/browser/test-artefacts/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const artefacts = join(here, '../../build/browser/test-artefacts');
+
+let session;
+before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
+after(async () => { await session?.stop(); });
+
+async function call(page, name, command) {
+  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, typeof c === 'string' ? c : JSON.stringify(c)), [name, command]);
+  return JSON.parse(text);
+}
+async function op(page, name, args = []) {
+  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
+  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
+}
+const machine = (page) => call(page, 'machine', '');
+const viewOf = (page) => call(page, 'controller', { do: 'view' });
+
+async function until(page, what, check, timeout = 15000) {
+  const start = Date.now();
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    assert.ok(Date.now() - start < timeout, `timed out waiting for ${what}`);
+    await page.waitForTimeout(30);
+  }
+}
+
+async function keep(page, name) {
+  writeFileSync(join(artefacts, name), await page.screenshot());
+}
+
+async function intoFight(size) {
+  const game = await openGame(session, size);
+  const boot = await waitForBoot(game.page);
+  assert.equal(boot.error, null);
+  const { page } = game;
+  await page.waitForFunction(() => window.scorvaneBoot.module);
+  await call(page, 'state', { do: 'meta', meta: { tutored: true } });
+  await op(page, 'startRun', [777]);
+  await op(page, 'rideAs', ['cowboy']);
+  await op(page, 'leaveChurch', [false]);
+  await op(page, 'rideOut');
+  await until(page, 'the machine', async () => (await machine(page)).shown && (await call(page, 'scenes', '')).phase === 'none');
+  await page.waitForTimeout(300);
+  return game;
+}
+
+async function swipe(page, points) {
+  await page.mouse.move(points[0][0], points[0][1]);
+  await page.mouse.down();
+  for (const [x, y] of points.slice(1)) await page.mouse.move(x, y, { steps: 6 });
+  await page.mouse.up();
+}
+
+for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) {
+  const tag = `${size.width}x${size.height}`;
+  test(`a swiped line is fired and plays out to its end (${tag})`, async () => {
+    const { page, errors } = await intoFight(size);
+    let m = await machine(page);
+    assert.equal(m.started, true);
+    assert.ok(m.reels >= 3 && m.rows >= 3, JSON.stringify(m));
+    await keep(page, `machine-rest-${tag}.png`);
+
+    await op(page, 'spinView');
+    await page.waitForTimeout(450);
+    m = await machine(page);
+    assert.equal(m.spinning, true);
+    await keep(page, `machine-spinning-${tag}.png`);
+    await until(page, 'the spin to end', async () => !(await viewOf(page)).revealing);
+    await page.waitForTimeout(200);
+    await keep(page, `machine-badges-${tag}.png`);
+
+    // Swipe the middle row left to right across every reel's cell.
+    m = await machine(page);
+    const rows = m.rows, middle = Math.floor(rows / 2);
+    const points = [];
+    for (let r = 0; r < m.reels; ++r) points.push(m.cells[r * rows + middle]);
+    await swipe(page, points);
+    const picked = (await viewOf(page)).line;
+    const want = points.map((_, r) => r * rows + middle);
+    assert.deepEqual(picked, want, 'the swipe picked the middle row');
+    await keep(page, `machine-line-${tag}.png`);
+
+    await op(page, 'fireIfComplete');
+    assert.equal((await viewOf(page)).revealing, true);
+    // A second swipe during the reveal is ignored.
+    await swipe(page, [m.cells[0], m.cells[rows + 0], m.cells[2 * rows + 0]]);
+    assert.deepEqual((await viewOf(page)).line, []);
+    await page.waitForTimeout(500);
+    await keep(page, `machine-playing-${tag}.png`);
+    await until(page, 'reveal done', async () => !(await viewOf(page)).revealing);
+    m = await machine(page);
+    assert.equal(m.revealing, false);
+    assert.deepEqual(errors, []);
+  });
+}

@@ -13,7 +13,22 @@ namespace app {
 
 namespace {
 
+// The scene changes' music moments, played by the music player: frozen while a change is decided, out
+// and back in around a dark change, the hush let go once the new scene shows.
+class ChangeMusic final : public view::SceneMusic {
+public:
+    explicit ChangeMusic(audio::Music& music) : music_(music) {}
+    void freeze(bool frozen) override { music_.freezeMusic(frozen); }
+    void takeOut(double seconds) override { music_.sceneOut(seconds); }
+    void bringIn(double seconds) override { music_.sceneIn(seconds); }
+    void releaseHush(double seconds) override { music_.holdMusic("hush", false, seconds); }
+
+private:
+    audio::Music& music_;
+};
+
 struct Scenes {
+    std::unique_ptr<ChangeMusic> music;
     std::unique_ptr<view::SceneDirector> director;
     std::unique_ptr<view::TitleScene> title;
     std::unique_ptr<view::FightBackdrop> backdrop;
@@ -85,7 +100,9 @@ void startScenes(Game& g) {
     const view::SceneChangeSheet& sheet = view::SceneChangeSheet::shipped();
     view::Renderer* r = view::renderer();
     if (!r || scenes().director) return;
-    view::SceneDirectorParts parts{*r, sheet, nullptr, {}, {}, {}};
+    Scenes& held = scenes();
+    if (g.music) held.music = std::make_unique<ChangeMusic>(*g.music);
+    view::SceneDirectorParts parts{*r, sheet, held.music.get(), {}, {}, {}};
     parts.changing = [&g](bool underWay) { g.controller->sceneChanging(underWay); };
     parts.prepare = [&g, r](const std::string& scene, std::function<void(bool)> done) {
         r->loadSceneArt(scene, r->wide(), false, [&g, r, done](bool ok, const std::string&) {

@@ -38,6 +38,14 @@ out.missing = { status: missing.status, type: missing.headers.get('content-type'
                 policy: missing.headers.get('content-security-policy'), text: await missing.text() };
 const entry = await fetch('/index.html');
 out.entry = { text: await entry.text(), policy: entry.headers.get('content-security-policy') };
+out.strayPercent = {};
+for (const path of ['/%', '/a%2', '/%zz']) {
+  try {
+    const answer = await fetch(path);
+    out.strayPercent[path] = { status: answer.status, policy: !!answer.headers.get('content-security-policy'),
+                               entry: (await answer.text()).includes('<title>Scorvane Jubilo</title>') };
+  } catch (e) { out.strayPercent[path] = String(e); }
+}
 const wasm = await fetch('/game.wasm');
 out.wasmType = wasm.headers.get('content-type');
 async function attempt(command, args) {
@@ -190,6 +198,9 @@ def check_first(status, r, problems):
     policy = missing["policy"] or ""
     check(policy.startswith("default-src 'self'; img-src 'self' data: blob:;") and "connect-src 'self' data: ipc:" in policy
           and "'sha256-" in policy, "/no/such/file carries the policy %r" % policy, problems)
+    for path, answer in r["strayPercent"].items():
+        check(answer == {"status": 200, "policy": True, "entry": True}, "%s was not answered with the entry page: %r" % (path, answer),
+              problems)
     check(r["wasmType"] == "application/wasm", "game.wasm is served as %r" % r["wasmType"], problems)
     diagnostics = r["diagnostics"].get("ok")
     check(isinstance(diagnostics, list) and all(isinstance(row, list) and len(row) == 2 for row in diagnostics or []),

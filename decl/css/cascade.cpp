@@ -138,6 +138,7 @@ const Value& parseDeclared(int property, std::string_view text) {
     std::string key = fmt::format("{}\x1f{}", property, text);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     auto value = PROPS[property].parseText(text);
+    makeRoom(cache);
     return cache.emplace(std::move(key), std::move(value)).first->second;
 }
 
@@ -165,6 +166,7 @@ std::shared_ptr<const InlineStyle> parseInlineStyle(std::string_view source, std
         out.emplace_back(index, PROPS[index].parseText(value));
     }
     auto parsed = std::make_shared<const InlineStyle>(std::move(out));
+    makeRoom(cache);
     cache.emplace(std::move(key), parsed);
     return parsed;
 }

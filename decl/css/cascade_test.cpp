@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decl/css/internal.h"
 #include "decl/css/testing.h"
 
 namespace css {
@@ -165,6 +166,22 @@ TEST(Caching, DefinePropInvalidatesResolvedStyles) {
     }());
     node.restyleBranch(*sheet);
     EXPECT_EQ(node.computed(prop::IMAGE_SCALE).number(), 3);
+}
+
+// A bound style whose value never repeats (a bar's width, a counter) must not grow the caches without
+// end: past their bound they start over, and what they then answer is still right.
+TEST(Caching, TextCachesStartOverInsteadOfGrowing) {
+    auto first = parseInlineStyle("opacity: 0.5", "n");
+    EXPECT_EQ(parseInlineStyle("opacity: 0.5", "n"), first) << "a repeated text is served from the cache";
+    for (std::size_t i = 0; i <= MAX_CACHED_TEXTS; ++i) parseInlineStyle("width: " + std::to_string(i) + "px", "n");
+    auto again = parseInlineStyle("opacity: 0.5", "n");
+    EXPECT_NE(again, first) << "the cache started over";
+    EXPECT_EQ(*again, *first);
+    auto sheet = compileSheet(".n { transition: opacity 0.2s ease-in; }");
+    for (int i = 0; i < 40; ++i) compileSheet(":root { --w: " + std::to_string(i) + "px; } .n { width: var(--w); }");
+    auto recompiled = compileSheet(".n { transition: opacity 0.2s ease-in; }");
+    EXPECT_EQ(recompiled->rules.size(), sheet->rules.size());
+    EXPECT_EQ(recompiled->rules[0].decls, sheet->rules[0].decls);
 }
 
 TEST(EngineProps, RegisteredAfterAnimationInTheirOrder) {

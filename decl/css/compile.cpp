@@ -277,7 +277,11 @@ SheetRef compileSheet(std::string_view source, const Variables& callerVariables)
     }
     for (const auto& [name, value] : callerVariables) sheet->variables[name] = value;
 
-    auto& cache = blockCache()[variablesKey(sheet->variables)];
+    auto variables = variablesKey(sheet->variables);
+    // Each set of variables holds every block of the game's sheets, so few sets are kept.
+    constexpr std::size_t MAX_VARIABLE_SETS = 16;
+    if (!blockCache().count(variables) && blockCache().size() >= MAX_VARIABLE_SETS) blockCache().clear();
+    auto& cache = blockCache()[variables];
     int order = 0;
     for (const auto& block : blocks) {
         if (block.prelude == ":root") continue;
@@ -286,6 +290,7 @@ SheetRef compileSheet(std::string_view source, const Variables& callerVariables)
         key += block.body;
         auto it = cache.find(key);
         if (it == cache.end()) {
+            makeRoom(cache);
             it = cache.emplace(std::move(key), std::make_shared<const CompiledBlock>(compileBlock(block, sheet->variables))).first;
         }
         const auto& compiled = *it->second;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "decl/css/css.h"
+#include "decl/css/internal.h"
 #include "decl/css/text.h"
 
 namespace css {
@@ -94,6 +95,7 @@ Easing easing(std::string_view name) {
     auto key = std::string(text::trim(name));
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     auto e = parseEasing(key);
+    makeRoom(cache);
     cache.emplace(key, e);
     return e;
 }

@@ -35,6 +35,15 @@ const KeyframeTracks& tracksOf(const StyleSheet& sheet);
 // version moves on).
 const Value& parseDeclared(int property, std::string_view text);
 
+// The parse caches hold the texts the game's sheets and bindings use, which are few. A flood of
+// distinct texts (a binding whose value never repeats, a window resized through many sizes, a hostile
+// sheet) starts a cache over instead of growing it without end.
+inline constexpr std::size_t MAX_CACHED_TEXTS = 4096;
+template <class Cache>
+void makeRoom(Cache& cache) {
+    if (cache.size() >= MAX_CACHED_TEXTS) cache.clear();
+}
+
 inline constexpr const char* SUPPORTED = "supported: descendant chains, `.class`, `type`, `:pressed` and `:hover`";
 
 }  // namespace css

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "decl/css/css.h"
+#include "decl/css/internal.h"
 #include "decl/css/text.h"
 
 namespace css {
@@ -47,6 +48,7 @@ std::shared_ptr<const T> cached(std::unordered_map<std::string, std::shared_ptr<
     std::string key(text);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     auto value = std::make_shared<const T>(make());
+    makeRoom(cache);
     cache.emplace(std::move(key), value);
     return value;
 }

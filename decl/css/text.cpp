@@ -167,6 +167,10 @@ std::string nearest(std::string_view word, const std::vector<std::string>& candi
     int best = limit + 1;
     const std::string* pick = nullptr;
     for (const auto& c : candidates) {
+        // The distance is at least the difference in length: a long stray word is never measured
+        // against every short name (which made a hostile sheet's errors cost seconds each).
+        int lengths = static_cast<int>(word.size() > c.size() ? word.size() - c.size() : c.size() - word.size());
+        if (lengths >= best) continue;
         int d = text::editDistance(word, c);
         if (d < best) {
             best = d;

@@ -128,6 +128,11 @@ TEST(Suggestions, NearestWithinAThirdOrTwo) {
     EXPECT_EQ(suggest(":hovr", {":pressed", ":hover"}), "did you mean `:hover`?");
     // Among equals the earliest candidate wins.
     EXPECT_EQ(nearest("ab", {"ax", "ay"}), "ax");
+    // Names as far apart in length as the limit allows are still measured; a stray word of a hostile
+    // sheet, far longer than any name, is not.
+    EXPECT_EQ(nearest("ab", {"abcd"}), "abcd");
+    EXPECT_EQ(nearest("abcdefghi", {"abcdefghijkl", "abcdefghijklm"}), "abcdefghijkl");
+    EXPECT_EQ(suggest(std::string(60000, 'f') + "ont-size", props), "");
 }
 
 }  // namespace

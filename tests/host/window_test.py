@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The desktop host's window test: starts a virtual X server, runs the real host in it twice, and checks
 from inside the page that the page loaded, that unknown paths get the entry page with its policy, that
-the bridge answers `diagnostics` and refuses what it must, that saves survive a restart, and that `quit`
-ends the host with status 0. A picture of the window is kept among the test artefacts.
+the bridge answers `diagnostics` and refuses what it must (other commands, huge messages, messages from
+frames inside the page), that the policy blocks the local machine, that the web view's files are the
+player's alone and its process sandboxed where bubblewrap can start, that saves survive a restart, and
+that `quit` ends the host with status 0. A picture of the window is kept among the test artefacts.
 
 The host runs the page scripts of the directory named by SCORVANE_JUBILO_TEST_HOOK once the page has
 loaded, and writes each script's result (<name>.json, or <name>.error) and a picture (<name>.png)
@@ -36,6 +38,14 @@ out.missing = { status: missing.status, type: missing.headers.get('content-type'
                 policy: missing.headers.get('content-security-policy'), text: await missing.text() };
 const entry = await fetch('/index.html');
 out.entry = { text: await entry.text(), policy: entry.headers.get('content-security-policy') };
+out.strayPercent = {};
+for (const path of ['/%', '/a%2', '/%zz']) {
+  try {
+    const answer = await fetch(path);
+    out.strayPercent[path] = { status: answer.status, policy: !!answer.headers.get('content-security-policy'),
+                               entry: (await answer.text()).includes('<title>Scorvane Jubilo</title>') };
+  } catch (e) { out.strayPercent[path] = String(e); }
+}
 const wasm = await fetch('/game.wasm');
 out.wasmType = wasm.headers.get('content-type');
 async function attempt(command, args) {
@@ -45,11 +55,31 @@ async function attempt(command, args) {
 out.diagnostics = await attempt('diagnostics');
 out.badLink = await attempt('open_link', { url: 'https://example.com/abc' });
 out.unknownCommand = await attempt('read_file', { path: '/etc/passwd' });
-let violation = null;
-document.addEventListener('securitypolicyviolation', (e) => { violation = e.effectiveDirective || e.violatedDirective; });
-try { await fetch('http://127.0.0.1:9/'); out.foreign = 'reached'; } catch (e) { out.foreign = 'refused'; }
+out.hugeMessage = await attempt('open_link', { url: 'x'.repeat(120000) });
+// The bridge answers the top frame alone: a frame inside the page reaches the channel but not the host.
+out.keyInSight = '__scorvaneHostKey' in window;
+try { out.keyless = { ok: await window.webkit.messageHandlers.scorvaneHost.postMessage('{"cmd":"diagnostics"}') }; }
+catch (e) { out.keyless = { error: e && e.message !== undefined ? e.message : String(e) }; }
+const frame = document.createElement('iframe');
+document.body.appendChild(frame);
+await sleep(200);
+const inner = frame.contentWindow;
+out.frameBridge = typeof inner.scorvaneHost;
+const innerChannel = inner.webkit && inner.webkit.messageHandlers && inner.webkit.messageHandlers.scorvaneHost;
+if (!innerChannel) out.frameMessage = 'no channel';
+else {
+  try { out.frameMessage = { ok: await innerChannel.postMessage('{"cmd":"diagnostics"}') }; }
+  catch (e) { out.frameMessage = { error: e && e.message !== undefined ? e.message : String(e) }; }
+}
+frame.remove();
+const violations = [];
+document.addEventListener('securitypolicyviolation', (e) => { violations.push([e.blockedURI, e.effectiveDirective || e.violatedDirective]); });
+out.foreign = {};
+for (const url of ['http://127.0.0.1:9/', 'http://127.0.0.1/', 'http://ipc.localhost/', 'http://localhost/']) {
+  try { await fetch(url); out.foreign[url] = 'reached'; } catch (e) { out.foreign[url] = 'refused'; }
+}
 await sleep(300);
-out.foreignViolation = violation;
+out.foreignViolations = violations;
 out.savedBefore = localStorage.getItem('host-test.save');
 localStorage.setItem('host-test.save', 'kept ' + SAVE_TOKEN);
 out.savedNow = localStorage.getItem('host-test.save');
@@ -168,6 +198,9 @@ def check_first(status, r, problems):
     policy = missing["policy"] or ""
     check(policy.startswith("default-src 'self'; img-src 'self' data: blob:;") and "connect-src 'self' data: ipc:" in policy
           and "'sha256-" in policy, "/no/such/file carries the policy %r" % policy, problems)
+    for path, answer in r["strayPercent"].items():
+        check(answer == {"status": 200, "policy": True, "entry": True}, "%s was not answered with the entry page: %r" % (path, answer),
+              problems)
     check(r["wasmType"] == "application/wasm", "game.wasm is served as %r" % r["wasmType"], problems)
     diagnostics = r["diagnostics"].get("ok")
     check(isinstance(diagnostics, list) and all(isinstance(row, list) and len(row) == 2 for row in diagnostics or []),
@@ -179,8 +212,49 @@ def check_first(status, r, problems):
     check(labels[1:3] == ["Webview", "OS"] and "Session" in labels, "diagnostics rows out of order: %r" % labels, problems)
     check(r["badLink"] == {"error": "not a Discord invite"}, "open_link took a foreign link: %r" % r["badLink"], problems)
     check("error" in r["unknownCommand"], "the bridge ran an unknown command: %r" % r["unknownCommand"], problems)
-    check(r["foreign"] == "refused", "the page reached another origin", problems)
+    check(r["hugeMessage"] == {"error": "the host's bridge got a message of 120037 bytes; the most it reads is 65536"},
+          "a huge bridge message: %r" % r["hugeMessage"], problems)
+    check(r["keyInSight"] is False, "the bridge's key is left where page scripts see it", problems)
+    check(r["keyless"] == {"error": "the host answers only the game's top frame"}, "a message without the key: %r" % r["keyless"], problems)
+    check(r["frameBridge"] == "undefined", "a frame inside the page has a bridge: %r" % r["frameBridge"], problems)
+    check(r["frameMessage"] in ("no channel", {"error": "the host answers only the game's top frame"}),
+          "a frame inside the page commanded the host: %r" % r["frameMessage"], problems)
+    for url, outcome in r["foreign"].items():
+        check(outcome == "refused", "the page reached %s" % url, problems)
+    blocked = {uri.rstrip("/") for uri, directive in r["foreignViolations"] if directive == "connect-src"}
+    for url in ("http://127.0.0.1:9", "http://127.0.0.1", "http://ipc.localhost", "http://localhost"):
+        check(url in blocked, "the policy did not block %s: %r" % (url, r["foreignViolations"]), problems)
+    check("http://ipc.localhost" not in policy and "http://ipc.invalid" in policy,
+          "the policy's bridge origin can resolve: %r" % policy, problems)
+    expected = "on (bubblewrap)" if bubblewrap_starts() else None
+    sandbox = rows.get("Web sandbox", "")
+    check(sandbox == expected if expected else sandbox.startswith("off ("), "diagnostics Web sandbox row: %r" % sandbox, problems)
     check(r["savedBefore"] is None and r["savedNow"] == "kept first", "storage: %r / %r" % (r["savedBefore"], r["savedNow"]), problems)
+
+
+def bubblewrap_starts():
+    """Whether bubblewrap can make its namespaces here, as the host finds out for WebKit's sandbox."""
+    if not (os.path.isfile("/usr/bin/bwrap") and os.path.isfile("/usr/bin/xdg-dbus-proxy")):
+        return False
+    trial = subprocess.run(["/usr/bin/bwrap", "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "--", "true"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return trial.returncode == 0
+
+
+def check_private(home, problems):
+    """The saves and the web view's other files are the player's alone."""
+    for top in ("data", "cache"):
+        root = os.path.join(home, top, "com.emberlane.game")
+        if not os.path.isdir(root):
+            problems.append("the web view made no folder %s" % root)
+            continue
+        for folder, dirs, files in os.walk(root):
+            for name, wanted in [(folder, 0o700)] + [(os.path.join(folder, f), 0o600) for f in files]:
+                if os.path.islink(name):
+                    continue
+                mode = os.lstat(name).st_mode & 0o777
+                if mode & 0o077:
+                    problems.append("%s is open to others (%o)" % (name, mode))
 
 
 def main():
@@ -199,6 +273,7 @@ def main():
         with open(os.path.join(args.artefacts, "first-result.json"), "w") as f:
             json.dump(first, f, indent=2)
         check_first(status, first, problems)
+        check_private(home, problems)
         shutil.copy(os.path.join(hook, "10-check.png"), os.path.join(args.artefacts, "window.png")) \
             if os.path.exists(os.path.join(hook, "10-check.png")) else problems.append("no picture of the window")
         # A second start finds what the first one stored: the saves' folder and origin are stable.

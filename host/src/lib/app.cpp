@@ -1,5 +1,6 @@
 #include "host/src/lib/app.h"
 
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "host/src/lib/commands.h"
 #include "host/src/lib/page_files.h"
 #include "host/src/lib/prepare.h"
+#include "host/src/lib/private_folder.h"
 #include "host/src/lib/serve.h"
 #include "host/src/lib/settings.h"
 
@@ -45,20 +47,16 @@ struct App {
     WebKitWebView* view = nullptr;
     std::string testHook;  // empty unless the window test runs
     bool hookRan = false;
+    std::string bridgeKey;                  // held by the top frame's bridge alone
+    std::vector<std::string> scriptHashes;  // of the scripts the host puts into the page
+    SandboxChoice sandbox;
+    mode_t userUmask = 022;                 // the player's own, for the programs the host starts
 };
 
 std::string origin() { return fmt::format("{}://{}", PAGE_SCHEME, PAGE_HOST); }
 
 // Whether `uri` belongs to the page's own origin (and nothing that merely starts like it).
-bool isPageUri(const char* uri) {
-    if (!uri) return false;
-    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
-    if (!parsed) return false;
-    const char* host = g_uri_get_host(parsed);
-    bool ours = g_uri_get_scheme(parsed) == PAGE_SCHEME && host && host == PAGE_HOST && g_uri_get_port(parsed) == -1;
-    g_uri_unref(parsed);
-    return ours;
-}
+bool isPageUri(const char* uri) { return uri && pagePath(uri); }
 
 void refuse(WebKitURISchemeRequest* request, const std::string& message) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
@@ -66,17 +64,15 @@ void refuse(WebKitURISchemeRequest* request, const std::string& message) {
     g_error_free(error);
 }
 
-void onPageRequest(WebKitURISchemeRequest* request, gpointer) {
+void onPageRequest(WebKitURISchemeRequest* request, gpointer data) {
+    auto* app = static_cast<App*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
-    if (!parsed || !isPageUri(uri)) {
-        if (parsed) g_uri_unref(parsed);
+    auto path = uri ? pagePath(uri) : std::nullopt;
+    if (!path) {
         refuse(request, fmt::format("{} serves only {}", IDENTITY.executable, origin()));
         return;
     }
-    std::string path = g_uri_get_path(parsed);
-    g_uri_unref(parsed);
-    auto result = answerRequest(builtInPage(), path, freshNonce, {std::string(bridgeScript().sha256)});
+    auto result = answerRequest(builtInPage(), *path, freshNonce, app->scriptHashes);
     if (auto* refusal = std::get_if<Refusal>(&result)) {
         refuse(request, refusal->message);
         return;
@@ -99,8 +95,9 @@ void onPageRequest(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(response);
 }
 
-DiagnosticsFacts gatherFacts() {
+DiagnosticsFacts gatherFacts(const App& app) {
     DiagnosticsFacts facts;
+    facts.sandbox = app.sandbox.note;
     facts.shell = {"Host", fmt::format("{} {} (GTK {}.{}.{})", IDENTITY.executable, IDENTITY.version, gtk_get_major_version(),
                                        gtk_get_minor_version(), gtk_get_micro_version())};
     facts.webkitVersion = fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version());
@@ -127,18 +124,25 @@ gboolean quitNow(gpointer data) {
 
 gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* app = static_cast<App*>(data);
-    // Only the game's own page may command the host.
+    // Only the game's own page may command the host, and only from its top frame: the one frame that
+    // holds this start's key.
     if (!isPageUri(webkit_web_view_get_uri(app->view)) || !jsc_value_is_string(message)) {
         webkit_script_message_reply_return_error_message(reply, "the host's bridge got a message it cannot read");
         return TRUE;
     }
     char* text = jsc_value_to_string(message);
+    auto command = unlockMessage(text, app->bridgeKey);
+    if (!command) {
+        g_free(text);
+        webkit_script_message_reply_return_error_message(reply, "the host answers only the game's top frame");
+        return TRUE;
+    }
     CommandEffects effects{
         [app] { g_idle_add(quitNow, app); },
-        startLinkOpener,
-        gatherFacts,
+        [app](const std::string& url) { return startLinkOpener(url, app->userUmask); },
+        [app] { return gatherFacts(*app); },
     };
-    Reply answer = runCommand(text, effects);
+    Reply answer = runCommand(*command, effects);
     g_free(text);
     if (answer.ok) {
         JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.text.c_str());
@@ -272,17 +276,29 @@ GdkPixbuf* windowIcon() {
 }
 
 // The saves live in the web view's storage, so its folder is the same on every start and in every
-// version: under the user's data folder, named for the application.
-WebKitWebContext* pageContext() {
+// version: under the user's data folder, named for the application, and for the player's eyes only.
+WebKitWebContext* pageContext(App* app) {
     auto data = std::filesystem::path(g_get_user_data_dir()) / IDENTITY.applicationId / "webview";
     auto cache = std::filesystem::path(g_get_user_cache_dir()) / IDENTITY.applicationId / "webview";
+    for (const auto& folder : {data.parent_path(), cache.parent_path()}) {
+        if (auto error = keepPrivate(folder)) {
+            std::fprintf(stderr, "%s: cannot make the web view's folder private: %s; the game plays on\n",
+                         IDENTITY.executable.data(), error->c_str());
+        }
+    }
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    // Set before the first page: the web process starts sandboxed or not at all.
+    webkit_web_context_set_sandbox_enabled(context, app->sandbox.on);
+    if (!app->sandbox.on) {
+        std::fprintf(stderr, "%s: the page runs without WebKit's sandbox: %s\n", IDENTITY.executable.data(),
+                     app->sandbox.note.c_str());
+    }
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     std::string scheme(PAGE_SCHEME);
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), onPageRequest, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), onPageRequest, app, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -291,11 +307,15 @@ WebKitWebContext* pageContext() {
 
 WebKitUserContentManager* bridgeContent(App* app) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string source(bridgeScript().source);
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    // The key first: the bridge takes it as it starts. Both go into the top frame only.
+    std::string keySource = bridgeKeyScript(app->bridgeKey);
+    for (const std::string& source : {keySource, std::string(bridgeScript().source)}) {
+        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+    app->scriptHashes = {scriptDigest(keySource), std::string(bridgeScript().sha256)};
     std::string channel(BRIDGE_CHANNEL);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), nullptr);
     g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(), G_CALLBACK(onBridgeMessage), app);
@@ -316,8 +336,8 @@ void onActivate(GtkApplication* application, gpointer data) {
         nullptr);
     // The game starts its sound at once, without waiting for a first tap.
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    WebKitWebContext* context = pageContext();
     WebKitUserContentManager* content = bridgeContent(app);
+    WebKitWebContext* context = pageContext(app);
     app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                              "settings", settings, "website-policies", policies, nullptr));
     g_object_unref(context);
@@ -372,6 +392,10 @@ int runApplication() {
     g_set_application_name(IDENTITY.product.data());
     App app;
     if (const char* hook = g_getenv(TEST_HOOK_VARIABLE)) app.testHook = hook;
+    // Whatever the host and the web view's processes write (the saves above all) is the player's alone.
+    app.userUmask = umask(077);
+    app.bridgeKey = freshBridgeKey();
+    app.sandbox = chooseSandbox(currentEnvironment(), isRegularFileOnDisk, tryBubblewrap);
     // Not unique: a desktop without a session bus must still start the game.
     app.application = gtk_application_new(IDENTITY.applicationId.data(), G_APPLICATION_NON_UNIQUE);
     g_signal_connect(app.application, "activate", G_CALLBACK(onActivate), &app);

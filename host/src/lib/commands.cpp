@@ -1,8 +1,11 @@
 #include "host/src/lib/commands.h"
 
+#include <sys/stat.h>
+
 #include <array>
 
 #include <glib.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "host/src/lib/settings.h"
@@ -125,24 +128,34 @@ std::vector<Row> diagnosticsRows(const DiagnosticsFacts& facts) {
     for (auto name : GRAPHICS_SWITCHES) {
         if (auto value = shown(env, std::string(name))) rows.emplace_back(std::string(name), *value);
     }
+    if (!facts.sandbox.empty()) rows.emplace_back("Web sandbox", facts.sandbox);
     return rows;
 }
 
 Reply runCommand(std::string_view message, const CommandEffects& effects) {
-    auto parsed = nlohmann::json::parse(message, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+    // Refused before it is read: a long message of nested arrays is cheap to send and deep to walk.
+    if (message.size() > MAX_BRIDGE_MESSAGE_BYTES) {
+        return failure(fmt::format("the host's bridge got a message of {} bytes; the most it reads is {}", message.size(),
+                                   MAX_BRIDGE_MESSAGE_BYTES));
+    }
+    // Read in place and never copied: copying a parsed value walks it recursively.
+    const auto parsed = nlohmann::json::parse(message, nullptr, false);
+    auto cmd = parsed.is_object() ? parsed.find("cmd") : parsed.end();
+    if (parsed.is_discarded() || cmd == parsed.end() || !cmd->is_string()) {
         return failure("the host's bridge got a message it cannot read");
     }
-    auto name = parsed["cmd"].get<std::string>();
-    auto args = parsed.contains("args") ? parsed["args"] : nlohmann::json::object();
+    const auto& name = cmd->get_ref<const std::string&>();
+    auto args = parsed.find("args");
     if (name == "quit") {
         effects.quit();
         return {true, "null"};
     }
     if (name == "open_link") {
-        const auto* url = args.is_object() && args.contains("url") && args["url"].is_string()
-                              ? args["url"].get_ptr<const std::string*>()
-                              : nullptr;
+        const std::string* url = nullptr;
+        if (args != parsed.end() && args->is_object()) {
+            auto field = args->find("url");
+            if (field != args->end() && field->is_string()) url = field->get_ptr<const std::string*>();
+        }
         if (!url || !isInvite(*url)) return failure(std::string(NOT_AN_INVITE));
         if (auto error = effects.openLink(*url)) return failure(*error);
         return {true, "null"};
@@ -156,12 +169,15 @@ Reply runCommand(std::string_view message, const CommandEffects& effects) {
     return failure("the host has no command \"" + name + "\"");
 }
 
-std::optional<std::string> startLinkOpener(const std::string& url) {
+std::optional<std::string> startLinkOpener(const std::string& url, std::optional<mode_t> childUmask) {
     // An argument list, never a command line: nothing in the link is read by a shell.
     const gchar* argv[] = {"xdg-open", url.c_str(), nullptr};
     GError* error = nullptr;
     auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL);
-    if (g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, flags, nullptr, nullptr, nullptr, &error)) {
+    mode_t mask = childUmask.value_or(0);
+    GSpawnChildSetupFunc setup = nullptr;
+    if (childUmask) setup = [](gpointer data) { umask(*static_cast<mode_t*>(data)); };
+    if (g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, flags, setup, &mask, nullptr, &error)) {
         return std::nullopt;
     }
     std::string text = error ? error->message : "the link opener could not be started";

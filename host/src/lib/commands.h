@@ -2,6 +2,8 @@
 // link, report diagnostics) and nothing else: no file access, no other program, no other origin.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ using Row = std::pair<std::string, std::string>;
 // What the diagnostics report is made from, gathered by the caller.
 struct DiagnosticsFacts {
     Row shell;                                 // the host shell's name and version
+    std::string sandbox;                       // the web-process sandbox's note; no row when empty
     std::string webkitVersion;                 // "2.50.6", or "unknown (<error>)"
     std::string os, architecture;              // "linux", "x86_64"
     std::optional<std::string> osRelease;      // /etc/os-release
@@ -48,7 +51,9 @@ struct Reply {
 // One bridge message, {"cmd": name, "args": {...}} as JSON text, answered to completion.
 Reply runCommand(std::string_view message, const CommandEffects& effects);
 
-// Starts "xdg-open" with the link as its only argument: never through a shell, not waited for.
-std::optional<std::string> startLinkOpener(const std::string& url);
+// Starts "xdg-open" with the link as its only argument: never through a shell, not waited for. The
+// browser it starts creates the player's files with `childUmask` (the user's own; the host keeps a
+// stricter one for itself), or with the host's when none is given.
+std::optional<std::string> startLinkOpener(const std::string& url, std::optional<mode_t> childUmask = std::nullopt);
 
 }  // namespace host

@@ -173,6 +173,48 @@ TEST(Commands, BridgeMessagesRunTheirCommand) {
     EXPECT_EQ(rows[1], nlohmann::json::array({"Webview", "2.50.6"}));
 }
 
+std::string nested(const std::string& command, std::size_t depth) {
+    return R"({"cmd":")" + command + R"(","args":{"url":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+}
+
+// A page script can send any text it likes: a long run of nested arrays once overflowed the host's
+// stack while the message was copied. Past the limit a message is not even parsed; within it, deep
+// nesting is read in place.
+TEST(Commands, HugeOrDeepMessagesAreAnsweredNotFollowed) {
+    struct Case {
+        std::string what, message;
+        Reply expected;
+    } cases[] = {
+        {"120 KB of nested arrays", nested("open_link", 60000),
+         {false, "the host's bridge got a message of 120035 bytes; the most it reads is 65536"}},
+        {"just past the limit", R"({"cmd":"quit","pad":")" + std::string(65536, 'x') + R"("})",
+         {false, "the host's bridge got a message of 65559 bytes; the most it reads is 65536"}},
+        {"32 000 deep within the limit", nested("open_link", 32000), {false, "not a Discord invite"}},
+        {"deep arguments of diagnostics", nested("diagnostics", 32000), {true, ""}},
+        {"deep and unclosed", R"({"cmd":"quit","args":)" + std::string(65000, '['), {false, "the host's bridge got a message it cannot read"}},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        auto reply = runCommand(c.message, r.effects());
+        EXPECT_EQ(reply.ok, c.expected.ok) << c.what;
+        if (!c.expected.text.empty()) {
+            EXPECT_EQ(reply.text, c.expected.text) << c.what;
+        }
+        EXPECT_EQ(r.quits, 0) << c.what;
+        EXPECT_TRUE(r.opened.empty()) << c.what;
+    }
+}
+
+TEST(Commands, DiagnosticsEndWithTheSandboxNote) {
+    auto f = plainFacts();
+    EXPECT_THAT(labels(diagnosticsRows(f)), testing::Not(testing::Contains("Web sandbox")));
+    f.sandbox = "off (inside an AppImage)";
+    f.env = {{"GDK_BACKEND", "x11"}};
+    auto rows = diagnosticsRows(f);
+    EXPECT_EQ(rows.back(), Row("Web sandbox", "off (inside an AppImage)"));
+    EXPECT_EQ(rows[rows.size() - 2], Row("GDK_BACKEND", "x11"));
+}
+
 // The opener gets the link as its one argument, with no shell in between.
 TEST(Commands, LinkOpenerIsStartedDirectly) {
     auto dir = std::filesystem::temp_directory_path() / ("sj-opener-" + std::to_string(getpid()));
@@ -180,13 +222,16 @@ TEST(Commands, LinkOpenerIsStartedDirectly) {
     auto log = dir / "args";
     {
         std::ofstream script(dir / "xdg-open");
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log.string() << ".tmp'\n/bin/mv '"
+        script << "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; umask; } > '" << log.string() << ".tmp'\n/bin/mv '"
                << log.string() << ".tmp' '" << log.string() << "'\n";
     }
     chmod((dir / "xdg-open").c_str(), 0755);
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", dir.c_str(), 1);
-    auto started = startLinkOpener("https://discord.gg/abc-DEF_123");
+    // The host keeps a strict mask for itself; the browser gets the player's own.
+    mode_t hostMask = umask(077);
+    auto started = startLinkOpener("https://discord.gg/abc-DEF_123", 022);
+    umask(hostMask);
     setenv("PATH", (dir / "none").c_str(), 1);
     auto missing = startLinkOpener("https://discord.gg/abc");
     setenv("PATH", oldPath.c_str(), 1);
@@ -195,7 +240,7 @@ TEST(Commands, LinkOpenerIsStartedDirectly) {
     for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "https://discord.gg/abc-DEF_123\n");
+    EXPECT_EQ(text, "https://discord.gg/abc-DEF_123\n0022\n");
     ASSERT_TRUE(missing.has_value());
     EXPECT_THAT(*missing, testing::HasSubstr("xdg-open"));
     std::filesystem::remove_all(dir);

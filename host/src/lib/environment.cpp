@@ -221,6 +221,20 @@ EnvChanges waylandNvidiaSwitches(const Env& env, const std::optional<std::string
     return {{"__NV_DISABLE_EXPLICIT_SYNC", "1"}};
 }
 
+SandboxChoice chooseSandbox(const Env& env, const IsRegularFile& isRegularFile, const std::function<SandboxTrial()>& trial) {
+    if (appDir(env)) return {false, "off (inside an AppImage)"};
+    for (auto program : {BUBBLEWRAP, DBUS_PROXY}) {
+        std::string path(program);
+        if (!isRegularFile(path)) return {false, fmt::format("off ({} is not installed)", path.substr(path.rfind('/') + 1))};
+    }
+    auto tried = trial();
+    if (tried.ran) return {true, "on (bubblewrap)"};
+    std::string_view why = tried.error;
+    why = why.substr(0, why.find('\n'));
+    if (why.empty()) why = "no reason given";
+    return {false, fmt::format("off (bubblewrap cannot start here: {})", why)};
+}
+
 EnvChanges gstScannerSwitch(const Env& env, const IsRegularFile& isRegularFile) {
     auto appdir = appDir(env);
     if (!appdir || has(env, "EMBERLANE_SYSTEM_WEBKIT")) return {};

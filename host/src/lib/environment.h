@@ -88,4 +88,24 @@ EnvChanges waylandNvidiaSwitches(const Env& env, const std::optional<std::string
 // GStreamer's plug-in scanner inside the image, when the host stays on the image's WebKitGTK.
 EnvChanges gstScannerSwitch(const Env& env, const IsRegularFile& isRegularFile);
 
+// WebKit's web-process sandbox runs the page's process under bubblewrap, with xdg-dbus-proxy between
+// it and the session bus; WebKit looks for both at these fixed places.
+inline constexpr std::string_view BUBBLEWRAP = "/usr/bin/bwrap";
+inline constexpr std::string_view DBUS_PROXY = "/usr/bin/xdg-dbus-proxy";
+
+// A trial start of bubblewrap with the namespaces the sandbox uses.
+struct SandboxTrial {
+    bool ran = false;    // it started and ended with status 0
+    std::string error;   // else what it or the system said
+};
+struct SandboxChoice {
+    bool on = false;
+    std::string note;  // the diagnostics value: "on (bubblewrap)" or "off (<why>)"
+};
+// On wherever bubblewrap can start. Off inside an AppImage (its WebKitGTK may come from the image,
+// which finds no bubblewrap of its own), without bubblewrap or the proxy, and where bubblewrap cannot
+// make its namespaces (many containers): a page that cannot start would be worse than no sandbox.
+// `trial` runs only when the rest allows the sandbox.
+SandboxChoice chooseSandbox(const Env& env, const IsRegularFile& isRegularFile, const std::function<SandboxTrial()>& trial);
+
 }  // namespace host

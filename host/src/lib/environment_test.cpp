@@ -228,6 +228,40 @@ TEST(Environment, GstreamerScannerInsideTheImage) {
     for (const auto& c : cases) EXPECT_EQ(gstScannerSwitch(c.env, filesAt(c.files)), c.expected) << c.what;
 }
 
+TEST(Environment, SandboxWhereBubblewrapCanStart) {
+    const auto both = filesAt({std::string(BUBBLEWRAP), std::string(DBUS_PROXY)});
+    struct Case {
+        const char* what;
+        Env env;
+        IsRegularFile files;
+        SandboxTrial trial;
+        SandboxChoice expected;
+        bool tried;
+    } cases[] = {
+        {"an installed host", {}, both, {true, ""}, {true, "on (bubblewrap)"}, true},
+        {"inside an AppImage", {{"APPDIR", APPDIR}}, both, {true, ""}, {false, "off (inside an AppImage)"}, false},
+        {"an empty APPDIR mounts nothing", {{"APPDIR", ""}}, both, {true, ""}, {true, "on (bubblewrap)"}, true},
+        {"no bubblewrap", {}, filesAt({std::string(DBUS_PROXY)}), {true, ""}, {false, "off (bwrap is not installed)"}, false},
+        {"no bus proxy", {}, filesAt({std::string(BUBBLEWRAP)}), {true, ""}, {false, "off (xdg-dbus-proxy is not installed)"}, false},
+        {"a container without namespaces", {}, both,
+         {false, "bwrap: No permissions to creating new namespace, likely because the kernel does not allow non-privileged user namespaces\nmore"},
+         {false, "off (bubblewrap cannot start here: bwrap: No permissions to creating new namespace, likely because the kernel does "
+                 "not allow non-privileged user namespaces)"},
+         true},
+        {"a silent failure", {}, both, {false, ""}, {false, "off (bubblewrap cannot start here: no reason given)"}, true},
+    };
+    for (const auto& c : cases) {
+        bool tried = false;
+        auto choice = chooseSandbox(c.env, c.files, [&] {
+            tried = true;
+            return c.trial;
+        });
+        EXPECT_EQ(choice.on, c.expected.on) << c.what;
+        EXPECT_EQ(choice.note, c.expected.note) << c.what;
+        EXPECT_EQ(tried, c.tried) << c.what;
+    }
+}
+
 TEST(Environment, Utf8Names) {
     EXPECT_TRUE(isValidUtf8("GST_PLUGIN_PATH"));
     EXPECT_TRUE(isValidUtf8("caf\xc3\xa9"));

@@ -8,12 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "host/src/lib/settings.h"
+
 namespace host {
 
 inline constexpr std::string_view BASE_POLICY =
     "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; font-src 'self'; "
     "media-src 'self' blob: data:; script-src 'self' 'unsafe-eval' 'wasm-unsafe-eval'; worker-src 'self' blob:; "
-    "connect-src 'self' data: ipc: http://ipc.localhost";
+    "connect-src 'self' data: ipc: http://ipc.invalid";
+static_assert(BASE_POLICY.substr(BASE_POLICY.size() - BRIDGE_FALLBACK_ORIGIN.size()) == BRIDGE_FALLBACK_ORIGIN,
+              "the policy's last connect-src source is the bridge's fallback origin");
 
 // Written in the page where a fresh nonce belongs (nonce="__SCORVANE_STYLE_NONCE__").
 inline constexpr std::string_view STYLE_NONCE_TOKEN = "__SCORVANE_STYLE_NONCE__";

@@ -37,7 +37,7 @@ TEST(Policy, EveryPlaceholderGetsItsOwnNonceInPageAndPolicy) {
         EXPECT_EQ(out.html, c.expectedHtml);
         EXPECT_EQ(directive(out.policy, "style-src"), c.expectedStyle) << out.policy;
         EXPECT_EQ(directive(out.policy, "script-src"), c.expectedScript) << out.policy;
-        EXPECT_EQ(directive(out.policy, "connect-src"), "connect-src 'self' data: ipc: http://ipc.localhost");
+        EXPECT_EQ(directive(out.policy, "connect-src"), "connect-src 'self' data: ipc: http://ipc.invalid");
         EXPECT_EQ(directive(out.policy, "default-src"), "default-src 'self'");
     }
 }

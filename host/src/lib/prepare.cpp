@@ -164,4 +164,24 @@ void applyGraphicsSwitches() { applyChanges(waylandNvidiaSwitches(currentEnviron
 
 void applyGstScanner() { applyChanges(gstScannerSwitch(currentEnvironment(), isRegularFileOnDisk)); }
 
+SandboxTrial tryBubblewrap() {
+    std::string program(BUBBLEWRAP);
+    const gchar* argv[] = {program.c_str(), "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "--", "true", nullptr};
+    gchar* errors = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL);
+    SandboxTrial trial;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, flags, nullptr, nullptr, nullptr, &errors, &status, &error)) {
+        trial.error = error ? error->message : "it could not be started";
+    } else if (!g_spawn_check_wait_status(status, &error)) {
+        trial.error = errors && *errors ? errors : error ? error->message : "it failed";
+    } else {
+        trial.ran = true;
+    }
+    g_clear_error(&error);
+    g_free(errors);
+    return trial;
+}
+
 }  // namespace host

@@ -30,4 +30,7 @@ void applyGraphicsSwitches();
 // GStreamer's plug-in scanner inside the image, at the application's start.
 void applyGstScanner();
 
+// Starts bubblewrap once as the web-process sandbox would (every namespace, the root read-only).
+SandboxTrial tryBubblewrap();
+
 }  // namespace host

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "host/src/lib/settings.h"
+
 namespace host {
 
 namespace {
@@ -86,6 +88,17 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
+std::optional<std::string_view> pagePath(std::string_view uri) {
+    auto scheme = uri.find("://");
+    if (scheme == std::string_view::npos || uri.substr(0, scheme) != PAGE_SCHEME) return std::nullopt;
+    auto rest = uri.substr(scheme + 3);
+    auto authorityEnd = rest.find_first_of("/?#");
+    if (rest.substr(0, authorityEnd) != PAGE_HOST) return std::nullopt;
+    if (authorityEnd == std::string_view::npos) return std::string_view();
+    rest.remove_prefix(authorityEnd);
+    return rest.substr(0, rest.find_first_of("?#"));
+}
+
 std::optional<std::string> resolvePath(std::string_view requestPath, const std::function<bool(std::string_view)>& has) {
     if (!requestPath.empty() && requestPath.back() == '/') requestPath.remove_suffix(1);
     auto path = percentDecode(requestPath);
@@ -127,7 +140,8 @@ std::variant<Answer, Refusal> answerRequest(PageTable table, std::string_view re
     auto content = decompress(*file);
     if (!content) return Refusal{fmt::format("the page file {} is damaged inside the executable", *key)};
     Answer answer{std::string(contentType(*key, *content)), std::move(*content), {}};
-    if (endsWith(*key, ".html")) {
+    // By the type the web view goes by, not only the name: an answer read as HTML runs scripts.
+    if (endsWith(*key, ".html") || answer.contentType == "text/html") {
         auto policed = applyPolicy(answer.body, nonce, scriptHashes);
         answer.body = std::move(policed.html);
         answer.headers.emplace_back("Content-Security-Policy", std::move(policed.policy));

@@ -16,6 +16,11 @@ namespace host {
 
 std::string percentDecode(std::string_view text);
 
+// The path of an address of the page's own origin, as written ("scorvane://game/a%20b?x" gives
+// "/a%20b", "scorvane://game" gives ""); nothing for any other scheme or host, or with a port or a
+// user. A stray "%" is the path's business, not a reason to refuse the address.
+std::optional<std::string_view> pagePath(std::string_view uri);
+
 // The table key that answers a request path: the path itself, then with ".html", then with
 // "/index.html", then the entry page, so every unknown path lands on the game. Nothing when even the
 // entry page is missing.
@@ -33,7 +38,8 @@ struct Refusal {
     std::string message;
 };
 
-// The whole answer to one request path: the file, its type, and for HTML the policy with fresh nonces.
+// The whole answer to one request path: the file, its type, and for every answer the web view reads as
+// HTML the policy with fresh nonces.
 std::variant<Answer, Refusal> answerRequest(PageTable table, std::string_view requestPath, const NonceSource& nonce,
                                             const std::vector<std::string>& scriptHashes);
 

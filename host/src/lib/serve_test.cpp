@@ -46,6 +46,7 @@ Page samplePage() {
                  {"/docs/index.html", "<p>docs</p>"},
                  {"/game.js", "createGame()"},
                  {"/my file.txt", "spaced"},
+                 {"/screens/hud.kdl", "<style nonce=\"__SCORVANE_STYLE_NONCE__\"></style>"},
                  {"/assets/atlas.webp", PNG}});
 }
 
@@ -59,6 +60,8 @@ TEST(Serve, PathsResolveToTheirFileOrTheEntryPage) {
         {"/about", "/about.html"},     {"/docs", "/docs/index.html"},
         {"/docs/", "/docs/index.html"}, {"/my%20file.txt", "/my file.txt"},
         {"/no/such/file", "/index.html"}, {"/%zz", "/index.html"},
+        {"/%", "/index.html"},            {"/a%2", "/index.html"},
+        {"/game.js%", "/index.html"},      {"/game%2ejs", "/game.js"},
         {"/../index.html", "/index.html"}, {"/assets/atlas.webp", "/assets/atlas.webp"},
     };
     for (const auto& c : cases) {
@@ -66,6 +69,37 @@ TEST(Serve, PathsResolveToTheirFileOrTheEntryPage) {
         EXPECT_EQ(key, c.key) << c.request;
     }
     EXPECT_FALSE(resolvePath("/", [](std::string_view) { return false; })) << "no entry page, no answer";
+}
+
+// The web view hands over whole addresses; a stray "%" in one is still the page's, while anything that
+// merely starts like the page's origin is not.
+TEST(Serve, OnlyThePageOriginsAddressesHaveAPath) {
+    struct Case {
+        std::string uri;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"scorvane://game/index.html", "/index.html"},
+        {"scorvane://game", ""},
+        {"scorvane://game/", "/"},
+        {"scorvane://game/%", "/%"},
+        {"scorvane://game/a%2", "/a%2"},
+        {"scorvane://game/%zz?x=%", "/%zz"},
+        {"scorvane://game/a%20b?x#y", "/a%20b"},
+        {"scorvane://game?x", ""},
+        {"scorvane://game#top", ""},
+        {"scorvane://gamex/index.html", std::nullopt},
+        {"scorvane://game:80/index.html", std::nullopt},
+        {"scorvane://user@game/index.html", std::nullopt},
+        {"scorvane://game.evil/index.html", std::nullopt},
+        {"SCORVANE://game/index.html", std::nullopt},
+        {"https://game/index.html", std::nullopt},
+        {"scorvane:game/index.html", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto path = pagePath(c.uri);
+        EXPECT_EQ(path ? std::optional<std::string>(*path) : std::nullopt, c.path) << c.uri;
+    }
 }
 
 TEST(Serve, ContentTypeBySignatureThenExtension) {
@@ -111,6 +145,12 @@ TEST(Serve, HtmlAnswersCarryThePolicyAndFreshNonces) {
         EXPECT_THAT(answer.headers[0].second, testing::HasSubstr("style-src 'self' 'unsafe-inline' 'nonce-" + n + "';"));
         EXPECT_THAT(answer.headers[0].second, testing::HasSubstr("'sha256-HASH'"));
     }
+    // A file the web view reads as HTML runs scripts whatever its name, so it carries the policy too.
+    auto odd = std::get<Answer>(answerRequest(page.table(), "/screens/hud.kdl", nonce, {"HASH"}));
+    EXPECT_EQ(odd.contentType, "text/html");
+    ASSERT_EQ(odd.headers.size(), 1u);
+    EXPECT_EQ(odd.headers[0].first, "Content-Security-Policy");
+    EXPECT_THAT(odd.body, testing::HasSubstr("nonce=\"" + std::to_string(next - 1) + "\""));
     auto script = std::get<Answer>(answerRequest(page.table(), "/game.js", nonce, {"HASH"}));
     EXPECT_EQ(script.body, "createGame()");
     EXPECT_EQ(script.contentType, "text/javascript");

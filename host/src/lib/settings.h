@@ -2,6 +2,7 @@
 // agrees to open. Nothing here changes at run time.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace host {
@@ -34,8 +35,14 @@ inline constexpr std::string_view INVITE_PREFIX = "https://discord.gg/";
 static_assert(INVITE_PREFIX.size() == 19 && INVITE_PREFIX.back() == '/');
 
 // The bridge's message channel inside the web view, and the plain-HTTP origin the policy also lists
-// for it.
+// for it. Nothing serves that origin (the bridge speaks over WebKit's message channel), so it is a name
+// that can never resolve: a name under .localhost would let a page script reach the player's own
+// machine.
 inline constexpr std::string_view BRIDGE_CHANNEL = "scorvaneHost";
-inline constexpr std::string_view BRIDGE_FALLBACK_ORIGIN = "http://ipc.localhost";
+inline constexpr std::string_view BRIDGE_FALLBACK_ORIGIN = "http://ipc.invalid";
+
+// The largest bridge message the host reads. A command with its arguments takes a few hundred bytes;
+// anything near this is not the game talking.
+inline constexpr std::size_t MAX_BRIDGE_MESSAGE_BYTES = 64 * 1024;
 
 }  // namespace host

@@ -38,7 +38,7 @@ std::optional<Path> greedyLine(const Run& run) {
 
 bool hopelessFight(const Run& run) {
     if (!run.fight || !run.fight->log) return false;
-    const std::vector<TurnRecord>& log = *run.fight->log;
+    const TurnLog& log = *run.fight->log;
     if (log.size() < static_cast<std::size_t>(STALE_TURNS)) return false;
     const std::size_t recent = log.size() - static_cast<std::size_t>(STALE_TURNS);
     int lowest = run.fight->maxHp;

@@ -71,7 +71,7 @@ void finishDraft(Work& w) {
     for (const auto& e : d.coins) sum += e.n;
     int diff = (d.after.coins - d.before.coins) - sum;
     if (diff != 0) d.coins.push_back({"other", diff});
-    std::vector<TurnRecord> log = w.readFight().log ? *w.readFight().log : std::vector<TurnRecord>{};
+    TurnLog log = w.readFight().log ? *w.readFight().log : TurnLog{};
     w.closeDraftInto(log);
     w.fight().log = share(std::move(log));
 }
@@ -99,7 +99,7 @@ void winFight(Work& w) {
     }
     FinishedFight done;
     done.outlaw = f.outlaw;
-    done.turns = f.log ? f.log : share(std::vector<TurnRecord>{});
+    done.turns = f.log ? f.log : share(TurnLog{});
     done.reward = rew;
     done.bounty = bounty;
     if (interest != 0) done.interest = interest;

@@ -80,9 +80,10 @@ public:
         return *draft_;
     }
     bool hasDraft() const { return run.fight->draft != nullptr; }
-    void closeDraftInto(std::vector<TurnRecord>& log) {
+    // The draft joins the log as it stands: no one writes it after this, so the log shares it.
+    void closeDraftInto(TurnLog& log) {
         if (!hasDraft()) return;
-        log.push_back(draft());
+        log.push_back(draft_ ? Ref<TurnRecord>(std::move(draft_)) : run.fight->draft);
         draft_.reset();
         fight().draft = nullptr;
     }

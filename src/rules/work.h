@@ -182,6 +182,9 @@ private:
     const Grid& grid_;
     ScoreContext ctx_;
     int chargeMax_;
+    // Room for one line's acts and shots, emptied for each line: what it holds never reaches a preview
+    // of another line.
+    mutable LineResult scratch_;
 };
 
 // The place fields of a run that is not visiting anywhere.

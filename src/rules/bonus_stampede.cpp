@@ -30,7 +30,7 @@ std::vector<PoolCoin> coinPool(const Work& w) {
 }
 
 Json coinJson(const StampedeCoin& c) {
-    return {{"slot", c.slot}, {"coin", c.coin}, {"damage", c.damage}, {"guard", c.guard}, {"pays", c.pays}};
+    return Fields()("slot", c.slot)("coin", c.coin)("damage", c.damage)("guard", c.guard)("pays", c.pays).done();
 }
 
 void stampedeSpin(Work& w) {

@@ -38,13 +38,11 @@ std::vector<int> scriptLucky(const Run& run, bool& scripted) {
 }
 
 Json actJson(const Act& a) {
-    Json j{{"slot", a.slot},     {"uid", a.uid},         {"kind", std::string(a.kind)},
-           {"amounts", {{"shoot", a.amounts.shoot}, {"guard", a.amounts.guard}, {"pays", a.amounts.pays}}},
-           {"chain", a.chain},   {"mult", a.mult},       {"lucky", a.lucky},
-           {"hex", a.hex},       {"next", a.next},       {"respin", a.respin},
-           {"grows", a.grows},   {"burnt", a.burnt},     {"broke", a.broke},
-           {"back", a.back},     {"gored", a.gored}};
-    return j;
+    return Fields()("slot", a.slot)("uid", a.uid)("kind", std::string(a.kind))(
+               "amounts", Fields()("shoot", a.amounts.shoot)("guard", a.amounts.guard)("pays", a.amounts.pays).done())(
+               "chain", a.chain)("mult", a.mult)("lucky", a.lucky)("hex", a.hex)("next", a.next)("respin", a.respin)(
+               "grows", a.grows)("burnt", a.burnt)("broke", a.broke)("back", a.back)("gored", a.gored)
+        .done();
 }
 
 void winFight(Work& w);
@@ -445,7 +443,9 @@ struct Firing {
         if (!line.volley.empty()) {
             Json shots = Json::array();
             for (std::size_t i = 0; i < line.volley.size(); ++i) {
-                Json s{{"slot", line.volley[i].slot}, {"from", line.volley[i].from}, {"damage", res.shots[i].first}, {"blocked", res.shots[i].second}};
+                Json s = Fields()("slot", line.volley[i].slot)("from", line.volley[i].from)("damage", res.shots[i].first)(
+                             "blocked", res.shots[i].second)
+                             .done();
                 if (line.volley[i].lucky) s["lucky"] = *line.volley[i].lucky;
                 shots.push_back(std::move(s));
             }

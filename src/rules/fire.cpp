@@ -270,15 +270,12 @@ struct Answer {
     int turnUsed = 0;
 
     void tell(Work& w, const content::Move& move) const {
-        w.emit(EventType::Outlaw, {{"text", move.text},         {"tag", std::string(content::moveTagName(move.tag))},
-                          {"turn", turnUsed},          {"fury", w.readFight().fury},
-                          {"stole", stolen},           {"blocked", guarded},
-                          {"healed", healed},          {"corrupted", corrupted},
-                          {"hearts", hearts},          {"blind", move.blind},
-                          {"snub", snubKind},          {"snubAt", snubAt},
-                          {"enraged", enraged ? w.readFight().enraged : 0},
-                          {"enrage", move.enrage},     {"tax", move.tax},
-                          {"reflected", thorns}});
+        w.emit(EventType::Outlaw, Fields()("text", move.text)("tag", std::string(content::moveTagName(move.tag)))("turn", turnUsed)(
+                                      "fury", w.readFight().fury)("stole", stolen)("blocked", guarded)("healed", healed)(
+                                      "corrupted", corrupted)("hearts", hearts)("blind", move.blind)("snub", snubKind)("snubAt", snubAt)(
+                                      "enraged", enraged ? w.readFight().enraged : 0)("enrage", move.enrage)("tax", move.tax)(
+                                      "reflected", thorns)
+                                      .done());
     }
 
     // The reply in the turn record: each thing the move did, or a doze when it did nothing.

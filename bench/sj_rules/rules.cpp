@@ -4,6 +4,7 @@
 
 #include "src/rules/bot.h"
 #include "src/rules/rules.h"
+#include "src/rules/work.h"
 
 // The tables written out as records, for a tree whose documents do not load yet.
 #include "src/rules/testing/fixture.cpp"
@@ -45,6 +46,19 @@ void BM_PreviewEveryLine5x5(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(paths.size()));
 }
 BENCHMARK(BM_PreviewEveryLine5x5)->Unit(benchmark::kMicrosecond);
+
+// The same lines through one previewer, as the bot and a drag over one grid preview them.
+void BM_PreviewerEveryLine5x5(benchmark::State& state) {
+    rules::RunPtr run = bigMachine();
+    const auto& paths = rules::allPaths(5, 5);
+    for (auto _ : state) {
+        const rules::LinePreviewer previews(*run);
+        for (const rules::Path& p : paths) benchmark::DoNotOptimize(previews.preview(p));
+    }
+    state.counters["paths"] = static_cast<double>(paths.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(paths.size()));
+}
+BENCHMARK(BM_PreviewerEveryLine5x5)->Unit(benchmark::kMicrosecond);
 
 void BM_PreviewSlots5x5(benchmark::State& state) {
     rules::RunPtr run = bigMachine();

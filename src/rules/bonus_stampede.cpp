@@ -30,7 +30,7 @@ std::vector<PoolCoin> coinPool(const Work& w) {
 }
 
 Json coinJson(const StampedeCoin& c) {
-    return {{"slot", c.slot}, {"coin", c.coin}, {"damage", c.damage}, {"guard", c.guard}, {"pays", c.pays}};
+    return Fields()("slot", c.slot)("coin", c.coin)("damage", c.damage)("guard", c.guard)("pays", c.pays).done();
 }
 
 void stampedeSpin(Work& w) {
@@ -70,12 +70,9 @@ void stampedeSpin(Work& w) {
     b.remaining -= 1;
     bool first = b.first;
     b.first = false;
-    w.emit(EventType::StampedeSpin, coinsHp(w, {{"landed", landedJson},
-                                        {"locked", before},
-                                        {"spurs", spurs},
-                                        {"remaining", b.remaining},
-                                        {"multiplier", b.x},
-                                        {"first", first}}));
+    w.emit(EventType::StampedeSpin, coinsHp(w, Fields()("landed", std::move(landedJson))("locked", std::move(before))("spurs", spurs)(
+                                                   "remaining", b.remaining)("multiplier", b.x)("first", first)
+                                                   .done()));
     bool full = static_cast<int>(b.locked.size()) >= cells;
     if (b.remaining <= 0 || full) {
         Amounts won{b.damage * b.x, b.guard * b.x, b.coins * b.x};

@@ -20,7 +20,7 @@ std::string pathText(const Path& p) {
 
 std::optional<Path> greedyLine(const Run& run) {
     int steal = stealOf(run, currentMove(run));
-    std::optional<Path> best;
+    const Path* best = nullptr;
     // Every line may cost more than it brings (a machine of curses): the least bad one is still best.
     double top = -std::numeric_limits<double>::infinity();
     const LinePreviewer previews(run);
@@ -30,15 +30,16 @@ std::optional<Path> greedyLine(const Run& run) {
         double value = v.totals.shoot + v.flat + v.shots + v.totals.pays - v.hex + std::min(v.totals.guard, steal);
         if (value > top) {
             top = value;
-            best = p;
+            best = &p;
         }
     }
-    return best;
+    if (!best) return std::nullopt;
+    return *best;
 }
 
 bool hopelessFight(const Run& run) {
     if (!run.fight || !run.fight->log) return false;
-    const std::vector<TurnRecord>& log = *run.fight->log;
+    const TurnLog& log = *run.fight->log;
     if (log.size() < static_cast<std::size_t>(STALE_TURNS)) return false;
     const std::size_t recent = log.size() - static_cast<std::size_t>(STALE_TURNS);
     int lowest = run.fight->maxHp;

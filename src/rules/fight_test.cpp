@@ -47,6 +47,30 @@ TEST(Fight, SlothDozesOpenOnHisFirstAndThirdTurns) {
     EXPECT_EQ(second->coins, 100 - 7);
 }
 
+TEST(Fight, ATurnLoggedIsSharedByEveryLaterLogAndNeverChanges) {
+    auto again = [](const RunPtr& r) {
+        return edited(r, [](rules::Run& run, Fight&) {
+            run.phase = Phase::Line;
+            run.grid = share(Grid(*lineRun({{"gatling-gun", "dust", "prickly-pear"}})->grid));
+        });
+    };
+    RunPtr first = fireLine(lineRun({{"gatling-gun", "dust", "prickly-pear"}}), LINE);
+    ASSERT_EQ(first->fight->log->size(), 1u);
+    const TurnRecord logged = (*first->fight->log)[0];
+    RunPtr second = fireLine(again(first), LINE);
+    RunPtr third = fireLine(again(second), LINE);
+    ASSERT_EQ(third->fight->log->size(), 3u);
+    // The earlier runs keep their logs as they were; the later logs hold the very same records.
+    EXPECT_EQ(first->fight->log->size(), 1u);
+    EXPECT_EQ(second->fight->log->size(), 2u);
+    EXPECT_EQ(second->fight->log->entry(0), first->fight->log->entry(0));
+    EXPECT_EQ(third->fight->log->entry(0), first->fight->log->entry(0));
+    EXPECT_EQ(third->fight->log->entry(1), second->fight->log->entry(1));
+    EXPECT_EQ((*third->fight->log)[0], logged);
+    EXPECT_EQ((*third->fight->log)[2].turn, 3);
+    EXPECT_EQ(third->fight->draft, nullptr);
+}
+
 TEST(Fight, AKillingLinePaysItsCoinsAndTheOutlawNeitherStealsNorHeals) {
     RunPtr run = edited(lineRun({{"gold-nugget", "gold-nugget", "six-shooter"}, 3, 1, {"prospectors-pan"}}),
                         [](rules::Run& r, Fight& f) { f.hp = 3; f.turn = 1; r.deals.income = 5; });

@@ -38,13 +38,11 @@ std::vector<int> scriptLucky(const Run& run, bool& scripted) {
 }
 
 Json actJson(const Act& a) {
-    Json j{{"slot", a.slot},     {"uid", a.uid},         {"kind", std::string(a.kind)},
-           {"amounts", {{"shoot", a.amounts.shoot}, {"guard", a.amounts.guard}, {"pays", a.amounts.pays}}},
-           {"chain", a.chain},   {"mult", a.mult},       {"lucky", a.lucky},
-           {"hex", a.hex},       {"next", a.next},       {"respin", a.respin},
-           {"grows", a.grows},   {"burnt", a.burnt},     {"broke", a.broke},
-           {"back", a.back},     {"gored", a.gored}};
-    return j;
+    return Fields()("slot", a.slot)("uid", a.uid)("kind", std::string(a.kind))(
+               "amounts", Fields()("shoot", a.amounts.shoot)("guard", a.amounts.guard)("pays", a.amounts.pays).done())(
+               "chain", a.chain)("mult", a.mult)("lucky", a.lucky)("hex", a.hex)("next", a.next)("respin", a.respin)(
+               "grows", a.grows)("burnt", a.burnt)("broke", a.broke)("back", a.back)("gored", a.gored)
+        .done();
 }
 
 void winFight(Work& w);
@@ -71,7 +69,7 @@ void finishDraft(Work& w) {
     for (const auto& e : d.coins) sum += e.n;
     int diff = (d.after.coins - d.before.coins) - sum;
     if (diff != 0) d.coins.push_back({"other", diff});
-    std::vector<TurnRecord> log = w.readFight().log ? *w.readFight().log : std::vector<TurnRecord>{};
+    TurnLog log = w.readFight().log ? *w.readFight().log : TurnLog{};
     w.closeDraftInto(log);
     w.fight().log = share(std::move(log));
 }
@@ -99,7 +97,7 @@ void winFight(Work& w) {
     }
     FinishedFight done;
     done.outlaw = f.outlaw;
-    done.turns = f.log ? f.log : share(std::vector<TurnRecord>{});
+    done.turns = f.log ? f.log : share(TurnLog{});
     done.reward = rew;
     done.bounty = bounty;
     if (interest != 0) done.interest = interest;
@@ -272,15 +270,12 @@ struct Answer {
     int turnUsed = 0;
 
     void tell(Work& w, const content::Move& move) const {
-        w.emit(EventType::Outlaw, {{"text", move.text},         {"tag", std::string(content::moveTagName(move.tag))},
-                          {"turn", turnUsed},          {"fury", w.readFight().fury},
-                          {"stole", stolen},           {"blocked", guarded},
-                          {"healed", healed},          {"corrupted", corrupted},
-                          {"hearts", hearts},          {"blind", move.blind},
-                          {"snub", snubKind},          {"snubAt", snubAt},
-                          {"enraged", enraged ? w.readFight().enraged : 0},
-                          {"enrage", move.enrage},     {"tax", move.tax},
-                          {"reflected", thorns}});
+        w.emit(EventType::Outlaw, Fields()("text", move.text)("tag", std::string(content::moveTagName(move.tag)))("turn", turnUsed)(
+                                      "fury", w.readFight().fury)("stole", stolen)("blocked", guarded)("healed", healed)(
+                                      "corrupted", corrupted)("hearts", hearts)("blind", move.blind)("snub", snubKind)("snubAt", snubAt)(
+                                      "enraged", enraged ? w.readFight().enraged : 0)("enrage", move.enrage)("tax", move.tax)(
+                                      "reflected", thorns)
+                                      .done());
     }
 
     // The reply in the turn record: each thing the move did, or a doze when it did nothing.
@@ -445,7 +440,9 @@ struct Firing {
         if (!line.volley.empty()) {
             Json shots = Json::array();
             for (std::size_t i = 0; i < line.volley.size(); ++i) {
-                Json s{{"slot", line.volley[i].slot}, {"from", line.volley[i].from}, {"damage", res.shots[i].first}, {"blocked", res.shots[i].second}};
+                Json s = Fields()("slot", line.volley[i].slot)("from", line.volley[i].from)("damage", res.shots[i].first)(
+                             "blocked", res.shots[i].second)
+                             .done();
                 if (line.volley[i].lucky) s["lucky"] = *line.volley[i].lucky;
                 shots.push_back(std::move(s));
             }

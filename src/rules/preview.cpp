@@ -121,7 +121,8 @@ LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
     std::map<int, int> bloom;
     if (bloomBuffs(run, grid_, path, bloom)) ctx.buffs = &bloom;
     ctx.legal = legal;
-    LineResult r = scoreLine(grid_, path, run.rows, ctx);
+    LineResult& r = scratch_;
+    scoreLineInto(grid_, path, run.rows, ctx, r);
     LinePreview p;
     const Fight& f = *run.fight;
     p.totals = {r.totals.shoot + f.echo.shoot, r.totals.guard + f.echo.guard, r.totals.pays + f.echo.pays};
@@ -154,15 +155,17 @@ void widen(SlotRange& s, const Amounts& low, const Amounts& high) {
     s.high = {std::max(s.high.shoot, high.shoot), std::max(s.high.guard, high.guard), std::max(s.high.pays, high.pays)};
 }
 
-void rangesOf(const Run& run, const Grid& grid, const Path& path, bool rewardsOnly, std::vector<SlotRange>& out) {
+// The lowest and highest each cell of the line can reach; `lo` and `hi` are room for the two scorings.
+void rangesOf(const Run& run, const Grid& grid, const Path& path, bool rewardsOnly, std::vector<SlotRange>& out, LineResult& lo,
+              LineResult& hi) {
     const Tables& t = tables();
     ScoreContext low = previewContext(run);
     low.alone = true;
     ScoreContext high = previewContext(run);
     high.allLucky = true;
     high.legal = lineLegal(run, path);
-    LineResult lo = scoreLine(grid, path, run.rows, low);
-    LineResult hi = scoreLine(grid, path, run.rows, high);
+    scoreLineInto(grid, path, run.rows, low, lo);
+    scoreLineInto(grid, path, run.rows, high, hi);
     bool pathDouble = false;
     for (int c : path) {
         const Cell& cell = grid[static_cast<std::size_t>(c)];
@@ -189,7 +192,8 @@ std::vector<SlotRange> previewPath(const Run& run, const Path& path, bool reward
     std::vector<SlotRange> out(run.grid->size());
     if (!pathShapeLegal(path, run.reels, run.rows)) return out;
     std::optional<Grid> hidden = seenGrid(run);
-    rangesOf(run, hidden ? *hidden : *run.grid, path, rewardsOnly, out);
+    LineResult lo, hi;
+    rangesOf(run, hidden ? *hidden : *run.grid, path, rewardsOnly, out, lo, hi);
     return out;
 }
 
@@ -198,9 +202,10 @@ std::vector<SlotRange> previewSlots(const Run& run, bool rewardsOnly) {
     std::optional<Grid> hidden = seenGrid(run);
     const Grid& grid = hidden ? *hidden : *run.grid;
     if (grid.size() != static_cast<std::size_t>(run.reels * run.rows)) return out;
+    LineResult lo, hi;
     for (const Path& p : allPaths(run.reels, run.rows)) {
         if (!lineLegal(run, p)) continue;
-        rangesOf(run, grid, p, rewardsOnly, out);
+        rangesOf(run, grid, p, rewardsOnly, out, lo, hi);
     }
     return out;
 }
@@ -214,9 +219,10 @@ std::optional<Path> bestCoinLine(const Run& run) {
     ScoreContext ctx = previewContext(run);
     std::optional<Path> best;
     int most = -1;
+    LineResult r;
     for (const Path& p : allPaths(run.reels, run.rows)) {
         if (!lineLegal(run, p)) continue;
-        LineResult r = scoreLine(grid, p, run.rows, ctx);
+        scoreLineInto(grid, p, run.rows, ctx, r);
         if (r.totals.pays > most) {
             most = r.totals.pays;
             best = p;

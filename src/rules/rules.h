@@ -135,6 +135,8 @@ struct ScoreContext {
 };
 
 LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx);
+// The same, into `out`, whose lists keep their room from one line to the next.
+void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& out);
 
 struct LinePreview {
     Amounts totals;

@@ -3,7 +3,11 @@
 // sub-records are the same pointers as before (views and the memoised Mods compare by identity).
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,8 +129,7 @@ struct BonusWin {
     friend bool operator==(const BonusWin&, const BonusWin&) = default;
 };
 
-// A turn as the fight's log keeps it. Turns compare by value: the store writes again only the turns of
-// a log that are not the ones it wrote last time.
+// A turn as the fight's log keeps it.
 struct TurnRecord {
     int turn = 0;  // 1-based
     TurnStats before, after;
@@ -136,6 +139,74 @@ struct TurnRecord {
     std::optional<Reply> reply;  // null when the outlaw fell
     std::vector<LedgerEntry> coins;
     friend bool operator==(const TurnRecord&, const TurnRecord&) = default;
+};
+
+// The turns of a fight. Each logged turn is a shared record that never changes again, so a log one
+// turn longer copies pointers only, and the store tells a turn it has written before by its identity.
+class TurnLog {
+public:
+    using Entry = Ref<TurnRecord>;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = TurnRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const TurnRecord*;
+        using reference = const TurnRecord&;
+
+        const_iterator() = default;
+        explicit const_iterator(std::vector<Entry>::const_iterator at) : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        reference operator[](difference_type n) const { return *at_[n]; }
+        const_iterator& operator++() { ++at_; return *this; }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--() { --at_; return *this; }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const const_iterator&, const const_iterator&) = default;
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        std::vector<Entry>::const_iterator at_;
+    };
+
+    TurnLog() = default;
+    TurnLog(std::initializer_list<TurnRecord> turns) {
+        for (const TurnRecord& t : turns) push_back(t);
+    }
+
+    std::size_t size() const { return turns_.size(); }
+    bool empty() const { return turns_.empty(); }
+    const TurnRecord& operator[](std::size_t i) const { return *turns_[i]; }
+    const TurnRecord& front() const { return *turns_.front(); }
+    const TurnRecord& back() const { return *turns_.back(); }
+    const_iterator begin() const { return const_iterator(turns_.begin()); }
+    const_iterator end() const { return const_iterator(turns_.end()); }
+    // The shared record of turn `i`, for telling it apart by identity.
+    const Entry& entry(std::size_t i) const { return turns_[i]; }
+
+    void reserve(std::size_t n) { turns_.reserve(n); }
+    void push_back(Entry turn) { turns_.push_back(std::move(turn)); }
+    void push_back(TurnRecord turn) { turns_.push_back(share(std::move(turn))); }
+
+    // Logs compare by their turns' values; a shared turn is equal to itself without a look inside.
+    friend bool operator==(const TurnLog& a, const TurnLog& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a.turns_[i] != b.turns_[i] && *a.turns_[i] != *b.turns_[i]) return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<Entry> turns_;
 };
 
 struct Pin {
@@ -188,13 +259,13 @@ struct Fight {
     bool wheeled = false, turnedAway = false;
     bool gaugeReload = false;
     std::vector<int> gaugeBlanks;
-    Ref<std::vector<TurnRecord>> log;
+    Ref<TurnLog> log;
     Ref<TurnRecord> draft;  // the turn being built, or null
 };
 
 struct FinishedFight {
     int outlaw = 0;
-    Ref<std::vector<TurnRecord>> turns;
+    Ref<TurnLog> turns;
     std::optional<int> reward, bounty, interest;
 };
 

@@ -2,6 +2,7 @@
 // sets off, the mirror pass and the guard cut. A pure function of (grid, path, rows, context); the
 // previews call it for every legal path on every drag step, so it builds nothing it is not asked for.
 #include <array>
+#include <span>
 
 #include "src/rules/work.h"
 
@@ -82,12 +83,17 @@ void factorSteps(std::optional<Why>& why, std::vector<WhyStep> Why::*stat, const
 
 std::vector<WhyStep> Why::*whyOf(int stat) { return stat == 0 ? &Why::shoot : stat == 1 ? &Why::guard : &Why::pays; }
 
+// One pass's sums; its acts and shots are added to the line's own lists, the pass's acts from `first`.
 struct PassOut {
-    std::vector<Act> acts;
+    std::vector<Act>& acts;
+    std::vector<Shot>& volley;
+    std::size_t first = 0;
     Amounts totals;
     int hex = 0, next = 0, respin = 0, rebate = 0;
-    std::vector<Shot> volley;
     double weakness = 0;
+
+    PassOut(std::vector<Act>& acts, std::vector<Shot>& volley) : acts(acts), volley(volley), first(acts.size()) {}
+    auto passActs() { return std::span<Act>(acts.data() + first, acts.size() - first); }
 };
 
 // What the whole line brings to each of its symbols, read before any of them is scored.
@@ -332,7 +338,7 @@ struct Scorer {
 
     // Gore: a gored symbol adds the line's whole guard to its attack, at its tier and factor.
     void gore(PassOut& out) const {
-        for (Act& act : out.acts) {
+        for (Act& act : out.passActs()) {
             const SymbolInfo* info = infoOf(act);
             if (!info || !info->gore) continue;
             int g = roundHalfUp(out.totals.guard * RULES.TIER_X[static_cast<std::size_t>(act.tier)] * act.factor);
@@ -347,7 +353,7 @@ struct Scorer {
     void rearguard(PassOut& out) const {
         if (m.rearguardPct > 0 && !m.midas && t.desertSuit >= 0) {
             int attack = out.totals.shoot;
-            for (Act& act : out.acts) {
+            for (Act& act : out.passActs()) {
                 const SymbolInfo* info = infoOf(act);
                 if (!info || info->suit != t.desertSuit) continue;
                 int g = roundHalfUp(attack * m.rearguardPct / 100.0);
@@ -361,7 +367,7 @@ struct Scorer {
     // Glass values: a symbol of glass that made something may break after the line.
     void fragileBreaks(PassOut& out) const {
         if (m.fragileX > 1 && m.fragileBreakPct > 0) {
-            for (Act& act : out.acts) {
+            for (Act& act : out.passActs()) {
                 const SymbolInfo* info = infoOf(act);
                 if (!info || info->sin || info->dust || info->legendary) continue;
                 bool produced = act.amounts.shoot > 0 || act.amounts.guard > 0 || act.amounts.pays > 0;
@@ -373,9 +379,9 @@ struct Scorer {
 
     // One pass over the line, left to right; the mirror pass runs over what survived, right to left.
     // `mirrorX` is the mirror pass's share of `lineX`, told apart from the charms' in the explanation.
-    PassOut pass(const Line& line, double lineX, double mirrorX, bool mirror, bool legalPath) const {
-        PassOut out;
-        out.acts.reserve(static_cast<std::size_t>(line.n));
+    PassOut pass(const Line& line, double lineX, double mirrorX, bool mirror, bool legalPath, std::vector<Act>& acts,
+                 std::vector<Shot>& volley) const {
+        PassOut out(acts, volley);
         const LineValues lv = lineValues(line, lineX, mirror, legalPath);
         chainFlag = lv.chain;
         out.respin += suitRespins(line);
@@ -851,7 +857,7 @@ void Scorer::scoreSymbol(const Line& line, int i, const LineValues& lv, Carry& c
     SymbolScore(*this, line, i, lv, carry, mirrorX, mirror, out).score();
 }
 
-Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t count, const std::vector<int>* skipSlots) {
+Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t count, std::span<const int> skipSlots) {
     Line line;
     const Tables& t = sc.t;
     for (std::size_t k = 0; k < count; ++k) {
@@ -861,7 +867,7 @@ Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t co
         p.slot = c;
         if (c < 0 || c >= static_cast<int>(grid.size())) continue;
         const Cell& cell = grid[static_cast<std::size_t>(c)];
-        if (!cell || (skipSlots && contains(*skipSlots, c))) continue;
+        if (!cell || std::find(skipSlots.begin(), skipSlots.end(), c) != skipSlots.end()) continue;
         p.sym = &*cell;
         p.info = &t.info(cell->def);
         p.present = sc.presentCell(cell);
@@ -920,15 +926,24 @@ void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size
             else if (c.rng && !c.fixedLucky && !c.allLucky && !c.alone) act.broke = c.rng->next() * 100 < m.mirrorShatterPct * m.luckX;
         }
     }
-    std::vector<int> gone;
+    // A line's acts are one per cell at most, so what is gone fits beside the line on the stack.
+    std::array<int, MAX_LINE> gone{};
+    std::size_t goneCount = 0;
     for (const Act& act : r.acts) {
-        if (act.broke || act.burnt) gone.push_back(act.slot);
+        if ((act.broke || act.burnt) && goneCount < gone.size()) gone[goneCount++] = act.slot;
     }
-    Path back(sorted, sorted + count);
-    std::reverse(back.begin(), back.end());
-    Line mline = lineOf(sc, grid, back.data(), back.size(), &gone);
-    PassOut second = sc.pass(mline, m.lineX * m.mirrorPct / 100.0, m.mirrorPct / 100.0, true, c.legal);
-    for (Act& a : second.acts) r.acts.push_back(std::move(a));
+    std::array<int, MAX_LINE> small{};
+    Path big;
+    const int* back = small.data();
+    if (count <= small.size()) {
+        std::reverse_copy(sorted, sorted + count, small.begin());
+    } else {
+        big.assign(sorted, sorted + count);
+        std::reverse(big.begin(), big.end());
+        back = big.data();
+    }
+    Line mline = lineOf(sc, grid, back, count, std::span<const int>(gone.data(), goneCount));
+    PassOut second = sc.pass(mline, m.lineX * m.mirrorPct / 100.0, m.mirrorPct / 100.0, true, c.legal, r.acts, r.volley);
     r.totals.shoot += second.totals.shoot;
     r.totals.guard += second.totals.guard;
     r.totals.pays += second.totals.pays;
@@ -937,7 +952,6 @@ void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size
     r.respin += second.respin;
     r.rebate += second.rebate;
     r.weakness += second.weakness;
-    for (Shot& s : second.volley) r.volley.push_back(s);
 }
 
 // The guard cut on the running total: each act keeps what the cut total grew by with it.
@@ -956,6 +970,12 @@ void guardCut(const Mods& m, LineResult& r) {
 }  // namespace
 
 LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx) {
+    LineResult r;
+    scoreLineInto(grid, path, rows, ctx, r);
+    return r;
+}
+
+void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& r) {
     static const Mods none;
     ScoreContext c = ctx;
     if (!c.mods) c.mods = &none;
@@ -975,23 +995,26 @@ LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreCo
         std::sort(big.begin(), big.end());
         sorted = big.data();
     }
-    Line line = lineOf(sc, grid, sorted, count, nullptr);
+    Line line = lineOf(sc, grid, sorted, count, {});
     if (m.straight) straightWilds(line, rows);
-    PassOut first = sc.pass(line, m.lineX, 1, false, c.legal);
-    LineResult r;
+    // Emptied, not freed: a previewer scores every line of a grid into the same lists.
+    r.acts.clear();
+    r.acts.reserve(static_cast<std::size_t>(m.mirrorPct > 0 ? 2 * line.n : line.n));
+    r.volley.clear();
+    r.jackpotKind.clear();
+    r.flat = 0;
+    r.lull = 0;
+    PassOut first = sc.pass(line, m.lineX, 1, false, c.legal, r.acts, r.volley);
     r.chain = sc.chainFlag;
     jackpotAndLull(line, r);
-    r.acts = std::move(first.acts);
     r.totals = first.totals;
     r.hex = first.hex;
     r.next = first.next;
     r.respin = first.respin;
     r.rebate = first.rebate;
-    r.volley = std::move(first.volley);
     r.weakness = first.weakness;
     if (m.mirrorPct > 0) mirrorPass(sc, grid, sorted, count, r);
     if (m.guardPct < 100) guardCut(m, r);
-    return r;
 }
 
 }  // namespace rules

@@ -64,7 +64,7 @@ void startFight(Work& w, int index) {
     f.freeSpins = m.freeSpins;
     f.switches = r.betSwitches;
     f.fury = heatRules(w.run.heat).fury && o.fury.has_value() && !o.fury->turns.empty();
-    f.log = share(std::vector<TurnRecord>{});
+    f.log = share(TurnLog{});
     w.fight() = std::move(f);
     w.run.gaugeRound.reset();
     w.run.bet = 1;

@@ -346,7 +346,7 @@ TEST(Bot, GivesUpAFightThatStandsStill) {
     };
     for (const Case& c : cases) {
         RunPtr run = testing::edited(fighting, [&](rules::Run&, Fight& f) {
-            std::vector<TurnRecord> log;
+            TurnLog log;
             for (int hp : c.hp) {
                 TurnRecord t;
                 t.turn = static_cast<int>(log.size()) + 1;

@@ -19,6 +19,20 @@ inline bool contains(const std::vector<int>& v, int x) { return std::find(v.begi
 // ("again") and its firing-symbol shots ("volley") join the cell's first values as one step each.
 std::vector<SlotValue> playSlots(const LineResult& line);
 
+// An event's fields put in one by one: a braced list of pairs builds every pair as an array first and
+// copies each value on the way, which shows on the events a whole run tells.
+class Fields {
+public:
+    Fields& operator()(const char* key, Json value) {
+        fields_.emplace(key, std::move(value));
+        return *this;
+    }
+    Json done() { return Json(std::move(fields_)); }
+
+private:
+    Json::object_t fields_;
+};
+
 class Work {
 public:
     explicit Work(const RunPtr& before) : before_(before), run(*before), rng{before->seed} {}
@@ -80,9 +94,10 @@ public:
         return *draft_;
     }
     bool hasDraft() const { return run.fight->draft != nullptr; }
-    void closeDraftInto(std::vector<TurnRecord>& log) {
+    // The draft joins the log as it stands: no one writes it after this, so the log shares it.
+    void closeDraftInto(TurnLog& log) {
         if (!hasDraft()) return;
-        log.push_back(draft());
+        log.push_back(draft_ ? Ref<TurnRecord>(std::move(draft_)) : run.fight->draft);
         draft_.reset();
         fight().draft = nullptr;
     }
@@ -181,6 +196,9 @@ private:
     const Grid& grid_;
     ScoreContext ctx_;
     int chargeMax_;
+    // Room for one line's acts and shots, emptied for each line: what it holds never reaches a preview
+    // of another line.
+    mutable LineResult scratch_;
 };
 
 // The place fields of a run that is not visiting anywhere.

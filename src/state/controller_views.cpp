@@ -14,7 +14,7 @@ namespace {
 bool ended(const rules::Run& run) { return run.phase == Phase::Won || run.phase == Phase::Lost; }
 
 // The turns of a fight: the current one's log, or a finished fight's.
-const std::vector<rules::TurnRecord>* turnsOf(const rules::Run& run, std::optional<int> fight) {
+const rules::TurnLog* turnsOf(const rules::Run& run, std::optional<int> fight) {
     if (!fight) return run.fight && run.fight->log ? run.fight->log.get() : nullptr;
     if (!run.fights || *fight < 0 || *fight >= static_cast<int>(run.fights->size())) return nullptr;
     const auto& turns = (*run.fights)[static_cast<std::size_t>(*fight)].turns;

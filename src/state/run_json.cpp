@@ -29,7 +29,7 @@ Json intMap(const std::map<int, int>& m) {
     return out;
 }
 
-Json turnsJson(const std::vector<TurnRecord>* turns) {
+Json turnsJson(const rules::TurnLog* turns) {
     Json out = Json::array();
     if (turns) {
         for (const TurnRecord& t : *turns) out.push_back(turnJson(t));
@@ -39,7 +39,7 @@ Json turnsJson(const std::vector<TurnRecord>* turns) {
 
 }  // namespace
 
-Json logJson(const std::vector<TurnRecord>* turns) { return turnsJson(turns); }
+Json logJson(const rules::TurnLog* turns) { return turnsJson(turns); }
 
 Json fightsJson(const std::vector<FinishedFight>& finished) {
     Json fights = Json::array();

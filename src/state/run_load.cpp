@@ -278,8 +278,8 @@ TurnRecord readTurn(const Json& v, const std::string& where) {
     return t;
 }
 
-Ref<std::vector<TurnRecord>> readTurns(const Object& o, const char* field) {
-    std::vector<TurnRecord> turns;
+Ref<rules::TurnLog> readTurns(const Object& o, const char* field) {
+    rules::TurnLog turns;
     o.list(field, [&](const Json& e, const std::string& n) { turns.push_back(readTurn(e, n)); });
     return share(std::move(turns));
 }

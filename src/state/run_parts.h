@@ -17,7 +17,7 @@ nlohmann::json gridJson(const rules::Grid& grid);
 nlohmann::json turnJson(const rules::TurnRecord& turn);
 nlohmann::json fightJson(const rules::Fight& fight);
 // A fight's log (null: none) and the finished fights, as the run stores them.
-nlohmann::json logJson(const std::vector<rules::TurnRecord>* turns);
+nlohmann::json logJson(const rules::TurnLog* turns);
 nlohmann::json fightsJson(const std::vector<rules::FinishedFight>& finished);
 
 // A stored symbol instance, its kind followed past retirements; nothing when its kind was removed.

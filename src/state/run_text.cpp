@@ -24,13 +24,14 @@ const std::string& keep(StoredRunText::Kept& kept, const rules::Ref<T>& record, 
     return kept.text;
 }
 
-// The log's text, each turn dumped again only when it is not the turn the last log held at its place.
-const std::string& keepLog(StoredRunText::KeptLog& kept, const rules::Ref<std::vector<rules::TurnRecord>>& log) {
+// The log's text, each turn dumped again only when it is not the very turn the last log held at its
+// place (the last log keeps that turn alive, so its address is never reused meanwhile).
+const std::string& keepLog(StoredRunText::KeptLog& kept, const rules::Ref<rules::TurnLog>& log) {
     if (kept.from == log) return kept.text;
     std::vector<std::string> turns;
     turns.reserve(log->size());
     for (std::size_t i = 0; i < log->size(); ++i) {
-        bool same = kept.from && i < kept.from->size() && i < kept.turns.size() && (*kept.from)[i] == (*log)[i];
+        bool same = kept.from && i < kept.from->size() && i < kept.turns.size() && kept.from->entry(i) == log->entry(i);
         turns.push_back(same ? std::move(kept.turns[i]) : dumped(turnJson((*log)[i])));
     }
     std::string text = "[";
@@ -77,7 +78,7 @@ std::string StoredRunText::operator()(const rules::Run& run, bool active) {
     rules::Run shell = run;
     std::vector<Hole> holes;
     static const rules::Ref<std::vector<rules::FinishedFight>> NO_FIGHTS = rules::share(std::vector<rules::FinishedFight>{});
-    static const rules::Ref<std::vector<rules::TurnRecord>> NO_TURNS = rules::share(std::vector<rules::TurnRecord>{});
+    static const rules::Ref<rules::TurnLog> NO_TURNS = rules::share(rules::TurnLog{});
     static const rules::Ref<rules::Bag> NO_BAG = rules::share(rules::Bag{});
     static const rules::Ref<std::vector<std::vector<std::string>>> NO_TRAIL = rules::share(std::vector<std::vector<std::string>>{});
 

@@ -181,9 +181,9 @@ public:
         std::string text;
     };
 
-    // The fight's log turn by turn: a new log holds copies of the turns before it, found equal.
+    // The fight's log turn by turn: a new log shares the turns before it, known by their identity.
     struct KeptLog {
-        Ref<std::vector<rules::TurnRecord>> from;
+        Ref<rules::TurnLog> from;
         std::vector<std::string> turns;
         std::string text;
     };

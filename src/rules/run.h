@@ -171,7 +171,11 @@ public:
         friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
         friend bool operator==(const const_iterator&, const const_iterator&) = default;
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+        // clang 14's libc++ gives its vector iterators no <=>, so the order is spelled out.
+        friend bool operator<(const const_iterator& a, const const_iterator& b) { return a.at_ < b.at_; }
+        friend bool operator>(const const_iterator& a, const const_iterator& b) { return b.at_ < a.at_; }
+        friend bool operator<=(const const_iterator& a, const const_iterator& b) { return !(b.at_ < a.at_); }
+        friend bool operator>=(const const_iterator& a, const const_iterator& b) { return !(a.at_ < b.at_); }
 
     private:
         std::vector<Entry>::const_iterator at_;

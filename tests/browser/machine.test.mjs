@@ -52,7 +52,8 @@ async function intoFight(size) {
   await op(page, 'rideAs', ['cowboy']);
   await op(page, 'leaveChurch', [false]);
   await op(page, 'rideOut');
-  await until(page, 'the machine', async () => (await machine(page)).shown && (await call(page, 'scenes', '')).phase === 'none');
+  // The fight's art pages load before the change ends; a busy machine may take a while.
+  await until(page, 'the machine', async () => (await machine(page)).shown && (await call(page, 'scenes', '')).phase === 'none', 60000);
   await page.waitForTimeout(300);
   return game;
 }

@@ -3,7 +3,6 @@
 // sub-records are the same pointers as before (views and the memoised Mods compare by identity).
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -170,12 +169,12 @@ public:
         friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
         friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
-        friend bool operator==(const const_iterator&, const const_iterator&) = default;
-        // clang 14's libc++ gives its vector iterators no <=>, so the order is spelled out.
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+        friend bool operator!=(const const_iterator& a, const const_iterator& b) { return a.at_ != b.at_; }
         friend bool operator<(const const_iterator& a, const const_iterator& b) { return a.at_ < b.at_; }
-        friend bool operator>(const const_iterator& a, const const_iterator& b) { return b.at_ < a.at_; }
-        friend bool operator<=(const const_iterator& a, const const_iterator& b) { return !(b.at_ < a.at_); }
-        friend bool operator>=(const const_iterator& a, const const_iterator& b) { return !(a.at_ < b.at_); }
+        friend bool operator>(const const_iterator& a, const const_iterator& b) { return a.at_ > b.at_; }
+        friend bool operator<=(const const_iterator& a, const const_iterator& b) { return a.at_ <= b.at_; }
+        friend bool operator>=(const const_iterator& a, const const_iterator& b) { return a.at_ >= b.at_; }
 
     private:
         std::vector<Entry>::const_iterator at_;

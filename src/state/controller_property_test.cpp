@@ -77,9 +77,15 @@ void expectInvariants(const Harness& h, const std::string& after) {
         }
     }
     const ViewState& v = h.v();
-    if (v.panel == Panel::Settings) ASSERT_EQ(v.screen, Screen::Run) << "the settings menu on the title after " << after;
-    if (v.past) ASSERT_TRUE(h.store.runWritesSuspended()) << "a replay writing the current run after " << after;
-    if (v.history) ASSERT_EQ(v.screen, Screen::Run) << "the history on the title after " << after;
+    if (v.panel == Panel::Settings) {
+        ASSERT_EQ(v.screen, Screen::Run) << "the settings menu on the title after " << after;
+    }
+    if (v.past) {
+        ASSERT_TRUE(h.store.runWritesSuspended()) << "a replay writing the current run after " << after;
+    }
+    if (v.history) {
+        ASSERT_EQ(v.screen, Screen::Run) << "the history on the title after " << after;
+    }
     ASSERT_LE(static_cast<int>(v.line.size()), run.reels) << "after " << after;
 }
 
@@ -103,7 +109,9 @@ TEST(ControllerProperty, RandomOperationsNeverBreakTheGame) {
             std::string what = name + " " + call.dump(-1, ' ', false, Json::error_handler_t::replace);
             try {
                 auto problem = invoke(h.controller, name, call);
-                if (name == "notAnOperation") ASSERT_TRUE(problem);
+                if (name == "notAnOperation") {
+                    ASSERT_TRUE(problem);
+                }
             } catch (const std::exception& e) {
                 FAIL() << what << " threw: " << e.what();
             }

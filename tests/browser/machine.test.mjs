@@ -27,7 +27,9 @@ async function op(page, name, args = []) {
 const machine = (page) => call(page, 'machine', '');
 const viewOf = (page) => call(page, 'controller', { do: 'view' });
 
-async function until(page, what, check, timeout = 15000) {
+// The scenes step by the frame clock, whose step is capped: a machine that draws few frames (Chromium
+// draws in software here) plays them slower than the wall clock, so the waits are generous.
+async function until(page, what, check, timeout = 60000) {
   const start = Date.now();
   for (;;) {
     const value = await check();

@@ -26,6 +26,25 @@ void Signal::emit() const {
     for (const auto& [id, listener] : listeners) listener();
 }
 
+// ---- A page moved by hand ----
+
+void ManualPage::after(double seconds, std::function<void()> then) {
+    timers.emplace_back(clock + static_cast<std::int64_t>(seconds * 1000), std::move(then));
+}
+
+void ManualPage::advance(std::int64_t ms) {
+    std::int64_t until = clock + ms;
+    for (;;) {
+        auto due = std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (due == timers.end() || due->first > until) break;
+        clock = due->first;
+        auto then = std::move(due->second);
+        timers.erase(due);
+        then();
+    }
+    clock = until;
+}
+
 // ---- Making and wiring ----
 
 Controller::Controller(Parts parts)

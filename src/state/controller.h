@@ -60,6 +60,19 @@ public:
     virtual void dismissUpdate() {}
 };
 
+// A page whose clock and timers are moved by hand: for tests, the soak and benchmarks, where nothing
+// may fire behind the caller's back.
+class ManualPage : public Page {
+public:
+    std::int64_t now() const override { return clock; }
+    void after(double seconds, std::function<void()> then) override;
+    // Moves the clock on, running the timers that fall due, in order.
+    void advance(std::int64_t ms);
+
+    std::int64_t clock = 0;
+    std::vector<std::pair<std::int64_t, std::function<void()>>> timers;
+};
+
 // The look numbers the controller's timers read.
 struct ControllerTuning {
     double flyoverLingerS = 1;

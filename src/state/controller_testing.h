@@ -20,12 +20,9 @@ inline void PrintTo(const ViewState& view, std::ostream* out) { *out << viewJson
 
 namespace state::testing {
 
-class FakePage : public Page {
+class FakePage : public ManualPage {
 public:
-    std::int64_t now() const override { return clock; }
-    void after(double seconds, std::function<void()> then) override {
-        timers.emplace_back(clock + static_cast<std::int64_t>(seconds * 1000), std::move(then));
-    }
+    FakePage() { clock = 1'700'000'000'000; }
     bool inHost() const override { return host; }
     bool quit() override {
         ++quits;
@@ -40,22 +37,6 @@ public:
         copiedText = text;
         return true;
     }
-    // Moves the clock on, running the timers that fall due in order.
-    void advance(std::int64_t ms) {
-        std::int64_t until = clock + ms;
-        for (;;) {
-            auto due = std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            if (due == timers.end() || due->first > until) break;
-            clock = due->first;
-            auto then = std::move(due->second);
-            timers.erase(due);
-            then();
-        }
-        clock = until;
-    }
-
-    std::int64_t clock = 1'700'000'000'000;
-    std::vector<std::pair<std::int64_t, std::function<void()>>> timers;
     bool host = false;
     int quits = 0;
     std::vector<std::string> links;

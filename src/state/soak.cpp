@@ -75,28 +75,7 @@ private:
     platform::storage::Database& to_;
 };
 
-class SoakPage final : public Page {
-public:
-    std::int64_t now() const override { return clock; }
-    void after(double seconds, std::function<void()> then) override {
-        timers.emplace_back(clock + static_cast<std::int64_t>(seconds * 1000), std::move(then));
-    }
-    void advance(std::int64_t ms) {
-        std::int64_t until = clock + ms;
-        for (;;) {
-            auto due = std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            if (due == timers.end() || due->first > until) break;
-            clock = due->first;
-            auto then = std::move(due->second);
-            timers.erase(due);
-            then();
-        }
-        clock = until;
-    }
-
-    std::int64_t clock = 0;
-    std::vector<std::pair<std::int64_t, std::function<void()>>> timers;
-};
+using SoakPage = ManualPage;
 
 class QuietSounds final : public Sounds {
 public:

@@ -8,6 +8,7 @@
 #include "src/app/app.h"
 #include "src/app/music.h"
 #include "src/app/start_scenes.h"
+#include "src/app/start_screens.h"
 #include "src/platform/timer.h"
 #include "src/platform/visibility.h"
 
@@ -91,6 +92,7 @@ bool start(platform::Surface& surface) {
             *g.content, *g.store, *g.view, *g.keeper, g.archive.get(), g.saves.get(), *g.sounds, *g.page});
         watchVisibility(g);
         startScenes(g);
+        startScreens(g);
         surface.clear(STAGE_CLEAR);
         platform::announceStarted(GAME_VERSION);
         return true;

@@ -1,0 +1,9 @@
+#include "src/screens/screens.h"
+
+namespace screens {
+
+std::optional<engine::Descriptor> mapScreen(const Context&, const state::GameState&, const state::ViewState&) {
+    return std::nullopt;
+}
+
+}  // namespace screens

@@ -43,8 +43,13 @@ await sleep(1500);
 out.before = call({ do: 'facts' });
 call({ do: 'listen' });
 out.plays = SOUNDS.map((sound) => call({ do: 'play', sound }));
-await sleep(1500);
+// A busy machine may take a while to play them: wait for the output to carry them, up to a limit.
+const heardBy = Date.now() + 15000;
 out.facts = call({ do: 'facts' });
+while (!(out.facts.voices - out.before.voices >= SOUNDS.length && out.facts.peak > 0.01) && Date.now() < heardBy) {
+  await sleep(100);
+  out.facts = call({ do: 'facts' });
+}
 try {
   const bytes = await (await fetch('/audio/sfx/pop-1.wav')).arrayBuffer();
   const decoded = await new OfflineAudioContext(1, 4800, 48000).decodeAudioData(bytes);

@@ -50,11 +50,13 @@ void startScreens(Game& g) {
     s.host = std::make_unique<screens::ScreenHost>(r->stage(), screens::Context{*g.content, *g.controller},
                                                    screenOptions(g, *r));
     // Every frame: the controller's clocks, the drawing pass when one is due, then the screens' own
-    // animations. A store change wakes the drawing.
+    // animations. A scene change under way holds the screens still and deaf, so a tap on a screen that
+    // is going away does nothing. A store change wakes the drawing.
     s.stopFrames = view::onFrame([&g](double step) {
         g.controller->frame(step);
         g.controller->drawIfDue();
         screens::ScreenHost* host = held().host.get();
+        host->freeze(g.controller->sceneChangeUnderWay());
         bool moving = host->tick(step);
         if (host->looping()) view::keepLooping();
         return moving || g.controller->drawDue();

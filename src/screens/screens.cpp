@@ -105,6 +105,8 @@ bool ScreenHost::looping() const {
 }
 
 void ScreenHost::freeze(bool on) {
+    if (on == frozen_) return;
+    frozen_ = on;
     for (auto& s : shown_) s->view.freeze(on);
 }
 

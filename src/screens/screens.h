@@ -75,7 +75,7 @@ public:
     bool busy() const;
     // True while a shown screen loops an animation for good (a glow, a flicker).
     bool looping() const;
-    // A scene change holds every screen still and deaf.
+    // A scene change holds every screen still and deaf; asking again for the same is nothing.
     void freeze(bool on);
 
     // The shown screens' focusable nodes, top layer first, and their texts that do not fit.
@@ -88,6 +88,7 @@ private:
     struct Shown;
     Context context_;
     std::vector<std::unique_ptr<Shown>> shown_;
+    bool frozen_ = false;
 };
 
 }  // namespace screens

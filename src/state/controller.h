@@ -293,6 +293,7 @@ public:
     void sceneReport(const std::function<void(ViewState&)>& change);
     // A scene change under way holds the drawing pass and the timers.
     void sceneChanging(bool underWay);
+    bool sceneChangeUnderWay() const { return sceneChanging_; }
 
     // ---- The drawing pass ----
     void addScreen(ScreenId id, std::function<void(const GameState&, const ViewState&)> draw);

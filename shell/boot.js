@@ -22,13 +22,24 @@
     version: null,
     error: null,
     module: null,  // the game's module once loaded; its call(name, argument) reaches the game
+    startedAt: null,  // when the title first showed (ms of the page's clock)
+    listeners: [],
+    // Runs `then` once the game has started (at once when it already has).
+    whenStarted: function (then) {
+      if (boot.startedAt !== null) then();
+      else boot.listeners.push(then);
+    },
     artPrefetch: null,  // file name -> the promise of its response, for the title's atlas pages
     // Called by the game once it has drawn: the cover fades out and is removed 50 ms after.
     started: function (version) {
       if (settled) return;
       settled = true;
       boot.version = version;
+      boot.startedAt = performance.now();
       cover.classList.add('out');
+      boot.listeners.splice(0).forEach(function (then) {
+        setTimeout(function () { try { then(); } catch (e) { console.warn(e); } }, 0);
+      });
       setTimeout(function () { cover.remove(); }, COVER_OUT_S * 1000 + 50);
     },
     failed: showError,

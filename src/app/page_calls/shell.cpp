@@ -3,6 +3,7 @@
 //   {"do":"report","state":{"installable":..., "offline":{...}, "update":{...}|null, "updateCheck":...}}
 //       the install prompt, the offline copy and the update as they stand now; the controller shows them
 //   {"do":"art"}  the art pages this device draws with, so the offline copy leaves out the others
+//   {"do":"view"} what the view state holds of them, as the tools' panels read it
 // The answer is JSON text; a bad command answers {"error": ...}.
 #include <initializer_list>
 
@@ -51,11 +52,26 @@ Json report(const Json& s) {
     return {{"ok", true}};
 }
 
+Json shown() {
+    app::Game& g = app::game();
+    if (!g.view) return {{"error", "shell: the game has not started"}};
+    const state::ViewState& v = g.view->get();
+    Json j;
+    j["installable"] = v.installable ? Json(*v.installable) : Json();
+    j["offline"] = {{"state", v.offline.state}, {"done", v.offline.done}, {"total", v.offline.total}};
+    j["update"] = v.update ? Json{{"state", v.update->state}, {"version", v.update->version}, {"build", v.update->build},
+                                  {"done", v.update->done}, {"total", v.update->total}}
+                           : Json();
+    j["updateCheck"] = v.updateCheck ? Json(*v.updateCheck) : Json();
+    return j;
+}
+
 Json answer(const Json& command) {
     std::string what = command.is_object() ? command.value("do", std::string()) : std::string();
     if (what == "report") return report(command.value("state", Json()));
     if (what == "art") return view::artPageUrls();
-    return {{"error", "shell: unknown command; use {\"do\": \"report\" | \"art\"}"}};
+    if (what == "view") return shown();
+    return {{"error", "shell: unknown command; use {\"do\": \"report\" | \"art\" | \"view\"}"}};
 }
 
 const bool registered = [] {

@@ -61,9 +61,11 @@ export async function openBrowser({ args = [], testCalls = true } = {}) {
   };
 }
 
-// Opens a fresh page of the game, collecting its console errors and uncaught exceptions.
-export async function openGame(session, { width = 390, height = 844, path = '/' } = {}) {
-  const context = await session.browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1 });
+// Opens a fresh page of the game, collecting its console errors and uncaught exceptions. The offline
+// worker is kept out unless asked for (`serviceWorkers: 'allow'`): it would answer from its copy what a
+// test routes or breaks on purpose.
+export async function openGame(session, { width = 390, height = 844, path = '/', serviceWorkers = 'block' } = {}) {
+  const context = await session.browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1, serviceWorkers });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (msg) => { if (msg.type() === 'error') errors.push(msg.text()); });

@@ -444,13 +444,21 @@
   }
 
   // The page's own sections of the report, in their order; the game adds its own and the host's.
+  function buildFacts() {
+    var known = running ? Promise.resolve(running) : fetch('offline.json').then(function (r) { return r.ok ? r.json() : {}; });
+    return known.catch(function () { return {}; });
+  }
+
   function diagnostics() {
     var ua = navigator.userAgent;
-    var facts = {};
-    try { facts = JSON.parse(boot.module.call('shell', JSON.stringify({ do: 'facts' }))); } catch (e) { facts = {}; }
+    var version = null;
+    try { version = boot.module.call('version', ''); } catch (e) { version = null; }
     var sections = [
       section('BUILD', function () {
-        return [['Version', facts.version || 'dev'], ['Commit', facts.commit], ['Built', facts.built], ['Mode', facts.mode]];
+        return buildFacts().then(function (facts) {
+          return [['Version', version || facts.game || 'dev'], ['Commit', facts.commit], ['Built', facts.built],
+            ['Mode', facts.mode || 'development']];
+        });
       }),
       section('RUNNING AS', function () {
         return [['App', inHost ? 'desktop app' : standalone ? 'web, installed app' : 'web, browser tab'], ['Device', deviceOf()]];

@@ -2,8 +2,12 @@
 // template with the build's content hash in it). Run by the build after every other file of the page
 // is in place:
 //   node offline_manifest.mjs --page DIR [--over DIR] --out DIR --worker TEMPLATE --game VERSION
+//                             --mode release|development [--source TOP]
+// The manifest also names what the diagnostics report shows of the build: the source revision and its
+// date (from git in TOP, "unknown" without one) and the mode.
 // --over names a folder whose files win over the page's (the test build's module); both files are
 // written into --out, and only when their text changed, so an unchanged page is not packed again.
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
@@ -19,7 +23,7 @@ function args(argv) {
     if (!argv[i].startsWith('--') || argv[i + 1] === undefined) throw new Error(`offline manifest: "${argv[i]}" wants a value; see the usage at the top`);
     out[argv[i].slice(2)] = argv[i + 1];
   }
-  for (const need of ['page', 'out', 'worker', 'game']) {
+  for (const need of ['page', 'out', 'worker', 'game', 'mode']) {
     if (!out[need]) throw new Error(`offline manifest: --${need} is missing; see the usage at the top`);
   }
   return out;
@@ -58,7 +62,21 @@ function writeIfChanged(file, text) {
 const opts = args(process.argv.slice(2));
 const files = filesUnder(opts.page);
 if (opts.over) for (const [path, file] of filesUnder(opts.over)) files.set(path, file);
-const manifest = offlineManifest(files, opts.game);
+function git(...words) {
+  if (!opts.source) return 'unknown';
+  try {
+    return execFileSync('git', ['-C', opts.source, ...words], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim() || 'unknown';
+  } catch {
+    return 'unknown';
+  }
+}
+
+const manifest = {
+  ...offlineManifest(files, opts.game),
+  commit: git('rev-parse', '--short=12', 'HEAD'),
+  built: git('log', '-1', '--format=%cs'),
+  mode: opts.mode,
+};
 writeIfChanged(join(opts.out, 'offline.json'), JSON.stringify(manifest) + '\n');
 const worker = readFileSync(opts.worker, 'utf8');
 if (!worker.includes('@OFFLINE_BUILD@')) throw new Error(`offline manifest: ${opts.worker} has no @OFFLINE_BUILD@ to fill in`);

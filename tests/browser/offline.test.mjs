@@ -220,6 +220,17 @@ test('a second build is found, held back until the player accepts it, and taken 
   await op(page, 'closePanel');
   await op(page, 'closePanel');
 
+  // An update whose files arrive damaged fails, says so, and leaves the first build playing.
+  site.damaged = new Set(['boot.css']);
+  await op(page, 'startUpdate');
+  await until(page, 'the update to fail', async () => (await shellView(page)).update?.state === 'failed');
+  assert.equal(await runningBuild(page), builds.first);
+  await op(page, 'closePanel');
+  assert.equal((await call(page, 'controller', { do: 'invoke', op: 'openSettings', args: [] })).ok, true, 'the game still answers');
+  await op(page, 'closePanel');
+  site.damaged = new Set();
+
+  // TRY AGAIN: the second build installs, takes over and the page restarts on it.
   const restarted = page.waitForEvent('load', { timeout: 90000 });
   await op(page, 'startUpdate');
   await restarted;
@@ -232,6 +243,39 @@ test('a second build is found, held back until the player accepts it, and taken 
   await until(page, 'the second copy to be ready', async () => (await shellView(page)).offline.state === 'ready');
   await page.screenshot({ path: join(artefacts, 'offline-updated-1280x720.png') });
   assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('in the desktop host the page only boots: no worker, no checks, and the report has the host\'s section', async () => {
+  site.layers = [testPageDir, pageDir];
+  site.asked = [];
+  const context = await session.browser.newContext({ viewport: { width: 390, height: 844 }, serviceWorkers: 'allow' });
+  await context.addInitScript(() => {
+    window.scorvaneHost = { invoke: (command) => Promise.resolve(command === 'diagnostics' ? [['Webview', '2.50.0'], ['Package', 'installed (deb/rpm or built from source)']] : null) };
+  });
+  const page = await context.newPage();
+  await page.goto(site.origin + '/');
+  assert.equal((await waitForBoot(page)).error, null);
+  await page.waitForFunction(() => window.scorvaneBoot.module);
+  await op(page, 'checkForUpdates');
+  await op(page, 'resumeOfflineCopy');
+  await op(page, 'openSettings');
+  await op(page, 'openTools');
+  await op(page, 'openDiagnostics');
+  const report = await until(page, 'the diagnostics report', async () => (await shellView(page)).diagnostics);
+  const headings = report.filter(([, value]) => value === '').map(([name]) => name);
+  assert.deepEqual(headings.slice(0, 5), ['BUILD', 'RUNNING AS', 'BROWSER', 'DESKTOP', 'GRAPHICS']);
+  assert.ok(!headings.includes('OFFLINE'), headings.join(', '));
+  const rows = Object.fromEntries(report);
+  assert.equal(rows.App, 'desktop app');
+  assert.equal(rows.Webview, '2.50.0');
+  assert.equal(rows.Mode, 'development');
+  assert.equal((await shellView(page)).offline.state, 'off');
+  // Well past the copy's start: nothing was registered and nothing kept.
+  await page.waitForTimeout(5000);
+  assert.deepEqual(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length), 0);
+  assert.deepEqual(await keptBuilds(page), []);
+  assert.equal(site.asked.filter((p) => p === '/worker.js').length, 0);
   await context.close();
 });
 

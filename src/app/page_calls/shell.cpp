@@ -3,7 +3,7 @@
 //   {"do":"report","state":{"installable":..., "offline":{...}, "update":{...}|null, "updateCheck":...}}
 //       the install prompt, the offline copy and the update as they stand now; the controller shows them
 //   {"do":"art"}  the art pages this device draws with, so the offline copy leaves out the others
-//   {"do":"view"} what the view state holds of them, as the tools' panels read it
+//   {"do":"view"} what the view state holds of them (and the diagnostics report), as the tools' panels read it
 // The answer is JSON text; a bad command answers {"error": ...}.
 #include <initializer_list>
 
@@ -63,6 +63,11 @@ Json shown() {
                                   {"done", v.update->done}, {"total", v.update->total}}
                            : Json();
     j["updateCheck"] = v.updateCheck ? Json(*v.updateCheck) : Json();
+    j["diagnostics"] = Json();
+    if (v.diagnostics) {
+        j["diagnostics"] = Json::array();
+        for (const auto& row : *v.diagnostics) j["diagnostics"].push_back({row.name, row.value});
+    }
     return j;
 }
 

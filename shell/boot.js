@@ -63,7 +63,9 @@
   // The desktop host and an installed app may play sound without a tap: their audio context is made at
   // once, so it is running by the first sound; the game's audio takes it over.
   try {
-    var installed = window.matchMedia && window.matchMedia('(display-mode: standalone)').matches;
+    // An installed app opens full screen (its manifest asks for it) or standalone, from its start address.
+    var installed = navigator.standalone === true || /[?&]source=app(&|$)/.test(location.search) ||
+      (window.matchMedia && ['fullscreen', 'standalone'].some(function (m) { return window.matchMedia('(display-mode: ' + m + ')').matches; }));
     var Ctor = window.AudioContext || window.webkitAudioContext;
     if (Ctor && (window.scorvaneHost || installed)) {
       window.scorvaneBootAudio = new Ctor({ latencyHint: 'interactive' });

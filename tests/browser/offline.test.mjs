@@ -279,6 +279,23 @@ test('in the desktop host the page only boots: no worker, no checks, and the rep
   await context.close();
 });
 
+test('a phone held on its side is asked to turn upright, and turning it lets the game show', async () => {
+  site.layers = [testPageDir, pageDir];
+  const context = await session.browser.newContext({ viewport: { width: 844, height: 390 }, isMobile: true, hasTouch: true, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  await page.goto(site.origin + '/');
+  await waitForBoot(page);
+  const overlay = () => page.evaluate(() => {
+    const el = document.getElementById('turn-phone');
+    return { shown: getComputedStyle(el).display !== 'none', text: el.innerText.replace(/\s+/g, ' ').trim() };
+  });
+  assert.deepEqual(await overlay(), { shown: true, text: 'TURN YOUR PHONE UPRIGHT' });
+  await page.screenshot({ path: join(artefacts, 'turn-phone-844x390.png') });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await until(page, 'the overlay to go', async () => !(await overlay()).shown, 10000);
+  await context.close();
+});
+
 test('the web app manifest carries the game\'s name, colours, start and icons', async () => {
   site.layers = [testPageDir, pageDir];
   const context = await session.browser.newContext({ serviceWorkers: 'block' });

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, pageDir, testPageDir, waitForBoot } from './lib/browser.mjs';
+import { invokeOp as op, openBrowser, pageCall as call, pageDir, testPageDir, waitForBoot } from './lib/browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -77,14 +77,6 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-async function op(page, name, args = []) {
-  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
-  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
-}
 const shellView = (page) => call(page, 'shell', { do: 'view' });
 
 async function until(page, what, check, timeout = 90000) {
@@ -226,7 +218,7 @@ test('a second build is found, held back until the player accepts it, and taken 
   await until(page, 'the update to fail', async () => (await shellView(page)).update?.state === 'failed');
   assert.equal(await runningBuild(page), builds.first);
   await op(page, 'closePanel');
-  assert.equal((await call(page, 'controller', { do: 'invoke', op: 'openSettings', args: [] })).ok, true, 'the game still answers');
+  assert.equal((await op(page, 'openSettings')).ok, true, 'the game still answers');
   await op(page, 'closePanel');
   site.damaged = new Set();
 

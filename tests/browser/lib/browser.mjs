@@ -62,10 +62,13 @@ export async function openBrowser({ args = [], testCalls = true } = {}) {
 }
 
 // Opens a fresh page of the game, collecting its console errors and uncaught exceptions. The offline
-// worker is kept out unless asked for (`serviceWorkers: 'allow'`): it would answer from its copy what a
-// test routes or breaks on purpose.
+// worker and copy are kept out unless asked for (`serviceWorkers: 'allow'`): the worker would answer
+// from its copy what a test routes or breaks on purpose.
 export async function openGame(session, { width = 390, height = 844, path = '/', serviceWorkers = 'block' } = {}) {
   const context = await session.browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1, serviceWorkers });
+  // Blocked, the page sees no worker support at all, so it keeps no copy (whose downloads and reports
+  // would wake the frame clock of a test that waits for a still scene).
+  if (serviceWorkers === 'block') await context.addInitScript(() => { delete Navigator.prototype.serviceWorker; });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (msg) => { if (msg.type() === 'error') errors.push(msg.text()); });

@@ -171,18 +171,25 @@
             });
           });
         }
+        // A failure stops both lanes; the copy pauses once neither is still fetching, so nothing of
+        // this run reports after it.
+        var failure = null;
         function next() {
           var p = queue.shift();
-          if (p === undefined) return Promise.resolve();
+          if (p === undefined || failure) return Promise.resolve();
           return fetchOne(p).then(function () {
             done += m.files[p][1];
-            progress(false);
+            if (!failure) progress(false);
             return next();
+          }, function (e) {
+            failure = failure || e;
           });
         }
         var lanes = [];
         for (var i = 0; i < WORKERS; i++) lanes.push(next());
-        return Promise.all(lanes);
+        return Promise.all(lanes).then(function () {
+          if (failure) throw failure;
+        });
       });
     }).then(function () {
       return setPref('complete', m.version);

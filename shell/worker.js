@@ -131,9 +131,10 @@ function install() {
         });
       })).then(function () {
         var queue = Object.keys(wanted);
+        var failed = false;
         function next() {
           var p = queue.shift();
-          if (p === undefined) return Promise.resolve();
+          if (p === undefined || failed) return Promise.resolve();
           return cache.match(urlOf(p)).then(function (hit) {
             if (hit && hit.headers.get('x-offline-hash') === m.files[p][0]) return null;
             // The browser's own cache may already hold the very file.
@@ -144,6 +145,9 @@ function install() {
             done += m.files[p][1];
             progress(false);
             return next();
+          }, function (e) {
+            failed = true;  // the other lane stops too
+            throw e;
           });
         }
         return Promise.all([next(), next()]);

@@ -22,13 +22,24 @@
     version: null,
     error: null,
     module: null,  // the game's module once loaded; its call(name, argument) reaches the game
+    startedAt: null,  // when the title first showed (ms of the page's clock)
+    listeners: [],
+    // Runs `then` once the game has started (at once when it already has).
+    whenStarted: function (then) {
+      if (boot.startedAt !== null) then();
+      else boot.listeners.push(then);
+    },
     artPrefetch: null,  // file name -> the promise of its response, for the title's atlas pages
     // Called by the game once it has drawn: the cover fades out and is removed 50 ms after.
     started: function (version) {
       if (settled) return;
       settled = true;
       boot.version = version;
+      boot.startedAt = performance.now();
       cover.classList.add('out');
+      boot.listeners.splice(0).forEach(function (then) {
+        setTimeout(function () { try { then(); } catch (e) { console.warn(e); } }, 0);
+      });
       setTimeout(function () { cover.remove(); }, COVER_OUT_S * 1000 + 50);
     },
     failed: showError,
@@ -52,7 +63,9 @@
   // The desktop host and an installed app may play sound without a tap: their audio context is made at
   // once, so it is running by the first sound; the game's audio takes it over.
   try {
-    var installed = window.matchMedia && window.matchMedia('(display-mode: standalone)').matches;
+    // An installed app opens full screen (its manifest asks for it) or standalone, from its start address.
+    var installed = navigator.standalone === true || /[?&]source=app(&|$)/.test(location.search) ||
+      (window.matchMedia && ['fullscreen', 'standalone'].some(function (m) { return window.matchMedia('(display-mode: ' + m + ')').matches; }));
     var Ctor = window.AudioContext || window.webkitAudioContext;
     if (Ctor && (window.scorvaneHost || installed)) {
       window.scorvaneBootAudio = new Ctor({ latencyHint: 'interactive' });

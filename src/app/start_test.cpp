@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "src/app/app.h"
@@ -32,12 +34,12 @@ TEST(Start, HidingThePageStopsThePlayClockAndShowingItStartsItAgain) {
     EXPECT_FALSE(game().clock.running());
     platform::testing::hide(false);
     EXPECT_TRUE(game().clock.running());
-    // The diagnostics begin with the audio's status.
+    // The diagnostics carry the audio's status.
     std::vector<state::DiagnosticsRow> rows;
     game().page->diagnostics([&](std::vector<state::DiagnosticsRow> r) { rows = std::move(r); });
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.front().name, "Audio");
-    EXPECT_FALSE(rows.front().value.empty());
+    auto audio = std::find_if(rows.begin(), rows.end(), [](const state::DiagnosticsRow& row) { return row.name == "Audio"; });
+    ASSERT_NE(audio, rows.end());
+    EXPECT_FALSE(audio->value.empty());
 }
 
 }  // namespace

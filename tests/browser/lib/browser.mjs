@@ -61,9 +61,14 @@ export async function openBrowser({ args = [], testCalls = true } = {}) {
   };
 }
 
-// Opens a fresh page of the game, collecting its console errors and uncaught exceptions.
-export async function openGame(session, { width = 390, height = 844, path = '/' } = {}) {
-  const context = await session.browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1 });
+// Opens a fresh page of the game, collecting its console errors and uncaught exceptions. The offline
+// worker and copy are kept out unless asked for (`serviceWorkers: 'allow'`): the worker would answer
+// from its copy what a test routes or breaks on purpose.
+export async function openGame(session, { width = 390, height = 844, path = '/', serviceWorkers = 'block' } = {}) {
+  const context = await session.browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1, serviceWorkers });
+  // Blocked, the page sees no worker support at all, so it keeps no copy (whose downloads and reports
+  // would wake the frame clock of a test that waits for a still scene).
+  if (serviceWorkers === 'block') await context.addInitScript(() => { delete Navigator.prototype.serviceWorker; });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (msg) => { if (msg.type() === 'error') errors.push(msg.text()); });
@@ -76,4 +81,17 @@ export async function openGame(session, { width = 390, height = 844, path = '/' 
 export async function waitForBoot(page, timeout = 30000) {
   await page.waitForFunction(() => window.scorvaneBoot && (window.scorvaneBoot.version || window.scorvaneBoot.error), null, { timeout });
   return page.evaluate(() => ({ version: window.scorvaneBoot.version, error: window.scorvaneBoot.error }));
+}
+
+// One of the game's page calls with a JSON command; the answer parsed.
+export async function pageCall(page, name, command) {
+  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
+  return JSON.parse(text);
+}
+
+// One controller operation by name; an unknown operation or bad arguments fail the test.
+export async function invokeOp(page, name, args = []) {
+  const answer = await pageCall(page, 'controller', { do: 'invoke', op: name, args });
+  if (answer.error !== undefined) throw new Error(`${name}: ${answer.error}`);
+  return answer;
 }

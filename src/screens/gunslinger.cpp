@@ -97,9 +97,12 @@ std::vector<CarouselSlot> carousel(int count, int chosen) {
 std::string heatRules(const content::Content& content, int level) {
     if (level <= 0) return "No handicaps: the trail as it stands";
     std::string out;
+    // Each level brings the ones below it along: every rule up to the chosen level, as written.
     for (int i = 0; i < level && i < static_cast<int>(content.heats.size()); ++i) {
-        if (!out.empty()) out += " · ";
-        out += content.heatDescription(content.heats[static_cast<std::size_t>(i)]);
+        for (const content::HeatWord& word : content.heats[static_cast<std::size_t>(i)].words) {
+            if (!out.empty()) out += " · ";
+            out += word.text;
+        }
     }
     return out;
 }

@@ -200,7 +200,7 @@ test('the opening by mouse: picker, church, gifts and the bag (390x844)', async 
   assert.deepEqual(errors, []);
 });
 
-test('every opening screen at 1280x720', async () => {
+test('every opening screen at 1280x720, and the gifts reopened after a reload', async () => {
   const size = { width: 1280, height: 720 };
   const tag = '1280x720';
   const { page, errors } = await start(size);
@@ -214,6 +214,15 @@ test('every opening screen at 1280x720', async () => {
   await target(page, 'church-speech:church:welcome');
   await keep(page, `opening-church-${tag}.png`);
   await op(page, 'leaveChurch', [true]);
+  await click(page, 'button:take');
+  const drafting = await until(page, 'the strongbox', async () => { const r = await stored(page); return r.phase === 'draft' && r; });
+  // The stored run reopened in the middle of the gifts shows them as they were.
+  await page.reload();
+  assert.equal((await waitForBoot(page)).error, null);
+  await page.waitForFunction(() => window.scorvaneBoot.module);
+  await op(page, 'continueRun');
+  await target(page, `church-card:${drafting.offer[0]}`);
+  assert.deepEqual((await stored(page)).offer, drafting.offer);
   await takeGifts(page, tag);
   await until(page, 'the map shown', () => settled(page));
   await op(page, 'openBag');

@@ -6,14 +6,9 @@
 
 #include <fmt/format.h>
 
-namespace screens {
+namespace screens::testing {
 namespace {
 
-using testing::Opening;
-using testing::all;
-using testing::instance;
-using testing::press;
-using testing::text;
 
 struct Held {
     const char* kind;
@@ -172,4 +167,4 @@ TEST(Bag, CutOneIsOffUntilACuttableSymbolIsPickedAndCutsOnce) {
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace screens::testing

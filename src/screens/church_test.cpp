@@ -6,14 +6,9 @@
 #include "decl/engine/testing.h"
 #include "src/screens/elements.h"
 
-namespace screens {
+namespace screens::testing {
 namespace {
 
-using testing::Opening;
-using testing::all;
-using testing::instance;
-using testing::press;
-using testing::text;
 
 // A run at the church, the rider chosen.
 struct AtChurch : Opening {
@@ -223,4 +218,4 @@ TEST(Church, TypingCountsCharactersNotBytes) {
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace screens::testing

@@ -3,14 +3,9 @@
 #include "src/screens/church_testing.h"
 #include "src/screens/gunslinger_parts.h"
 
-namespace screens {
+namespace screens::testing {
 namespace {
 
-using testing::Opening;
-using testing::instance;
-using testing::press;
-using testing::shows;
-using testing::text;
 
 TEST(Gunslinger, ShowsTheChosenRiderAndTheHeat) {
     struct Case {
@@ -169,4 +164,4 @@ TEST(Gunslinger, ShowsOnlyOnTheQuietPickerPhase) {
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace screens::testing

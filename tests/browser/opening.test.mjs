@@ -43,7 +43,9 @@ async function until(page, what, check, timeout = 30000) {
   }
 }
 
-const settled = async (page) => (await call(page, 'scenes', '')).phase === 'none';
+// No scene change under way and no art still loading (a click while the page decodes a new scene's
+// pictures may be lost).
+const settled = async (page) => (await call(page, 'scenes', '')).phase === 'none' && !(await call(page, 'renderer-stats', '')).loading;
 
 // The tappable node whose id ends with `suffix`, once no scene change covers the screen, the game has
 // drawn a frame since the last store change and the node holds still inside the window (a card may
@@ -76,12 +78,16 @@ async function keep(page, name) {
   writeFileSync(join(artefacts, name), await page.screenshot());
 }
 
+// The page is up and its boot cover gone (while it fades it lies over the canvas and takes the clicks).
+async function booted(page) {
+  assert.equal((await waitForBoot(page)).error, null);
+  await page.waitForFunction(() => window.scorvaneBoot.module && !document.getElementById('boot-cover'), null, { timeout: 30000 });
+}
+
 async function start(size) {
   const game = await openGame(session, size);
-  const boot = await waitForBoot(game.page);
-  assert.equal(boot.error, null);
   const { page } = game;
-  await page.waitForFunction(() => window.scorvaneBoot.module);
+  await booted(page);
   // A player past the practice with the first heat unlocked, on their first real run: the preacher
   // says every page.
   await call(page, 'state', { do: 'meta', meta: { runs: 0, wins: 0, furthest: 0, bestHit: 0, tutored: true, heat: 1 } });
@@ -218,10 +224,17 @@ test('every opening screen at 1280x720, and the gifts reopened after a reload', 
   const drafting = await until(page, 'the strongbox', async () => { const r = await stored(page); return r.phase === 'draft' && r; });
   // The stored run reopened in the middle of the gifts shows them as they were.
   await page.reload();
-  assert.equal((await waitForBoot(page)).error, null);
-  await page.waitForFunction(() => window.scorvaneBoot.module);
+  await booted(page);
   await op(page, 'continueRun');
-  await target(page, `church-card:${drafting.offer[0]}`);
+  // The page is still loading the new scene's art for a moment after the run comes back, and a click
+  // then may be lost; picking a card is idempotent, so it is clicked again until the pick shows.
+  const first = drafting.offer[0];
+  for (let tries = 0; (await viewOf(page)).pick !== first; ++tries) {
+    assert.ok(tries < 5, 'the reopened gifts never took a pick');
+    await click(page, `church-card:${first}`);
+    const start = Date.now();
+    while ((await viewOf(page)).pick !== first && Date.now() - start < 3000) await page.waitForTimeout(50);
+  }
   assert.deepEqual((await stored(page)).offer, drafting.offer);
   await takeGifts(page, tag);
   await until(page, 'the map shown', () => settled(page));

@@ -42,7 +42,9 @@ TEST(Gunslinger, ShowsTheChosenRiderAndTheHeat) {
         ASSERT_TRUE(d);
         EXPECT_EQ(text(*d, "counter"), c.counter);
         EXPECT_EQ(text(*d, "bonus"), c.bonus);
-        if (!c.description.empty()) EXPECT_EQ(text(*d, "description"), c.description);
+        if (!c.description.empty()) {
+            EXPECT_EQ(text(*d, "description"), c.description);
+        }
         EXPECT_EQ(text(*d, "ride"), c.ride);
         EXPECT_EQ(d->bindings.find("heat")->truthy(), c.heat);
         if (c.heat) {

@@ -143,8 +143,7 @@ std::optional<engine::Descriptor> bagScreen(const Context& context, const state:
                                        {"hint", cutHint(run)},
                                        {"cutState", uid ? "danger" : "off"},
                                        {"cut", cut},
-                                       {"close", Value::handler([&c] { c.closePanel(); })},
-                                       {"keep", Value::handler([] {})}}),
+                                       {"close", Value::handler([&c] { c.closePanel(); })}}),
                        {{"odds", std::move(suits)}, {"tiles", std::move(tiles)}});
 }
 

@@ -136,7 +136,7 @@ std::optional<engine::Descriptor> gunslingerScreen(const Context& context, const
     engine::Fields f = {
         {"classes", classes},
         {"counter", counter},
-        {"bonus", random ? std::string("?") : rider.title},
+        {"bonus", rider.title},
         {"description", rider.description},
         {"mode", rider.bonus},
         {"metricHelp", metricHelp(view)},

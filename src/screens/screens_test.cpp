@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "src/gfx/test_support.h"
+#include "src/screens/elements.h"
 #include "src/state/controller_testing.h"
 
 namespace screens {
@@ -19,6 +20,8 @@ struct HostFixture {
     std::unique_ptr<ScreenHost> host;
 
     HostFixture() {
+        // The documents name the game's own elements, as the page registers them before its screens.
+        defineGameElements(*rules::tables().content);
         book.pageLoaded(0, 7);
         engine::Options o;
         o.measurer = &measurer;

@@ -74,7 +74,9 @@ const content::SpinDef* scriptedSpin(const Run& run) {
 
 bool lineLegal(const Run& run, const Path& path) { return pathShapeLegal(path, run.reels, run.rows) && linePassesKisses(run, path); }
 
-bool linePassesKisses(const Run& run, const Path& path) {
+bool linePassesKisses(const Run& run, const Path& path) { return linePassesKisses(run, path, mods(run)); }
+
+bool linePassesKisses(const Run& run, const Path& path, const Mods& m) {
     for (int kiss : run.fight->hearts) {
         if (!contains(path, kiss)) return false;
     }
@@ -84,7 +86,7 @@ bool linePassesKisses(const Run& run, const Path& path) {
             if (!contains(path, cell)) return false;
         }
     }
-    if (mods(run).straight) {
+    if (m.straight) {
         int row = path.front() % run.rows;
         for (int c : path) {
             if (c % run.rows != row) return false;

@@ -72,8 +72,18 @@ ScoreContext scoreContextOf(const Run& run, const Fight& f) {
 
 int chargeGain(const Run& run, const Grid& grid, const Path& path) { return chargeGainOf(run, grid, path, mods(run), chargeMax(run)); }
 
-int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods& m, int max) {
-    const Tables& t = tables();
+namespace {
+
+ChargeRead chargeRead(const Tables& t, const Mods& m, const Grid& grid, int cell) {
+    const Cell& c = cell >= 0 && cell < static_cast<int>(grid.size()) ? grid[static_cast<std::size_t>(cell)] : Cell{};
+    if (!c) return {false, false, t.blankSuit};
+    const SymbolInfo& info = t.info(c->def);
+    return {info.wild || (info.dust && m.ghost), !info.dust, m.midas && t.moneySuit >= 0 ? t.moneySuit : info.suit};
+}
+
+// The charge a path brings, from how the meter reads each of its cells.
+template <class Read>
+int chargeGainFrom(const Run& run, const Path& path, const Mods& m, int max, int blankSuit, Read read) {
     if (m.bullet > 0) return 0;
     int rows = run.rows;
     bool straightLine = false;
@@ -85,21 +95,13 @@ int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods&
     int first = NO_SUIT;
     bool allFilled = true;
     for (int cell : path) {
-        const Cell& c = cell >= 0 && cell < static_cast<int>(grid.size()) ? grid[static_cast<std::size_t>(cell)] : Cell{};
-        int suit;
-        if (!c) {
-            suit = t.blankSuit;
-            allFilled = false;
-        } else {
-            const SymbolInfo& info = t.info(c->def);
-            if (info.dust) allFilled = false;
-            if (info.wild || (info.dust && m.ghost)) continue;
-            suit = m.midas && t.moneySuit >= 0 ? t.moneySuit : info.suit;
-        }
+        const ChargeRead r = read(cell);
+        if (!r.filled) allFilled = false;
+        if (r.skip) continue;
         anyNonWild = true;
-        if (suit != t.blankSuit) allSin = false;
-        if (first == NO_SUIT) first = suit;
-        else if (!m.linked(first, suit)) single = false;
+        if (r.suit != blankSuit) allSin = false;
+        if (first == NO_SUIT) first = r.suit;
+        else if (!m.linked(first, r.suit)) single = false;
     }
     if (straightLine) single = allFilled;
     if (m.confess > 0 && allSin && anyNonWild) return std::max(0, max - run.charge);
@@ -107,28 +109,54 @@ int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods&
     return 1;
 }
 
-LinePreviewer::LinePreviewer(const Run& run)
-    : run_(run), hidden_(seenGrid(run)), grid_(hidden_ ? *hidden_ : *run.grid), ctx_(previewContext(run)), chargeMax_(chargeMax(run)) {}
+}  // namespace
+
+int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods& m, int max) {
+    const Tables& t = tables();
+    return chargeGainFrom(run, path, m, max, t.blankSuit, [&](int cell) { return chargeRead(t, m, grid, cell); });
+}
+
+LinePreviewer::LinePreviewer(const Run& run, bool everyCell)
+    : run_(run), tables_(tables()), hidden_(seenGrid(run)), grid_(hidden_ ? *hidden_ : *run.grid), ctx_(previewContext(run)),
+      chargeMax_(chargeMax(run)) {
+    // A path of a legal shape lies on the grid only when the grid fits the machine.
+    if (!everyCell || grid_.size() != static_cast<std::size_t>(run.reels * run.rows)) return;
+    const Mods& m = *ctx_.mods;
+    bloom_ = false;
+    facts_.reserve(grid_.size());
+    reads_.reserve(grid_.size());
+    for (std::size_t c = 0; c < grid_.size(); ++c) {
+        const CellFacts& f = facts_.emplace_back(cellFacts(tables_, m, grid_[c]));
+        if (f.info && f.info->bloom > 0) bloom_ = true;
+        reads_.push_back(chargeRead(tables_, m, grid_, static_cast<int>(c)));
+    }
+}
+
+bool LinePreviewer::passes(const Path& path) const { return linePassesKisses(run_, path, *ctx_.mods); }
 
 std::optional<LinePreview> LinePreviewer::preview(const Path& path) const {
     if (!pathShapeLegal(path, run_.reels, run_.rows)) return std::nullopt;
-    return previewLegal(path, linePassesKisses(run_, path));
+    return previewLegal(path, passes(path));
 }
 
 LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
     const Run& run = run_;
     ScoreContext ctx = ctx_;
     std::map<int, int> bloom;
-    if (bloomBuffs(run, grid_, path, bloom)) ctx.buffs = &bloom;
+    if (bloom_ && bloomBuffs(run, grid_, path, bloom)) ctx.buffs = &bloom;
     ctx.legal = legal;
     LineResult& r = scratch_;
-    scoreLineInto(grid_, path, run.rows, ctx, r);
+    const bool onGrid = !facts_.empty();
+    scoreLineInto(grid_, path, run.rows, ctx, r, onGrid ? facts_.data() : nullptr);
     LinePreview p;
     const Fight& f = *run.fight;
     p.totals = {r.totals.shoot + f.echo.shoot, r.totals.guard + f.echo.guard, r.totals.pays + f.echo.pays};
     p.weakness = std::min(100.0, f.combo.weakness + r.weakness);
     p.hex = r.hex;
-    int gain = chargeGainOf(run, grid_, path, *ctx_.mods, chargeMax_);
+    const Mods& m = *ctx_.mods;
+    int gain = onGrid ? chargeGainFrom(run, path, m, chargeMax_, tables_.blankSuit,
+                                       [&](int cell) { return reads_[static_cast<std::size_t>(cell)]; })
+                      : chargeGainOf(run, grid_, path, m, chargeMax_);
     p.charges = gain > 0;
     p.charge = std::min(chargeMax_, run.charge + gain);
     p.lull = r.lull;
@@ -139,7 +167,8 @@ LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
 
 std::optional<LinePreview> previewLine(const Run& run, const Path& path) {
     if (!pathShapeLegal(path, run.reels, run.rows)) return std::nullopt;
-    return LinePreviewer(run).previewLegal(path, linePassesKisses(run, path));
+    const LinePreviewer one(run, false);
+    return one.previewLegal(path, one.passes(path));
 }
 
 namespace {

@@ -13,18 +13,14 @@ namespace {
 using W = content::SymbolWordId;
 constexpr int MAX_LINE = 8;
 
-struct Pos {
+struct Pos : CellFacts {
     int slot = 0;
-    const SymbolInstance* sym = nullptr;  // null: empty cell
-    const SymbolInfo* info = nullptr;
-    bool present = false;
-    int suit = NO_SUIT;  // for matching
-    bool wildish = false;
 };
 
 struct Line {
     std::array<Pos, MAX_LINE> pos;
     int n = 0;
+    bool pays = false;  // some symbol on it has a jackpot or a lullaby
 };
 
 struct Chances {
@@ -106,6 +102,7 @@ struct LineValues {
     // scored for every path on every drag step, and clearing the whole arrays shows.
     std::array<double, MAX_LINE> shatter, multiply;
     bool anyShatter = false;
+    bool anyFactor = false;  // some cell's pickaxe or multiplier is not 1
     std::array<bool, MAX_LINE> bitten{};  // broken by a bite or a wreck next door
     double flush = 1;
     bool chain = false;  // a complete chain
@@ -151,6 +148,14 @@ struct Scorer {
     // Other symbols on the whole grid of the suit or wild (all of them when this one acts as wild).
     int gridCount(int selfSlot, int suit, bool selfWild) const {
         int n = 0;
+        if (facts) {
+            for (std::size_t c = 0; c < grid.size(); ++c) {
+                const CellFacts& o = facts[c];
+                if (static_cast<int>(c) == selfSlot || !o.present) continue;
+                if (selfWild || o.info->wild || (o.info->dust && m.ghost) || m.linked(o.suit, suit)) ++n;
+            }
+            return n;
+        }
         for (std::size_t c = 0; c < grid.size(); ++c) {
             if (static_cast<int>(c) == selfSlot || !presentCell(grid[c])) continue;
             const SymbolInfo& o = t.info(grid[c]->def);
@@ -218,7 +223,7 @@ struct Scorer {
                 if (info.bridge) bridge = true;
                 if (info.sure || m.suitSure.has(info.suit)) ch.sure = true;
                 if (info.jinx) ch.jinx = true;
-                for (const auto& w : p.sym->def->words) {
+                for (const auto& w : info.lineWords ? p.sym->def->words : std::span<const content::SymbolWord>{}) {
                     switch (w.id) {
                         case W::Shatter: shatter *= w.arg(0) + w.arg(1) * tier; anyShatter = true; break;
                         case W::Multiply: multiply *= w.arg(0, 1); break;
@@ -227,6 +232,7 @@ struct Scorer {
                         default: break;
                     }
                 }
+                if (shatter != 1 || multiply != 1) lv.anyFactor = true;
                 if (info.bite) {
                     if (i > 0) lv.bitten[i - 1] = true;
                     if (i + 1 < n) lv.bitten[i + 1] = true;
@@ -311,6 +317,7 @@ struct Scorer {
     // The suits' respins, once for each suit on the line.
     int suitRespins(const Line& line) const {
         int respins = 0;
+        if (!m.suitRespin.any()) return 0;
         std::uint16_t seen = 0;
         for (int i = 0; i < line.n; ++i) {
             const Pos& p = line.pos[i];
@@ -411,6 +418,7 @@ struct Scorer {
     }
 
     mutable bool chainFlag = false;
+    const CellFacts* facts = nullptr;  // every cell of the grid read once, when the caller has them
 };
 
 // One symbol's scoring on the line, step by step in the order the parts are worked out. The formula:
@@ -536,9 +544,9 @@ struct SymbolScore {
         double base = added + vein, kinPart = 0, possePart = posseAdd;
         posAim = (i == 0 ? m.firstAim.get(suit) : 0) + (i == line.n - 1 ? m.lastAim.get(suit) : 0);
         // Summed here and kept at the end: the words loop stays in registers on the previews' hot path.
-        double oddsX = 1, boostX = 1, rallyBy = 1, nextN = 0, growsN = 0, respinsN = 0;
+        double oddsX = 1;
         bool in = false, any = false;
-        for (const auto& w : s.def->words) {
+        for (const auto& w : info.lineReadWords ? s.def->words : std::span<const content::SymbolWord>{}) {
             switch (w.id) {
                 case W::Kin: {
                     double add = w.arg(0) * kin;
@@ -560,11 +568,6 @@ struct SymbolScore {
                     }
                     break;
                 }
-                case W::Boost: boostX *= w.arg(0, 1); break;
-                case W::Rally: rallyBy *= w.arg(0, 1); break;
-                case W::Next: nextN += w.arg(0); break;
-                case W::Grows: growsN += w.arg(0); break;
-                case W::Respin: respinsN += w.arg(0); break;
                 default: break;
             }
         }
@@ -574,11 +577,11 @@ struct SymbolScore {
         lucky = oddsX;
         oddsIn = in;
         anyOdds = any;
-        boostOut = boostX;
-        rallyX = rallyBy;
-        next = nextN;
-        grows = growsN;
-        respins = respinsN;
+        boostOut = info.boostX;
+        rallyX = info.rallyX;
+        next = info.next;
+        grows = info.grows;
+        respins = info.respin;
     }
 
     // The star's double, the symbol's own factor and its break test.
@@ -592,7 +595,7 @@ struct SymbolScore {
     // The factors on every reward, and the same split by cause for the explanation.
     void multipliers() {
         double others = 1, pickaxe = 1, multiplier = 1;
-        if (!info.bonus && !ctx.alone) {
+        if (!info.bonus && !ctx.alone && lv.anyFactor) {
             for (int j = 0; j < line.n; ++j) {
                 if (j == i) continue;
                 others *= lv.shatter[j] * lv.multiply[j];
@@ -716,7 +719,7 @@ struct SymbolScore {
             shoot += edgeShot;
             apart(0, "edge", edge, true, betX, edgeShot);
         }
-        for (const auto& w : s.def->words) {
+        for (const auto& w : info.sideWords ? s.def->words : std::span<const content::SymbolWord>{}) {
             if (w.id == W::Weakness) out.weakness += (w.arg(0) + w.arg(1) * tier) * (mult / tierX) * betX;
             if (w.id == W::Spice) {
                 double spiceBase = (w.arg(0) + w.arg(1) * tier) * kin;
@@ -793,7 +796,7 @@ struct SymbolScore {
     }
 
     void addAct(const Amounts& amounts) {
-        Act act;
+        Act& act = out.acts.emplace_back();
         act.slot = p.slot;
         act.uid = s.uid;
         act.kind = s.kind();
@@ -816,7 +819,6 @@ struct SymbolScore {
         act.why = std::move(why);
         out.next += act.next;
         out.respin += act.respin;
-        out.acts.push_back(std::move(act));
     }
 
     // What the next symbol reads of this one.
@@ -832,7 +834,7 @@ struct SymbolScore {
 
     void score() {
         countChain();
-        kin = kinCount();
+        if (info.readsKin) kin = kinCount();
         addToBase();
         readWords();
         rollChances();
@@ -857,22 +859,19 @@ void Scorer::scoreSymbol(const Line& line, int i, const LineValues& lv, Carry& c
     SymbolScore(*this, line, i, lv, carry, mirrorX, mirror, out).score();
 }
 
-Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t count, std::span<const int> skipSlots) {
+// The line's cells in order; `facts`, when given, holds every cell of the grid already read.
+Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t count, std::span<const int> skipSlots,
+            const CellFacts* facts) {
     Line line;
-    const Tables& t = sc.t;
     for (std::size_t k = 0; k < count; ++k) {
         const int c = cells[k];
         if (line.n >= MAX_LINE) break;
         Pos& p = line.pos[line.n++];
         p.slot = c;
         if (c < 0 || c >= static_cast<int>(grid.size())) continue;
-        const Cell& cell = grid[static_cast<std::size_t>(c)];
-        if (!cell || std::find(skipSlots.begin(), skipSlots.end(), c) != skipSlots.end()) continue;
-        p.sym = &*cell;
-        p.info = &t.info(cell->def);
-        p.present = sc.presentCell(cell);
-        p.suit = sc.matchSuit(*p.info);
-        p.wildish = p.present && (p.info->wild || (p.info->dust && sc.m.ghost));
+        if (std::find(skipSlots.begin(), skipSlots.end(), c) != skipSlots.end()) continue;
+        static_cast<CellFacts&>(p) = facts ? facts[c] : cellFacts(sc.t, sc.m, grid[static_cast<std::size_t>(c)]);
+        if (p.pays) line.pays = true;
     }
     return line;
 }
@@ -890,6 +889,7 @@ void straightWilds(Line& line, int rows) {
 
 // Jackpot and lull, from the copies of one kind on the line (the first pass only).
 void jackpotAndLull(const Line& line, LineResult& r) {
+    if (!line.pays) return;
     std::array<int, MAX_LINE> counted{};
     for (int i = 0; i < line.n; ++i) {
         const Pos& p = line.pos[i];
@@ -915,7 +915,7 @@ void jackpotAndLull(const Line& line, LineResult& r) {
 
 // The mirror pass: right to left over what survived the first pass (the mirror's shatter may break
 // more), at mirrorPct, added to the first pass's result.
-void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size_t count, LineResult& r) {
+void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size_t count, const CellFacts* facts, LineResult& r) {
     const Mods& m = sc.m;
     const ScoreContext& c = sc.ctx;
     if (m.mirrorShatterPct > 0) {
@@ -942,7 +942,7 @@ void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size
         std::reverse(big.begin(), big.end());
         back = big.data();
     }
-    Line mline = lineOf(sc, grid, back, count, std::span<const int>(gone.data(), goneCount));
+    Line mline = lineOf(sc, grid, back, count, std::span<const int>(gone.data(), goneCount), facts);
     PassOut second = sc.pass(mline, m.lineX * m.mirrorPct / 100.0, m.mirrorPct / 100.0, true, c.legal, r.acts, r.volley);
     r.totals.shoot += second.totals.shoot;
     r.totals.guard += second.totals.guard;
@@ -976,12 +976,29 @@ LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreCo
 }
 
 void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& r) {
+    scoreLineInto(grid, path, rows, ctx, r, nullptr);
+}
+
+CellFacts cellFacts(const Tables& t, const Mods& m, const Cell& cell) {
+    CellFacts f;
+    if (!cell) return f;
+    f.sym = &*cell;
+    f.info = &t.info(cell->def);
+    f.present = !f.info->dust || m.ghost;
+    f.suit = m.midas && t.moneySuit >= 0 ? t.moneySuit : f.info->suit;
+    f.wildish = f.present && (f.info->wild || (f.info->dust && m.ghost));
+    f.pays = f.info->jackpot || f.info->lullaby;
+    return f;
+}
+
+void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& r, const CellFacts* facts) {
     static const Mods none;
     ScoreContext c = ctx;
     if (!c.mods) c.mods = &none;
     const Tables& t = tables();
     const Mods& m = *c.mods;
     Scorer sc{grid, rows, c, t, m};
+    sc.facts = facts;
     // The cells in reel order; a machine's line fits on the stack.
     std::array<int, MAX_LINE> small{};
     Path big;
@@ -995,7 +1012,7 @@ void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreCont
         std::sort(big.begin(), big.end());
         sorted = big.data();
     }
-    Line line = lineOf(sc, grid, sorted, count, {});
+    Line line = lineOf(sc, grid, sorted, count, {}, facts);
     if (m.straight) straightWilds(line, rows);
     // Emptied, not freed: a previewer scores every line of a grid into the same lists.
     r.acts.clear();
@@ -1013,7 +1030,7 @@ void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreCont
     r.respin = first.respin;
     r.rebate = first.rebate;
     r.weakness = first.weakness;
-    if (m.mirrorPct > 0) mirrorPass(sc, grid, sorted, count, r);
+    if (m.mirrorPct > 0) mirrorPass(sc, grid, sorted, count, facts, r);
     if (m.guardPct < 100) guardCut(m, r);
 }
 

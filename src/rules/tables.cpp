@@ -115,6 +115,21 @@ std::shared_ptr<const Tables> makeTables(std::shared_ptr<const content::Content>
         info.bloom = sumOf(s, W::Bloom);
         info.fires = s.fires ? symbolIndex(c, *s.fires) : -1;
         info.jackpot = s.word(W::Jackpot);
+        for (const auto& w : s.words) {
+            switch (w.id) {
+                case W::Shatter: case W::Multiply: case W::Aim: case W::Double: info.lineWords = true; break;
+                case W::Kin: info.lineReadWords = info.readsKin = true; break;
+                case W::Posse: case W::Odds: info.lineReadWords = true; break;
+                case W::Spice: info.readsKin = info.sideWords = true; break;
+                case W::Weakness: info.sideWords = true; break;
+                case W::Boost: info.boostX *= w.arg(0, 1); break;
+                case W::Rally: info.rallyX *= w.arg(0, 1); break;
+                case W::Next: info.next += w.arg(0); break;
+                case W::Grows: info.grows += w.arg(0); break;
+                case W::Respin: info.respin += w.arg(0); break;
+                default: break;
+            }
+        }
         if (info.bonus && t->bonusSymbol < 0) t->bonusSymbol = static_cast<int>(i);
         if (info.cursed) t->cursedSymbols.push_back(static_cast<int>(i));
     }

@@ -155,6 +155,7 @@ int spinCostOf(const Run& run, const Fight& fight, const Mods& m, int bet, bool 
 // Whether a path of a legal shape is a line the fight lets fire: through every kiss, the practice
 // script's cells and, under the straight charm, one row (lines.cpp).
 bool linePassesKisses(const Run& run, const Path& path);
+bool linePassesKisses(const Run& run, const Path& path, const Mods& m);
 
 // The practice script's spin for the spin just taken, if any (lines.cpp).
 const content::SpinDef* scriptedSpin(const Run& run);
@@ -177,25 +178,54 @@ ScoreContext scoreContextOf(const Run& run, const Fight& f);
 // The charge a fired path would bring, with the run's charm modifiers and meter size (preview.cpp).
 int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods& m, int chargeMax);
 
+// What the scorer reads of one cell of a grid: the symbol, whether it counts as present, its suit for
+// matching, whether it acts as wild, whether it has a jackpot or a lullaby (score.cpp).
+struct CellFacts {
+    const SymbolInstance* sym = nullptr;  // null: empty cell
+    const SymbolInfo* info = nullptr;
+    bool present = false;
+    int suit = NO_SUIT;
+    bool wildish = false;
+    bool pays = false;
+};
+CellFacts cellFacts(const Tables& t, const Mods& m, const Cell& cell);
+// As scoreLineInto, with every cell of `grid` read already (`facts` in cell order; null: read here).
+void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& out, const CellFacts* facts);
+
+// A cell as the charge meter reads it: its suit (an empty cell reads as Sin), or nothing for a wild
+// (and for dust under Ghost Town); whether it is filled with something other than dust (preview.cpp).
+struct ChargeRead {
+    bool skip = false;
+    bool filled = false;
+    int suit = NO_SUIT;
+};
+
 // Previews of many lines of one grid: what stays the same from line to line (the grid as the player
-// sees it, the scoring context, the meter) is read once. It reads the run it was made from, which
-// must outlive it (preview.cpp).
+// sees it, the scoring context, the meter, what the scorer and the meter read of each cell) is read
+// once. It reads the run it was made from, which must outlive it (preview.cpp).
 class LinePreviewer {
 public:
-    explicit LinePreviewer(const Run& run);
+    // `everyCell`: read every cell of the grid up front, which pays from a few lines on.
+    explicit LinePreviewer(const Run& run, bool everyCell = true);
     LinePreviewer(const LinePreviewer&) = delete;
     LinePreviewer& operator=(const LinePreviewer&) = delete;
     // As previewLine: nothing for a path of an illegal shape.
     std::optional<LinePreview> preview(const Path& path) const;
     // A path of a legal shape, `legal` telling whether the fight lets it fire.
     LinePreview previewLegal(const Path& path, bool legal) const;
+    // As linePassesKisses, for a path of this run's machine.
+    bool passes(const Path& path) const;
 
 private:
     const Run& run_;
+    const Tables& tables_;
     std::optional<Grid> hidden_;
     const Grid& grid_;
     ScoreContext ctx_;
     int chargeMax_;
+    bool bloom_ = true;  // some cell may hold a bloom
+    std::vector<CellFacts> facts_;  // every cell, or none
+    std::vector<ChargeRead> reads_;
     // Room for one line's acts and shots, emptied for each line: what it holds never reaches a preview
     // of another line.
     mutable LineResult scratch_;

@@ -48,17 +48,20 @@ const std::vector<Path>& allPaths(int reels, int rows) {
 bool pathShapeLegal(const Path& path, int reels, int rows) {
     if (rows <= 0 || reels > MAX_SIDE || static_cast<int>(path.size()) != reels) return false;
     // A path built by the player or the enumeration comes in reel order; any other order is sorted.
-    std::array<int, MAX_SIDE> p{};
-    std::copy(path.begin(), path.end(), p.begin());
-    const auto end = p.begin() + reels;
-    if (!std::is_sorted(p.begin(), end)) std::sort(p.begin(), end);
+    std::array<int, MAX_SIDE> sorted;
+    const int* p = path.data();
+    if (!std::is_sorted(path.begin(), path.end())) {
+        std::copy(path.begin(), path.end(), sorted.begin());
+        std::sort(sorted.begin(), sorted.begin() + reels);
+        p = sorted.data();
+    }
+    int before = 0;
     for (int i = 0; i < reels; ++i) {
-        int c = p[static_cast<std::size_t>(i)];
+        const int c = p[i];
         if (c < 0 || c >= reels * rows || c / rows != i) return false;
-        if (i > 0) {
-            int d = c % rows - p[static_cast<std::size_t>(i - 1)] % rows;
-            if (d < -1 || d > 1) return false;
-        }
+        const int row = c % rows;
+        if (i > 0 && (row - before < -1 || row - before > 1)) return false;
+        before = row;
     }
     return true;
 }

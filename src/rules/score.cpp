@@ -14,7 +14,7 @@ using W = content::SymbolWordId;
 constexpr int MAX_LINE = 8;
 
 struct Pos : CellFacts {
-    int slot = 0;
+    int slot;
 };
 
 struct Line {
@@ -103,6 +103,7 @@ struct LineValues {
     std::array<double, MAX_LINE> shatter, multiply;
     bool anyShatter = false;
     bool anyFactor = false;  // some cell's pickaxe or multiplier is not 1
+    bool anyWreck = false;
     std::array<bool, MAX_LINE> bitten{};  // broken by a bite or a wreck next door
     double flush = 1;
     bool chain = false;  // a complete chain
@@ -233,6 +234,7 @@ struct Scorer {
                     }
                 }
                 if (shatter != 1 || multiply != 1) lv.anyFactor = true;
+                if (info.wreck > 0) lv.anyWreck = true;
                 if (info.bite) {
                     if (i > 0) lv.bitten[i - 1] = true;
                     if (i + 1 < n) lv.bitten[i + 1] = true;
@@ -250,6 +252,7 @@ struct Scorer {
 
     // A wreck breaks its neighbours: certainly at 100 or under Devil's Bargain, else on one draw each.
     void wrecks(const Line& line, LineValues& lv) const {
+        if (!lv.anyWreck) return;
         const int n = line.n;
         for (int i = 0; i < n; ++i) {
             const Pos& p = line.pos[i];
@@ -589,7 +592,7 @@ struct SymbolScore {
         doubled = lv.doubleChance > 0 && decide(ctx, lv.ch, p.slot, lv.doubleChance * m.luckX + lv.aim + posAim);
         own = (info.sin || info.dust ? 1 : m.fragileX) * (doubled ? 2 : 1);
         double breakPct = info.brittle + m.brittleOf(info.index) + (info.wild ? m.brittleWilds : 0);
-        broke = breaks(ctx, breakPct);
+        broke = breakPct > 0 && breaks(ctx, breakPct);
     }
 
     // The factors on every reward, and the same split by cause for the explanation.
@@ -868,9 +871,8 @@ Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t co
         if (line.n >= MAX_LINE) break;
         Pos& p = line.pos[line.n++];
         p.slot = c;
-        if (c < 0 || c >= static_cast<int>(grid.size())) continue;
-        if (std::find(skipSlots.begin(), skipSlots.end(), c) != skipSlots.end()) continue;
-        static_cast<CellFacts&>(p) = facts ? facts[c] : cellFacts(sc.t, sc.m, grid[static_cast<std::size_t>(c)]);
+        const bool seen = c >= 0 && c < static_cast<int>(grid.size()) && std::find(skipSlots.begin(), skipSlots.end(), c) == skipSlots.end();
+        static_cast<CellFacts&>(p) = !seen ? EMPTY_CELL : facts ? facts[c] : cellFacts(sc.t, sc.m, grid[static_cast<std::size_t>(c)]);
         if (p.pays) line.pays = true;
     }
     return line;
@@ -980,7 +982,7 @@ void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreCont
 }
 
 CellFacts cellFacts(const Tables& t, const Mods& m, const Cell& cell) {
-    CellFacts f;
+    CellFacts f = EMPTY_CELL;
     if (!cell) return f;
     f.sym = &*cell;
     f.info = &t.info(cell->def);
@@ -1006,7 +1008,8 @@ void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreCont
     const std::size_t count = path.size();
     if (count <= small.size()) {
         std::copy(path.begin(), path.end(), small.begin());
-        std::sort(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(count));
+        const auto end = small.begin() + static_cast<std::ptrdiff_t>(count);
+        if (!std::is_sorted(small.begin(), end)) std::sort(small.begin(), end);
     } else {
         big = path;
         std::sort(big.begin(), big.end());

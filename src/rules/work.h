@@ -180,14 +180,17 @@ int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods&
 
 // What the scorer reads of one cell of a grid: the symbol, whether it counts as present, its suit for
 // matching, whether it acts as wild, whether it has a jackpot or a lullaby (score.cpp).
+// Plain fields, left unset by default: a line lays out room for the longest machine and sets only
+// its own cells, on every line of every preview.
 struct CellFacts {
-    const SymbolInstance* sym = nullptr;  // null: empty cell
-    const SymbolInfo* info = nullptr;
-    bool present = false;
-    int suit = NO_SUIT;
-    bool wildish = false;
-    bool pays = false;
+    const SymbolInstance* sym;  // null: empty cell
+    const SymbolInfo* info;
+    bool present;
+    int suit;
+    bool wildish;
+    bool pays;
 };
+inline constexpr CellFacts EMPTY_CELL{nullptr, nullptr, false, NO_SUIT, false, false};
 CellFacts cellFacts(const Tables& t, const Mods& m, const Cell& cell);
 // As scoreLineInto, with every cell of `grid` read already (`facts` in cell order; null: read here).
 void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& out, const CellFacts* facts);

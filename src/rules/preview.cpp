@@ -145,6 +145,7 @@ LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
     std::map<int, int> bloom;
     if (bloom_ && bloomBuffs(run, grid_, path, bloom)) ctx.buffs = &bloom;
     ctx.legal = legal;
+    ctx.totalsOnly = true;
     LineResult& r = scratch_;
     const bool onGrid = !facts_.empty();
     scoreLineInto(grid_, path, run.rows, ctx, r, onGrid ? facts_.data() : nullptr);
@@ -156,7 +157,8 @@ LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
     const Mods& m = *ctx_.mods;
     int gain = onGrid ? chargeGainFrom(run, path, m, chargeMax_, tables_.blankSuit,
                                        [&](int cell) { return reads_[static_cast<std::size_t>(cell)]; })
-                      : chargeGainOf(run, grid_, path, m, chargeMax_);
+                      : chargeGainFrom(run, path, m, chargeMax_, tables_.blankSuit,
+                                       [&](int cell) { return chargeRead(tables_, m, grid_, cell); });
     p.charges = gain > 0;
     p.charge = std::min(chargeMax_, run.charge + gain);
     p.lull = r.lull;

@@ -21,6 +21,7 @@ struct Line {
     std::array<Pos, MAX_LINE> pos;
     int n = 0;
     bool pays = false;  // some symbol on it has a jackpot or a lullaby
+    bool gore = false;
 };
 
 struct Chances {
@@ -88,7 +89,10 @@ struct PassOut {
     int hex = 0, next = 0, respin = 0, rebate = 0;
     double weakness = 0;
 
-    PassOut(std::vector<Act>& acts, std::vector<Shot>& volley) : acts(acts), volley(volley), first(acts.size()) {}
+    bool keep = true;  // the acts are kept (else only the sums)
+
+    PassOut(std::vector<Act>& acts, std::vector<Shot>& volley, bool keep)
+        : acts(acts), volley(volley), first(acts.size()), keep(keep) {}
     auto passActs() { return std::span<Act>(acts.data() + first, acts.size() - first); }
 };
 
@@ -391,7 +395,7 @@ struct Scorer {
     // `mirrorX` is the mirror pass's share of `lineX`, told apart from the charms' in the explanation.
     PassOut pass(const Line& line, double lineX, double mirrorX, bool mirror, bool legalPath, std::vector<Act>& acts,
                  std::vector<Shot>& volley) const {
-        PassOut out(acts, volley);
+        PassOut out(acts, volley, keepActs);
         const LineValues lv = lineValues(line, lineX, mirror, legalPath);
         chainFlag = lv.chain;
         out.respin += suitRespins(line);
@@ -406,7 +410,7 @@ struct Scorer {
             }
             // An empty cell, or dust: brittle dust breaks, a blank shot fires, and without a bridge
             // the chain, the boost, the herald and the mimic's model are lost.
-            if (p.sym && p.info->dust && m.hasBrittle(p.info->index)) out.acts.push_back(brittleDust(p, mirror));
+            if (keepActs && p.sym && p.info->dust && m.hasBrittle(p.info->index)) out.acts.push_back(brittleDust(p, mirror));
             if (m.blankShot > 0 && !bullet()) out.totals.shoot += roundHalfUp(m.blankShot * betX * lv.lineFactor);
             if (!lv.bridge) carry.breakChain();
         }
@@ -422,6 +426,7 @@ struct Scorer {
 
     mutable bool chainFlag = false;
     const CellFacts* facts = nullptr;  // every cell of the grid read once, when the caller has them
+    bool keepActs = true;
 };
 
 // One symbol's scoring on the line, step by step in the order the parts are worked out. The formula:
@@ -799,6 +804,11 @@ struct SymbolScore {
     }
 
     void addAct(const Amounts& amounts) {
+        const int nextN = static_cast<int>(next + m.prime.get(suit));
+        const int respinN = static_cast<int>(respins);
+        out.next += nextN;
+        out.respin += respinN;
+        if (!out.keep) return;
         Act& act = out.acts.emplace_back();
         act.slot = p.slot;
         act.uid = s.uid;
@@ -810,8 +820,8 @@ struct SymbolScore {
         bool produced = amounts.shoot > 0 || amounts.guard > 0 || amounts.pays > 0;
         act.lucky = oddsIn || (doubled && (produced || info.gore));
         act.hex = static_cast<int>(hex);
-        act.next = static_cast<int>(next + m.prime.get(suit));
-        act.respin = static_cast<int>(respins);
+        act.next = nextN;
+        act.respin = respinN;
         act.grows = static_cast<int>(grows + m.suitGrows.get(suit));
         act.burnt = info.once;
         act.broke = (lv.anyShatter && !info.legendary) || broke || (lv.bitten[i] && !info.legendary);
@@ -820,8 +830,6 @@ struct SymbolScore {
         act.factor = own;
         act.legendary = info.legendary;
         act.why = std::move(why);
-        out.next += act.next;
-        out.respin += act.respin;
     }
 
     // What the next symbol reads of this one.
@@ -874,6 +882,7 @@ Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t co
         const bool seen = c >= 0 && c < static_cast<int>(grid.size()) && std::find(skipSlots.begin(), skipSlots.end(), c) == skipSlots.end();
         static_cast<CellFacts&>(p) = !seen ? EMPTY_CELL : facts ? facts[c] : cellFacts(sc.t, sc.m, grid[static_cast<std::size_t>(c)]);
         if (p.pays) line.pays = true;
+        if (p.info && p.info->gore) line.gore = true;
     }
     return line;
 }
@@ -1017,9 +1026,12 @@ void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreCont
     }
     Line line = lineOf(sc, grid, sorted, count, {}, facts);
     if (m.straight) straightWilds(line, rows);
+    // The steps after the symbols read the acts: gore, the rearguard, the glass, the mirror, the cut.
+    sc.keepActs = !c.totalsOnly || c.rng || line.gore || m.rearguardPct > 0 || (m.fragileX > 1 && m.fragileBreakPct > 0) ||
+                  m.mirrorPct > 0 || m.guardPct < 100;
     // Emptied, not freed: a previewer scores every line of a grid into the same lists.
     r.acts.clear();
-    r.acts.reserve(static_cast<std::size_t>(m.mirrorPct > 0 ? 2 * line.n : line.n));
+    if (sc.keepActs) r.acts.reserve(static_cast<std::size_t>(m.mirrorPct > 0 ? 2 * line.n : line.n));
     r.volley.clear();
     r.jackpotKind.clear();
     r.flat = 0;

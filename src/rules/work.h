@@ -11,8 +11,18 @@
 
 namespace rules {
 
-// Half up, as the rules round.
-inline int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+// Half up, as the rules round: floor(x + 0.5). Within the range of int the floor is the truncation,
+// less one for a negative value with a fraction; that spares the library call on every amount of every
+// previewed line. Outside that range (and for NaN) the library's floor decides.
+inline int roundHalfUp(double x) {
+    const double y = x + 0.5;
+    if (y >= 0 && y < 2147483648.0) return static_cast<int>(y);
+    if (y < 0 && y > -2147483648.0) {
+        const int i = static_cast<int>(y);
+        return static_cast<double>(i) == y ? i : i - 1;
+    }
+    return static_cast<int>(std::floor(y));
+}
 inline int clampCoins(long long c) { return static_cast<int>(std::clamp<long long>(c, 0, RULES.MAX_COINS)); }
 inline bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 // A fired line's values per cell for the turn record's play: a cell's second pass ("back") or repeat

@@ -29,10 +29,10 @@ double sumOf(const content::SymbolDef& s, W id) {
     return t;
 }
 
-std::shared_ptr<const Tables>& slot() {
-    static std::shared_ptr<const Tables> current;
-    return current;
-}
+// Constant-initialised, so reading it needs no guard: the rules read their tables on every step.
+std::shared_ptr<const Tables> current;
+
+std::shared_ptr<const Tables>& slot() { return current; }
 
 }  // namespace
 

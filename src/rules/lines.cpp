@@ -55,11 +55,11 @@ bool pathShapeLegal(const Path& path, int reels, int rows) {
         std::sort(sorted.begin(), sorted.begin() + reels);
         p = sorted.data();
     }
+    // Each cell on its own reel, read without dividing: reel i holds cells i x rows up to the next reel's.
     int before = 0;
-    for (int i = 0; i < reels; ++i) {
-        const int c = p[i];
-        if (c < 0 || c >= reels * rows || c / rows != i) return false;
-        const int row = c % rows;
+    for (int i = 0, top = 0; i < reels; ++i, top += rows) {
+        if (p[i] < top || p[i] - top >= rows) return false;
+        const int row = p[i] - top;
         if (i > 0 && (row - before < -1 || row - before > 1)) return false;
         before = row;
     }

@@ -119,6 +119,7 @@ int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods&
 LinePreviewer::LinePreviewer(const Run& run, bool everyCell)
     : run_(run), tables_(tables()), hidden_(seenGrid(run)), grid_(hidden_ ? *hidden_ : *run.grid), ctx_(previewContext(run)),
       chargeMax_(chargeMax(run)) {
+    ctx_.totalsOnly = true;
     // A path of a legal shape lies on the grid only when the grid fits the machine.
     if (!everyCell || grid_.size() != static_cast<std::size_t>(run.reels * run.rows)) return;
     const Mods& m = *ctx_.mods;
@@ -141,14 +142,18 @@ std::optional<LinePreview> LinePreviewer::preview(const Path& path) const {
 
 LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
     const Run& run = run_;
-    ScoreContext ctx = ctx_;
+    // The grid's context, copied only for a line that blooms or may not fire.
     std::map<int, int> bloom;
-    if (bloom_ && bloomBuffs(run, grid_, path, bloom)) ctx.buffs = &bloom;
-    ctx.legal = legal;
-    ctx.totalsOnly = true;
+    const bool blooms = bloom_ && bloomBuffs(run, grid_, path, bloom);
+    std::optional<ScoreContext> changed;
+    if (blooms || !legal) {
+        changed = ctx_;
+        if (blooms) changed->buffs = &bloom;
+        changed->legal = legal;
+    }
     LineResult& r = scratch_;
     const bool onGrid = !facts_.empty();
-    scoreLineInto(grid_, path, run.rows, ctx, r, onGrid ? facts_.data() : nullptr);
+    scoreLineInto(grid_, path, run.rows, changed ? *changed : ctx_, r, onGrid ? facts_.data() : nullptr);
     LinePreview p;
     const Fight& f = *run.fight;
     p.totals = {r.totals.shoot + f.echo.shoot, r.totals.guard + f.echo.guard, r.totals.pays + f.echo.pays};

@@ -37,10 +37,10 @@ bool decide(const ScoreContext& ctx, const Chances& ch, int slot, double pct) {
 }
 
 // A break chance: certain at 100, always under Devil's Bargain, else one draw.
-bool breaks(const ScoreContext& ctx, double pct) {
+bool breaks(const ScoreContext& ctx, const Mods& m, double pct) {
     if (pct >= 100) return true;
     if (pct <= 0) return false;
-    if (ctx.mods->sureAll) return true;
+    if (m.sureAll) return true;
     if (ctx.fixedLucky || !ctx.rng || ctx.allLucky || ctx.alone) return false;
     return ctx.rng->next() * 100 < pct;
 }
@@ -343,7 +343,7 @@ struct Scorer {
         act.kind = p.sym->kind();
         act.symbol = p.info->index;
         double breakPct = p.info->brittle + m.brittleOf(p.info->index);
-        act.broke = breaks(ctx, breakPct);
+        act.broke = breaks(ctx, m, breakPct);
         act.back = mirror;
         return act;
     }
@@ -386,7 +386,7 @@ struct Scorer {
                 if (!info || info->sin || info->dust || info->legendary) continue;
                 bool produced = act.amounts.shoot > 0 || act.amounts.guard > 0 || act.amounts.pays > 0;
                 if (!produced || act.broke) continue;
-                if (breaks(ctx, m.fragileBreakPct)) act.broke = true;
+                if (breaks(ctx, m, m.fragileBreakPct)) act.broke = true;
             }
         }
     }
@@ -597,7 +597,7 @@ struct SymbolScore {
         doubled = lv.doubleChance > 0 && decide(ctx, lv.ch, p.slot, lv.doubleChance * m.luckX + lv.aim + posAim);
         own = (info.sin || info.dust ? 1 : m.fragileX) * (doubled ? 2 : 1);
         double breakPct = info.brittle + m.brittleOf(info.index) + (info.wild ? m.brittleWilds : 0);
-        broke = breakPct > 0 && breaks(ctx, breakPct);
+        broke = breakPct > 0 && breaks(ctx, m, breakPct);
     }
 
     // The factors on every reward, and the same split by cause for the explanation.
@@ -1004,10 +1004,9 @@ CellFacts cellFacts(const Tables& t, const Mods& m, const Cell& cell) {
 
 void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& r, const CellFacts* facts) {
     static const Mods none;
-    ScoreContext c = ctx;
-    if (!c.mods) c.mods = &none;
+    const ScoreContext& c = ctx;
     const Tables& t = tables();
-    const Mods& m = *c.mods;
+    const Mods& m = c.mods ? *c.mods : none;
     Scorer sc{grid, rows, c, t, m};
     sc.facts = facts;
     // The cells in reel order; a machine's line fits on the stack.

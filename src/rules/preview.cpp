@@ -24,6 +24,14 @@ std::optional<Grid> seenGrid(const Run& run) {
 // Previews score without luck: no generator, no scripted cells.
 ScoreContext previewContext(const Run& run) { return scoreContextOf(run, *run.fight); }
 
+// What the scorer reads of every cell of a grid, read once for all its lines.
+std::vector<CellFacts> factsOf(const Tables& t, const Mods& m, const Grid& grid) {
+    std::vector<CellFacts> facts;
+    facts.reserve(grid.size());
+    for (const Cell& c : grid) facts.push_back(cellFacts(t, m, c));
+    return facts;
+}
+
 // Desert Bloom's buffs as firing would add them, only when the path holds a bloom.
 bool bloomBuffs(const Run& run, const Grid& grid, const Path& path, std::map<int, int>& out) {
     const Tables& t = tables();
@@ -123,14 +131,10 @@ LinePreviewer::LinePreviewer(const Run& run, bool everyCell)
     // A path of a legal shape lies on the grid only when the grid fits the machine.
     if (!everyCell || grid_.size() != static_cast<std::size_t>(run.reels * run.rows)) return;
     const Mods& m = *ctx_.mods;
-    bloom_ = false;
-    facts_.reserve(grid_.size());
+    facts_ = factsOf(tables_, m, grid_);
+    bloom_ = std::any_of(facts_.begin(), facts_.end(), [](const CellFacts& f) { return f.info && f.info->bloom > 0; });
     reads_.reserve(grid_.size());
-    for (std::size_t c = 0; c < grid_.size(); ++c) {
-        const CellFacts& f = facts_.emplace_back(cellFacts(tables_, m, grid_[c]));
-        if (f.info && f.info->bloom > 0) bloom_ = true;
-        reads_.push_back(chargeRead(tables_, m, grid_, static_cast<int>(c)));
-    }
+    for (std::size_t c = 0; c < grid_.size(); ++c) reads_.push_back(chargeRead(tables_, m, grid_, static_cast<int>(c)));
 }
 
 bool LinePreviewer::passes(const Path& path) const { return linePassesKisses(run_, path, *ctx_.mods); }
@@ -191,36 +195,51 @@ void widen(SlotRange& s, const Amounts& low, const Amounts& high) {
     s.high = {std::max(s.high.shoot, high.shoot), std::max(s.high.guard, high.guard), std::max(s.high.pays, high.pays)};
 }
 
-// The lowest and highest each cell of the line can reach; `lo` and `hi` are room for the two scorings.
-void rangesOf(const Run& run, const Grid& grid, const Path& path, bool rewardsOnly, std::vector<SlotRange>& out, LineResult& lo,
-              LineResult& hi) {
-    const Tables& t = tables();
-    ScoreContext low = previewContext(run);
-    low.alone = true;
-    ScoreContext high = previewContext(run);
-    high.allLucky = true;
-    high.legal = lineLegal(run, path);
-    scoreLineInto(grid, path, run.rows, low, lo);
-    scoreLineInto(grid, path, run.rows, high, hi);
-    bool pathDouble = false;
-    for (int c : path) {
-        const Cell& cell = grid[static_cast<std::size_t>(c)];
-        if (cell && cell->def->has(content::SymbolWordId::Double)) pathDouble = true;
+// The lowest and highest each cell of a line of one grid can reach: the two scoring contexts are read
+// once for the grid, and with `facts` its cells too; `lo` and `hi` are room for the two scorings.
+class SlotRanges {
+public:
+    SlotRanges(const Run& run, const Grid& grid, bool rewardsOnly, const CellFacts* facts)
+        : run_(run), grid_(grid), tables_(tables()), low_(previewContext(run)), high_(low_), rewardsOnly_(rewardsOnly), facts_(facts) {
+        low_.alone = true;
+        high_.allLucky = true;
     }
-    for (std::size_t i = 0; i < lo.acts.size(); ++i) {
-        const Act& a = lo.acts[i];
-        if (a.back) continue;
-        Amounts h = a.amounts;
-        for (const Act& b : hi.acts) {
-            if (b.slot == a.slot && !b.back) h = b.amounts;
+
+    // A path of a legal shape; `legal` whether the fight lets it fire.
+    void widenBy(const Path& path, bool legal, std::vector<SlotRange>& out) {
+        high_.legal = legal;
+        scoreLineInto(grid_, path, run_.rows, low_, lo_, facts_);
+        scoreLineInto(grid_, path, run_.rows, high_, hi_, facts_);
+        bool pathDouble = false;
+        for (int c : path) {
+            const Cell& cell = grid_[static_cast<std::size_t>(c)];
+            if (cell && cell->def->has(content::SymbolWordId::Double)) pathDouble = true;
         }
-        SlotRange& s = out[static_cast<std::size_t>(a.slot)];
-        widen(s, a.amounts, h);
-        if (!rewardsOnly) s.hex = std::max(s.hex, a.hex);
-        const Cell& cell = grid[static_cast<std::size_t>(a.slot)];
-        if (cell && (t.info(cell->def).hasOdds || pathDouble)) s.chance = true;
+        for (const Act& a : lo_.acts) {
+            if (a.back) continue;
+            Amounts h = a.amounts;
+            for (const Act& b : hi_.acts) {
+                if (b.slot == a.slot && !b.back) h = b.amounts;
+            }
+            SlotRange& s = out[static_cast<std::size_t>(a.slot)];
+            widen(s, a.amounts, h);
+            if (!rewardsOnly_) s.hex = std::max(s.hex, a.hex);
+            const Cell& cell = grid_[static_cast<std::size_t>(a.slot)];
+            if (cell && (tables_.info(cell->def).hasOdds || pathDouble)) s.chance = true;
+        }
     }
-}
+
+    const Mods& mods() const { return *low_.mods; }
+
+private:
+    const Run& run_;
+    const Grid& grid_;
+    const Tables& tables_;
+    ScoreContext low_, high_;
+    bool rewardsOnly_;
+    const CellFacts* facts_;
+    LineResult lo_, hi_;
+};
 
 }  // namespace
 
@@ -228,8 +247,8 @@ std::vector<SlotRange> previewPath(const Run& run, const Path& path, bool reward
     std::vector<SlotRange> out(run.grid->size());
     if (!pathShapeLegal(path, run.reels, run.rows)) return out;
     std::optional<Grid> hidden = seenGrid(run);
-    LineResult lo, hi;
-    rangesOf(run, hidden ? *hidden : *run.grid, path, rewardsOnly, out, lo, hi);
+    SlotRanges ranges(run, hidden ? *hidden : *run.grid, rewardsOnly, nullptr);
+    ranges.widenBy(path, linePassesKisses(run, path, ranges.mods()), out);
     return out;
 }
 
@@ -238,10 +257,12 @@ std::vector<SlotRange> previewSlots(const Run& run, bool rewardsOnly) {
     std::optional<Grid> hidden = seenGrid(run);
     const Grid& grid = hidden ? *hidden : *run.grid;
     if (grid.size() != static_cast<std::size_t>(run.reels * run.rows)) return out;
-    LineResult lo, hi;
+    const Mods& m = mods(run);
+    const std::vector<CellFacts> facts = factsOf(tables(), m, grid);
+    SlotRanges ranges(run, grid, rewardsOnly, facts.data());
     for (const Path& p : allPaths(run.reels, run.rows)) {
-        if (!lineLegal(run, p)) continue;
-        rangesOf(run, grid, p, rewardsOnly, out, lo, hi);
+        if (!linePassesKisses(run, p, m)) continue;
+        ranges.widenBy(p, true, out);
     }
     return out;
 }
@@ -253,12 +274,15 @@ std::optional<Path> bestCoinLine(const Run& run) {
     std::optional<Grid> hidden = seenGrid(run);
     const Grid& grid = hidden ? *hidden : *run.grid;
     ScoreContext ctx = previewContext(run);
+    ctx.totalsOnly = true;
+    const bool onGrid = grid.size() == static_cast<std::size_t>(run.reels * run.rows);
+    const std::vector<CellFacts> facts = onGrid ? factsOf(tables(), *ctx.mods, grid) : std::vector<CellFacts>{};
     std::optional<Path> best;
     int most = -1;
     LineResult r;
     for (const Path& p : allPaths(run.reels, run.rows)) {
-        if (!lineLegal(run, p)) continue;
-        scoreLineInto(grid, p, run.rows, ctx, r);
+        if (!linePassesKisses(run, p, *ctx.mods)) continue;
+        scoreLineInto(grid, p, run.rows, ctx, r, onGrid ? facts.data() : nullptr);
         if (r.totals.pays > most) {
             most = r.totals.pays;
             best = p;

@@ -1,5 +1,14 @@
 // The rules' hot paths: previewing every legal line of a 5 x 5 machine (each drag step), and a whole
 // fight played by the greedy bot (the simulator's unit of work).
+//
+// The machine is shared and loaded, so compare instruction counts (valgrind --tool=callgrind with
+// --toggle-collect on the call measured) before seconds. Over the 259 lines, January 2027:
+//   previewLine each line     5,530 -> 4,060 instructions a line; 73-84 -> 50-58 us at load 60-75
+//   one LinePreviewer         5,010 -> 3,290 instructions a line; 65-77 -> 42-44 us
+//   previewSlots              2.58 M -> 1.85 M instructions a call; 135-148 -> 100-104 us
+// What went: every cell of the grid read once per previewer (the symbol, its suit, whether it acts as
+// wild, how the meter reads it); the word passes a symbol has no words for; the acts where nothing
+// reads them; the library's floor in rounding; the guard on the tables; dividing to check a shape.
 #include <benchmark/benchmark.h>
 
 #include "src/rules/bot.h"

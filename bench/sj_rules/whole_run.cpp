@@ -1,6 +1,10 @@
 // Whole runs ridden by the greedy bot, from the gunslinger choice to the Devil or a bust: the unit of
 // work of the balance tool (and, like it, a fight that stands still is given up by the bot, and a run
 // is cut off after 4000 actions).
+//
+// January 2027, the first 50 seeds: heat 0 25.9 M -> 20.9 M instructions a run (560-610 -> 700-790 runs
+// a second on one core at load 60-75), heat 3 13.6 M -> 11.7 M. About half of what is left is the
+// previews of the greedy bot's lines, a fifth the events' JSON, built and freed on every action.
 #include <benchmark/benchmark.h>
 
 #include "src/rules/bot.h"

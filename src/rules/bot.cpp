@@ -25,7 +25,7 @@ std::optional<Path> greedyLine(const Run& run) {
     double top = -std::numeric_limits<double>::infinity();
     const LinePreviewer previews(run);
     for (const Path& p : allPaths(run.reels, run.rows)) {
-        if (!linePassesKisses(run, p)) continue;
+        if (!previews.passes(p)) continue;
         const LinePreview v = previews.previewLegal(p, true);
         double value = v.totals.shoot + v.flat + v.shots + v.totals.pays - v.hex + std::min(v.totals.guard, steal);
         if (value > top) {

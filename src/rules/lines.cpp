@@ -48,17 +48,20 @@ const std::vector<Path>& allPaths(int reels, int rows) {
 bool pathShapeLegal(const Path& path, int reels, int rows) {
     if (rows <= 0 || reels > MAX_SIDE || static_cast<int>(path.size()) != reels) return false;
     // A path built by the player or the enumeration comes in reel order; any other order is sorted.
-    std::array<int, MAX_SIDE> p{};
-    std::copy(path.begin(), path.end(), p.begin());
-    const auto end = p.begin() + reels;
-    if (!std::is_sorted(p.begin(), end)) std::sort(p.begin(), end);
-    for (int i = 0; i < reels; ++i) {
-        int c = p[static_cast<std::size_t>(i)];
-        if (c < 0 || c >= reels * rows || c / rows != i) return false;
-        if (i > 0) {
-            int d = c % rows - p[static_cast<std::size_t>(i - 1)] % rows;
-            if (d < -1 || d > 1) return false;
-        }
+    std::array<int, MAX_SIDE> sorted;
+    const int* p = path.data();
+    if (!std::is_sorted(path.begin(), path.end())) {
+        std::copy(path.begin(), path.end(), sorted.begin());
+        std::sort(sorted.begin(), sorted.begin() + reels);
+        p = sorted.data();
+    }
+    // Each cell on its own reel, read without dividing: reel i holds cells i x rows up to the next reel's.
+    int before = 0;
+    for (int i = 0, top = 0; i < reels; ++i, top += rows) {
+        if (p[i] < top || p[i] - top >= rows) return false;
+        const int row = p[i] - top;
+        if (i > 0 && (row - before < -1 || row - before > 1)) return false;
+        before = row;
     }
     return true;
 }
@@ -74,7 +77,9 @@ const content::SpinDef* scriptedSpin(const Run& run) {
 
 bool lineLegal(const Run& run, const Path& path) { return pathShapeLegal(path, run.reels, run.rows) && linePassesKisses(run, path); }
 
-bool linePassesKisses(const Run& run, const Path& path) {
+bool linePassesKisses(const Run& run, const Path& path) { return linePassesKisses(run, path, mods(run)); }
+
+bool linePassesKisses(const Run& run, const Path& path, const Mods& m) {
     for (int kiss : run.fight->hearts) {
         if (!contains(path, kiss)) return false;
     }
@@ -84,7 +89,7 @@ bool linePassesKisses(const Run& run, const Path& path) {
             if (!contains(path, cell)) return false;
         }
     }
-    if (mods(run).straight) {
+    if (m.straight) {
         int row = path.front() % run.rows;
         for (int c : path) {
             if (c % run.rows != row) return false;

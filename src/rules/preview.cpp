@@ -24,6 +24,14 @@ std::optional<Grid> seenGrid(const Run& run) {
 // Previews score without luck: no generator, no scripted cells.
 ScoreContext previewContext(const Run& run) { return scoreContextOf(run, *run.fight); }
 
+// What the scorer reads of every cell of a grid, read once for all its lines.
+std::vector<CellFacts> factsOf(const Tables& t, const Mods& m, const Grid& grid) {
+    std::vector<CellFacts> facts;
+    facts.reserve(grid.size());
+    for (const Cell& c : grid) facts.push_back(cellFacts(t, m, c));
+    return facts;
+}
+
 // Desert Bloom's buffs as firing would add them, only when the path holds a bloom.
 bool bloomBuffs(const Run& run, const Grid& grid, const Path& path, std::map<int, int>& out) {
     const Tables& t = tables();
@@ -72,8 +80,18 @@ ScoreContext scoreContextOf(const Run& run, const Fight& f) {
 
 int chargeGain(const Run& run, const Grid& grid, const Path& path) { return chargeGainOf(run, grid, path, mods(run), chargeMax(run)); }
 
-int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods& m, int max) {
-    const Tables& t = tables();
+namespace {
+
+ChargeRead chargeRead(const Tables& t, const Mods& m, const Grid& grid, int cell) {
+    const Cell& c = cell >= 0 && cell < static_cast<int>(grid.size()) ? grid[static_cast<std::size_t>(cell)] : Cell{};
+    if (!c) return {false, false, t.blankSuit};
+    const SymbolInfo& info = t.info(c->def);
+    return {info.wild || (info.dust && m.ghost), !info.dust, m.midas && t.moneySuit >= 0 ? t.moneySuit : info.suit};
+}
+
+// The charge a path brings, from how the meter reads each of its cells.
+template <class Read>
+int chargeGainFrom(const Run& run, const Path& path, const Mods& m, int max, int blankSuit, Read read) {
     if (m.bullet > 0) return 0;
     int rows = run.rows;
     bool straightLine = false;
@@ -85,21 +103,13 @@ int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods&
     int first = NO_SUIT;
     bool allFilled = true;
     for (int cell : path) {
-        const Cell& c = cell >= 0 && cell < static_cast<int>(grid.size()) ? grid[static_cast<std::size_t>(cell)] : Cell{};
-        int suit;
-        if (!c) {
-            suit = t.blankSuit;
-            allFilled = false;
-        } else {
-            const SymbolInfo& info = t.info(c->def);
-            if (info.dust) allFilled = false;
-            if (info.wild || (info.dust && m.ghost)) continue;
-            suit = m.midas && t.moneySuit >= 0 ? t.moneySuit : info.suit;
-        }
+        const ChargeRead r = read(cell);
+        if (!r.filled) allFilled = false;
+        if (r.skip) continue;
         anyNonWild = true;
-        if (suit != t.blankSuit) allSin = false;
-        if (first == NO_SUIT) first = suit;
-        else if (!m.linked(first, suit)) single = false;
+        if (r.suit != blankSuit) allSin = false;
+        if (first == NO_SUIT) first = r.suit;
+        else if (!m.linked(first, r.suit)) single = false;
     }
     if (straightLine) single = allFilled;
     if (m.confess > 0 && allSin && anyNonWild) return std::max(0, max - run.charge);
@@ -107,28 +117,57 @@ int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods&
     return 1;
 }
 
-LinePreviewer::LinePreviewer(const Run& run)
-    : run_(run), hidden_(seenGrid(run)), grid_(hidden_ ? *hidden_ : *run.grid), ctx_(previewContext(run)), chargeMax_(chargeMax(run)) {}
+}  // namespace
+
+int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods& m, int max) {
+    const Tables& t = tables();
+    return chargeGainFrom(run, path, m, max, t.blankSuit, [&](int cell) { return chargeRead(t, m, grid, cell); });
+}
+
+LinePreviewer::LinePreviewer(const Run& run, bool everyCell)
+    : run_(run), tables_(tables()), hidden_(seenGrid(run)), grid_(hidden_ ? *hidden_ : *run.grid), ctx_(previewContext(run)),
+      chargeMax_(chargeMax(run)) {
+    ctx_.totalsOnly = true;
+    // A path of a legal shape lies on the grid only when the grid fits the machine.
+    if (!everyCell || grid_.size() != static_cast<std::size_t>(run.reels * run.rows)) return;
+    const Mods& m = *ctx_.mods;
+    facts_ = factsOf(tables_, m, grid_);
+    bloom_ = std::any_of(facts_.begin(), facts_.end(), [](const CellFacts& f) { return f.info && f.info->bloom > 0; });
+    reads_.reserve(grid_.size());
+    for (std::size_t c = 0; c < grid_.size(); ++c) reads_.push_back(chargeRead(tables_, m, grid_, static_cast<int>(c)));
+}
+
+bool LinePreviewer::passes(const Path& path) const { return linePassesKisses(run_, path, *ctx_.mods); }
 
 std::optional<LinePreview> LinePreviewer::preview(const Path& path) const {
     if (!pathShapeLegal(path, run_.reels, run_.rows)) return std::nullopt;
-    return previewLegal(path, linePassesKisses(run_, path));
+    return previewLegal(path, passes(path));
 }
 
 LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
     const Run& run = run_;
-    ScoreContext ctx = ctx_;
+    // The grid's context, copied only for a line that blooms or may not fire.
     std::map<int, int> bloom;
-    if (bloomBuffs(run, grid_, path, bloom)) ctx.buffs = &bloom;
-    ctx.legal = legal;
+    const bool blooms = bloom_ && bloomBuffs(run, grid_, path, bloom);
+    std::optional<ScoreContext> changed;
+    if (blooms || !legal) {
+        changed = ctx_;
+        if (blooms) changed->buffs = &bloom;
+        changed->legal = legal;
+    }
     LineResult& r = scratch_;
-    scoreLineInto(grid_, path, run.rows, ctx, r);
+    const bool onGrid = !facts_.empty();
+    scoreLineInto(grid_, path, run.rows, changed ? *changed : ctx_, r, onGrid ? facts_.data() : nullptr);
     LinePreview p;
     const Fight& f = *run.fight;
     p.totals = {r.totals.shoot + f.echo.shoot, r.totals.guard + f.echo.guard, r.totals.pays + f.echo.pays};
     p.weakness = std::min(100.0, f.combo.weakness + r.weakness);
     p.hex = r.hex;
-    int gain = chargeGainOf(run, grid_, path, *ctx_.mods, chargeMax_);
+    const Mods& m = *ctx_.mods;
+    int gain = onGrid ? chargeGainFrom(run, path, m, chargeMax_, tables_.blankSuit,
+                                       [&](int cell) { return reads_[static_cast<std::size_t>(cell)]; })
+                      : chargeGainFrom(run, path, m, chargeMax_, tables_.blankSuit,
+                                       [&](int cell) { return chargeRead(tables_, m, grid_, cell); });
     p.charges = gain > 0;
     p.charge = std::min(chargeMax_, run.charge + gain);
     p.lull = r.lull;
@@ -139,7 +178,8 @@ LinePreview LinePreviewer::previewLegal(const Path& path, bool legal) const {
 
 std::optional<LinePreview> previewLine(const Run& run, const Path& path) {
     if (!pathShapeLegal(path, run.reels, run.rows)) return std::nullopt;
-    return LinePreviewer(run).previewLegal(path, linePassesKisses(run, path));
+    const LinePreviewer one(run, false);
+    return one.previewLegal(path, one.passes(path));
 }
 
 namespace {
@@ -155,36 +195,51 @@ void widen(SlotRange& s, const Amounts& low, const Amounts& high) {
     s.high = {std::max(s.high.shoot, high.shoot), std::max(s.high.guard, high.guard), std::max(s.high.pays, high.pays)};
 }
 
-// The lowest and highest each cell of the line can reach; `lo` and `hi` are room for the two scorings.
-void rangesOf(const Run& run, const Grid& grid, const Path& path, bool rewardsOnly, std::vector<SlotRange>& out, LineResult& lo,
-              LineResult& hi) {
-    const Tables& t = tables();
-    ScoreContext low = previewContext(run);
-    low.alone = true;
-    ScoreContext high = previewContext(run);
-    high.allLucky = true;
-    high.legal = lineLegal(run, path);
-    scoreLineInto(grid, path, run.rows, low, lo);
-    scoreLineInto(grid, path, run.rows, high, hi);
-    bool pathDouble = false;
-    for (int c : path) {
-        const Cell& cell = grid[static_cast<std::size_t>(c)];
-        if (cell && cell->def->has(content::SymbolWordId::Double)) pathDouble = true;
+// The lowest and highest each cell of a line of one grid can reach: the two scoring contexts are read
+// once for the grid, and with `facts` its cells too; `lo` and `hi` are room for the two scorings.
+class SlotRanges {
+public:
+    SlotRanges(const Run& run, const Grid& grid, bool rewardsOnly, const CellFacts* facts)
+        : run_(run), grid_(grid), tables_(tables()), low_(previewContext(run)), high_(low_), rewardsOnly_(rewardsOnly), facts_(facts) {
+        low_.alone = true;
+        high_.allLucky = true;
     }
-    for (std::size_t i = 0; i < lo.acts.size(); ++i) {
-        const Act& a = lo.acts[i];
-        if (a.back) continue;
-        Amounts h = a.amounts;
-        for (const Act& b : hi.acts) {
-            if (b.slot == a.slot && !b.back) h = b.amounts;
+
+    // A path of a legal shape; `legal` whether the fight lets it fire.
+    void widenBy(const Path& path, bool legal, std::vector<SlotRange>& out) {
+        high_.legal = legal;
+        scoreLineInto(grid_, path, run_.rows, low_, lo_, facts_);
+        scoreLineInto(grid_, path, run_.rows, high_, hi_, facts_);
+        bool pathDouble = false;
+        for (int c : path) {
+            const Cell& cell = grid_[static_cast<std::size_t>(c)];
+            if (cell && cell->def->has(content::SymbolWordId::Double)) pathDouble = true;
         }
-        SlotRange& s = out[static_cast<std::size_t>(a.slot)];
-        widen(s, a.amounts, h);
-        if (!rewardsOnly) s.hex = std::max(s.hex, a.hex);
-        const Cell& cell = grid[static_cast<std::size_t>(a.slot)];
-        if (cell && (t.info(cell->def).hasOdds || pathDouble)) s.chance = true;
+        for (const Act& a : lo_.acts) {
+            if (a.back) continue;
+            Amounts h = a.amounts;
+            for (const Act& b : hi_.acts) {
+                if (b.slot == a.slot && !b.back) h = b.amounts;
+            }
+            SlotRange& s = out[static_cast<std::size_t>(a.slot)];
+            widen(s, a.amounts, h);
+            if (!rewardsOnly_) s.hex = std::max(s.hex, a.hex);
+            const Cell& cell = grid_[static_cast<std::size_t>(a.slot)];
+            if (cell && (tables_.info(cell->def).hasOdds || pathDouble)) s.chance = true;
+        }
     }
-}
+
+    const Mods& mods() const { return *low_.mods; }
+
+private:
+    const Run& run_;
+    const Grid& grid_;
+    const Tables& tables_;
+    ScoreContext low_, high_;
+    bool rewardsOnly_;
+    const CellFacts* facts_;
+    LineResult lo_, hi_;
+};
 
 }  // namespace
 
@@ -192,8 +247,8 @@ std::vector<SlotRange> previewPath(const Run& run, const Path& path, bool reward
     std::vector<SlotRange> out(run.grid->size());
     if (!pathShapeLegal(path, run.reels, run.rows)) return out;
     std::optional<Grid> hidden = seenGrid(run);
-    LineResult lo, hi;
-    rangesOf(run, hidden ? *hidden : *run.grid, path, rewardsOnly, out, lo, hi);
+    SlotRanges ranges(run, hidden ? *hidden : *run.grid, rewardsOnly, nullptr);
+    ranges.widenBy(path, linePassesKisses(run, path, ranges.mods()), out);
     return out;
 }
 
@@ -202,10 +257,12 @@ std::vector<SlotRange> previewSlots(const Run& run, bool rewardsOnly) {
     std::optional<Grid> hidden = seenGrid(run);
     const Grid& grid = hidden ? *hidden : *run.grid;
     if (grid.size() != static_cast<std::size_t>(run.reels * run.rows)) return out;
-    LineResult lo, hi;
+    const Mods& m = mods(run);
+    const std::vector<CellFacts> facts = factsOf(tables(), m, grid);
+    SlotRanges ranges(run, grid, rewardsOnly, facts.data());
     for (const Path& p : allPaths(run.reels, run.rows)) {
-        if (!lineLegal(run, p)) continue;
-        rangesOf(run, grid, p, rewardsOnly, out, lo, hi);
+        if (!linePassesKisses(run, p, m)) continue;
+        ranges.widenBy(p, true, out);
     }
     return out;
 }
@@ -217,12 +274,15 @@ std::optional<Path> bestCoinLine(const Run& run) {
     std::optional<Grid> hidden = seenGrid(run);
     const Grid& grid = hidden ? *hidden : *run.grid;
     ScoreContext ctx = previewContext(run);
+    ctx.totalsOnly = true;
+    const bool onGrid = grid.size() == static_cast<std::size_t>(run.reels * run.rows);
+    const std::vector<CellFacts> facts = onGrid ? factsOf(tables(), *ctx.mods, grid) : std::vector<CellFacts>{};
     std::optional<Path> best;
     int most = -1;
     LineResult r;
     for (const Path& p : allPaths(run.reels, run.rows)) {
-        if (!lineLegal(run, p)) continue;
-        scoreLineInto(grid, p, run.rows, ctx, r);
+        if (!linePassesKisses(run, p, *ctx.mods)) continue;
+        scoreLineInto(grid, p, run.rows, ctx, r, onGrid ? facts.data() : nullptr);
         if (r.totals.pays > most) {
             most = r.totals.pays;
             best = p;

@@ -131,6 +131,7 @@ struct ScoreContext {
     bool allLucky = false;                  // previews' highest values: every chance comes in
     bool alone = false;                     // previews' lowest values: no chain or other-symbol multipliers
     bool explain = false;                   // build the explanation steps
+    bool totalsOnly = false;                // previews of the sums: the acts are left out where nothing reads them
     bool legal = true;                      // the path is a legal line (bonus boards skip the chain's test)
 };
 

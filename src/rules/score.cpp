@@ -13,18 +13,15 @@ namespace {
 using W = content::SymbolWordId;
 constexpr int MAX_LINE = 8;
 
-struct Pos {
-    int slot = 0;
-    const SymbolInstance* sym = nullptr;  // null: empty cell
-    const SymbolInfo* info = nullptr;
-    bool present = false;
-    int suit = NO_SUIT;  // for matching
-    bool wildish = false;
+struct Pos : CellFacts {
+    int slot;
 };
 
 struct Line {
     std::array<Pos, MAX_LINE> pos;
     int n = 0;
+    bool pays = false;  // some symbol on it has a jackpot or a lullaby
+    bool gore = false;
 };
 
 struct Chances {
@@ -40,10 +37,10 @@ bool decide(const ScoreContext& ctx, const Chances& ch, int slot, double pct) {
 }
 
 // A break chance: certain at 100, always under Devil's Bargain, else one draw.
-bool breaks(const ScoreContext& ctx, double pct) {
+bool breaks(const ScoreContext& ctx, const Mods& m, double pct) {
     if (pct >= 100) return true;
     if (pct <= 0) return false;
-    if (ctx.mods->sureAll) return true;
+    if (m.sureAll) return true;
     if (ctx.fixedLucky || !ctx.rng || ctx.allLucky || ctx.alone) return false;
     return ctx.rng->next() * 100 < pct;
 }
@@ -92,7 +89,10 @@ struct PassOut {
     int hex = 0, next = 0, respin = 0, rebate = 0;
     double weakness = 0;
 
-    PassOut(std::vector<Act>& acts, std::vector<Shot>& volley) : acts(acts), volley(volley), first(acts.size()) {}
+    bool keep = true;  // the acts are kept (else only the sums)
+
+    PassOut(std::vector<Act>& acts, std::vector<Shot>& volley, bool keep)
+        : acts(acts), volley(volley), first(acts.size()), keep(keep) {}
     auto passActs() { return std::span<Act>(acts.data() + first, acts.size() - first); }
 };
 
@@ -106,6 +106,8 @@ struct LineValues {
     // scored for every path on every drag step, and clearing the whole arrays shows.
     std::array<double, MAX_LINE> shatter, multiply;
     bool anyShatter = false;
+    bool anyFactor = false;  // some cell's pickaxe or multiplier is not 1
+    bool anyWreck = false;
     std::array<bool, MAX_LINE> bitten{};  // broken by a bite or a wreck next door
     double flush = 1;
     bool chain = false;  // a complete chain
@@ -151,6 +153,14 @@ struct Scorer {
     // Other symbols on the whole grid of the suit or wild (all of them when this one acts as wild).
     int gridCount(int selfSlot, int suit, bool selfWild) const {
         int n = 0;
+        if (facts) {
+            for (std::size_t c = 0; c < grid.size(); ++c) {
+                const CellFacts& o = facts[c];
+                if (static_cast<int>(c) == selfSlot || !o.present) continue;
+                if (selfWild || o.info->wild || (o.info->dust && m.ghost) || m.linked(o.suit, suit)) ++n;
+            }
+            return n;
+        }
         for (std::size_t c = 0; c < grid.size(); ++c) {
             if (static_cast<int>(c) == selfSlot || !presentCell(grid[c])) continue;
             const SymbolInfo& o = t.info(grid[c]->def);
@@ -218,7 +228,7 @@ struct Scorer {
                 if (info.bridge) bridge = true;
                 if (info.sure || m.suitSure.has(info.suit)) ch.sure = true;
                 if (info.jinx) ch.jinx = true;
-                for (const auto& w : p.sym->def->words) {
+                for (const auto& w : info.lineWords ? p.sym->def->words : std::span<const content::SymbolWord>{}) {
                     switch (w.id) {
                         case W::Shatter: shatter *= w.arg(0) + w.arg(1) * tier; anyShatter = true; break;
                         case W::Multiply: multiply *= w.arg(0, 1); break;
@@ -227,6 +237,8 @@ struct Scorer {
                         default: break;
                     }
                 }
+                if (shatter != 1 || multiply != 1) lv.anyFactor = true;
+                if (info.wreck > 0) lv.anyWreck = true;
                 if (info.bite) {
                     if (i > 0) lv.bitten[i - 1] = true;
                     if (i + 1 < n) lv.bitten[i + 1] = true;
@@ -244,6 +256,7 @@ struct Scorer {
 
     // A wreck breaks its neighbours: certainly at 100 or under Devil's Bargain, else on one draw each.
     void wrecks(const Line& line, LineValues& lv) const {
+        if (!lv.anyWreck) return;
         const int n = line.n;
         for (int i = 0; i < n; ++i) {
             const Pos& p = line.pos[i];
@@ -311,6 +324,7 @@ struct Scorer {
     // The suits' respins, once for each suit on the line.
     int suitRespins(const Line& line) const {
         int respins = 0;
+        if (!m.suitRespin.any()) return 0;
         std::uint16_t seen = 0;
         for (int i = 0; i < line.n; ++i) {
             const Pos& p = line.pos[i];
@@ -329,7 +343,7 @@ struct Scorer {
         act.kind = p.sym->kind();
         act.symbol = p.info->index;
         double breakPct = p.info->brittle + m.brittleOf(p.info->index);
-        act.broke = breaks(ctx, breakPct);
+        act.broke = breaks(ctx, m, breakPct);
         act.back = mirror;
         return act;
     }
@@ -372,7 +386,7 @@ struct Scorer {
                 if (!info || info->sin || info->dust || info->legendary) continue;
                 bool produced = act.amounts.shoot > 0 || act.amounts.guard > 0 || act.amounts.pays > 0;
                 if (!produced || act.broke) continue;
-                if (breaks(ctx, m.fragileBreakPct)) act.broke = true;
+                if (breaks(ctx, m, m.fragileBreakPct)) act.broke = true;
             }
         }
     }
@@ -381,7 +395,7 @@ struct Scorer {
     // `mirrorX` is the mirror pass's share of `lineX`, told apart from the charms' in the explanation.
     PassOut pass(const Line& line, double lineX, double mirrorX, bool mirror, bool legalPath, std::vector<Act>& acts,
                  std::vector<Shot>& volley) const {
-        PassOut out(acts, volley);
+        PassOut out(acts, volley, keepActs);
         const LineValues lv = lineValues(line, lineX, mirror, legalPath);
         chainFlag = lv.chain;
         out.respin += suitRespins(line);
@@ -396,7 +410,7 @@ struct Scorer {
             }
             // An empty cell, or dust: brittle dust breaks, a blank shot fires, and without a bridge
             // the chain, the boost, the herald and the mimic's model are lost.
-            if (p.sym && p.info->dust && m.hasBrittle(p.info->index)) out.acts.push_back(brittleDust(p, mirror));
+            if (keepActs && p.sym && p.info->dust && m.hasBrittle(p.info->index)) out.acts.push_back(brittleDust(p, mirror));
             if (m.blankShot > 0 && !bullet()) out.totals.shoot += roundHalfUp(m.blankShot * betX * lv.lineFactor);
             if (!lv.bridge) carry.breakChain();
         }
@@ -411,6 +425,8 @@ struct Scorer {
     }
 
     mutable bool chainFlag = false;
+    const CellFacts* facts = nullptr;  // every cell of the grid read once, when the caller has them
+    bool keepActs = true;
 };
 
 // One symbol's scoring on the line, step by step in the order the parts are worked out. The formula:
@@ -536,9 +552,9 @@ struct SymbolScore {
         double base = added + vein, kinPart = 0, possePart = posseAdd;
         posAim = (i == 0 ? m.firstAim.get(suit) : 0) + (i == line.n - 1 ? m.lastAim.get(suit) : 0);
         // Summed here and kept at the end: the words loop stays in registers on the previews' hot path.
-        double oddsX = 1, boostX = 1, rallyBy = 1, nextN = 0, growsN = 0, respinsN = 0;
+        double oddsX = 1;
         bool in = false, any = false;
-        for (const auto& w : s.def->words) {
+        for (const auto& w : info.lineReadWords ? s.def->words : std::span<const content::SymbolWord>{}) {
             switch (w.id) {
                 case W::Kin: {
                     double add = w.arg(0) * kin;
@@ -560,11 +576,6 @@ struct SymbolScore {
                     }
                     break;
                 }
-                case W::Boost: boostX *= w.arg(0, 1); break;
-                case W::Rally: rallyBy *= w.arg(0, 1); break;
-                case W::Next: nextN += w.arg(0); break;
-                case W::Grows: growsN += w.arg(0); break;
-                case W::Respin: respinsN += w.arg(0); break;
                 default: break;
             }
         }
@@ -574,11 +585,11 @@ struct SymbolScore {
         lucky = oddsX;
         oddsIn = in;
         anyOdds = any;
-        boostOut = boostX;
-        rallyX = rallyBy;
-        next = nextN;
-        grows = growsN;
-        respins = respinsN;
+        boostOut = info.boostX;
+        rallyX = info.rallyX;
+        next = info.next;
+        grows = info.grows;
+        respins = info.respin;
     }
 
     // The star's double, the symbol's own factor and its break test.
@@ -586,13 +597,13 @@ struct SymbolScore {
         doubled = lv.doubleChance > 0 && decide(ctx, lv.ch, p.slot, lv.doubleChance * m.luckX + lv.aim + posAim);
         own = (info.sin || info.dust ? 1 : m.fragileX) * (doubled ? 2 : 1);
         double breakPct = info.brittle + m.brittleOf(info.index) + (info.wild ? m.brittleWilds : 0);
-        broke = breaks(ctx, breakPct);
+        broke = breakPct > 0 && breaks(ctx, m, breakPct);
     }
 
     // The factors on every reward, and the same split by cause for the explanation.
     void multipliers() {
         double others = 1, pickaxe = 1, multiplier = 1;
-        if (!info.bonus && !ctx.alone) {
+        if (!info.bonus && !ctx.alone && lv.anyFactor) {
             for (int j = 0; j < line.n; ++j) {
                 if (j == i) continue;
                 others *= lv.shatter[j] * lv.multiply[j];
@@ -716,7 +727,7 @@ struct SymbolScore {
             shoot += edgeShot;
             apart(0, "edge", edge, true, betX, edgeShot);
         }
-        for (const auto& w : s.def->words) {
+        for (const auto& w : info.sideWords ? s.def->words : std::span<const content::SymbolWord>{}) {
             if (w.id == W::Weakness) out.weakness += (w.arg(0) + w.arg(1) * tier) * (mult / tierX) * betX;
             if (w.id == W::Spice) {
                 double spiceBase = (w.arg(0) + w.arg(1) * tier) * kin;
@@ -793,7 +804,12 @@ struct SymbolScore {
     }
 
     void addAct(const Amounts& amounts) {
-        Act act;
+        const int nextN = static_cast<int>(next + m.prime.get(suit));
+        const int respinN = static_cast<int>(respins);
+        out.next += nextN;
+        out.respin += respinN;
+        if (!out.keep) return;
+        Act& act = out.acts.emplace_back();
         act.slot = p.slot;
         act.uid = s.uid;
         act.kind = s.kind();
@@ -804,8 +820,8 @@ struct SymbolScore {
         bool produced = amounts.shoot > 0 || amounts.guard > 0 || amounts.pays > 0;
         act.lucky = oddsIn || (doubled && (produced || info.gore));
         act.hex = static_cast<int>(hex);
-        act.next = static_cast<int>(next + m.prime.get(suit));
-        act.respin = static_cast<int>(respins);
+        act.next = nextN;
+        act.respin = respinN;
         act.grows = static_cast<int>(grows + m.suitGrows.get(suit));
         act.burnt = info.once;
         act.broke = (lv.anyShatter && !info.legendary) || broke || (lv.bitten[i] && !info.legendary);
@@ -814,9 +830,6 @@ struct SymbolScore {
         act.factor = own;
         act.legendary = info.legendary;
         act.why = std::move(why);
-        out.next += act.next;
-        out.respin += act.respin;
-        out.acts.push_back(std::move(act));
     }
 
     // What the next symbol reads of this one.
@@ -832,7 +845,7 @@ struct SymbolScore {
 
     void score() {
         countChain();
-        kin = kinCount();
+        if (info.readsKin) kin = kinCount();
         addToBase();
         readWords();
         rollChances();
@@ -857,22 +870,19 @@ void Scorer::scoreSymbol(const Line& line, int i, const LineValues& lv, Carry& c
     SymbolScore(*this, line, i, lv, carry, mirrorX, mirror, out).score();
 }
 
-Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t count, std::span<const int> skipSlots) {
+// The line's cells in order; `facts`, when given, holds every cell of the grid already read.
+Line lineOf(const Scorer& sc, const Grid& grid, const int* cells, std::size_t count, std::span<const int> skipSlots,
+            const CellFacts* facts) {
     Line line;
-    const Tables& t = sc.t;
     for (std::size_t k = 0; k < count; ++k) {
         const int c = cells[k];
         if (line.n >= MAX_LINE) break;
         Pos& p = line.pos[line.n++];
         p.slot = c;
-        if (c < 0 || c >= static_cast<int>(grid.size())) continue;
-        const Cell& cell = grid[static_cast<std::size_t>(c)];
-        if (!cell || std::find(skipSlots.begin(), skipSlots.end(), c) != skipSlots.end()) continue;
-        p.sym = &*cell;
-        p.info = &t.info(cell->def);
-        p.present = sc.presentCell(cell);
-        p.suit = sc.matchSuit(*p.info);
-        p.wildish = p.present && (p.info->wild || (p.info->dust && sc.m.ghost));
+        const bool seen = c >= 0 && c < static_cast<int>(grid.size()) && std::find(skipSlots.begin(), skipSlots.end(), c) == skipSlots.end();
+        static_cast<CellFacts&>(p) = !seen ? EMPTY_CELL : facts ? facts[c] : cellFacts(sc.t, sc.m, grid[static_cast<std::size_t>(c)]);
+        if (p.pays) line.pays = true;
+        if (p.info && p.info->gore) line.gore = true;
     }
     return line;
 }
@@ -890,6 +900,7 @@ void straightWilds(Line& line, int rows) {
 
 // Jackpot and lull, from the copies of one kind on the line (the first pass only).
 void jackpotAndLull(const Line& line, LineResult& r) {
+    if (!line.pays) return;
     std::array<int, MAX_LINE> counted{};
     for (int i = 0; i < line.n; ++i) {
         const Pos& p = line.pos[i];
@@ -915,7 +926,7 @@ void jackpotAndLull(const Line& line, LineResult& r) {
 
 // The mirror pass: right to left over what survived the first pass (the mirror's shatter may break
 // more), at mirrorPct, added to the first pass's result.
-void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size_t count, LineResult& r) {
+void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size_t count, const CellFacts* facts, LineResult& r) {
     const Mods& m = sc.m;
     const ScoreContext& c = sc.ctx;
     if (m.mirrorShatterPct > 0) {
@@ -942,7 +953,7 @@ void mirrorPass(const Scorer& sc, const Grid& grid, const int* sorted, std::size
         std::reverse(big.begin(), big.end());
         back = big.data();
     }
-    Line mline = lineOf(sc, grid, back, count, std::span<const int>(gone.data(), goneCount));
+    Line mline = lineOf(sc, grid, back, count, std::span<const int>(gone.data(), goneCount), facts);
     PassOut second = sc.pass(mline, m.lineX * m.mirrorPct / 100.0, m.mirrorPct / 100.0, true, c.legal, r.acts, r.volley);
     r.totals.shoot += second.totals.shoot;
     r.totals.guard += second.totals.guard;
@@ -976,12 +987,28 @@ LineResult scoreLine(const Grid& grid, const Path& path, int rows, const ScoreCo
 }
 
 void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& r) {
+    scoreLineInto(grid, path, rows, ctx, r, nullptr);
+}
+
+CellFacts cellFacts(const Tables& t, const Mods& m, const Cell& cell) {
+    CellFacts f = EMPTY_CELL;
+    if (!cell) return f;
+    f.sym = &*cell;
+    f.info = &t.info(cell->def);
+    f.present = !f.info->dust || m.ghost;
+    f.suit = m.midas && t.moneySuit >= 0 ? t.moneySuit : f.info->suit;
+    f.wildish = f.present && (f.info->wild || (f.info->dust && m.ghost));
+    f.pays = f.info->jackpot || f.info->lullaby;
+    return f;
+}
+
+void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& r, const CellFacts* facts) {
     static const Mods none;
-    ScoreContext c = ctx;
-    if (!c.mods) c.mods = &none;
+    const ScoreContext& c = ctx;
     const Tables& t = tables();
-    const Mods& m = *c.mods;
+    const Mods& m = c.mods ? *c.mods : none;
     Scorer sc{grid, rows, c, t, m};
+    sc.facts = facts;
     // The cells in reel order; a machine's line fits on the stack.
     std::array<int, MAX_LINE> small{};
     Path big;
@@ -989,17 +1016,21 @@ void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreCont
     const std::size_t count = path.size();
     if (count <= small.size()) {
         std::copy(path.begin(), path.end(), small.begin());
-        std::sort(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(count));
+        const auto end = small.begin() + static_cast<std::ptrdiff_t>(count);
+        if (!std::is_sorted(small.begin(), end)) std::sort(small.begin(), end);
     } else {
         big = path;
         std::sort(big.begin(), big.end());
         sorted = big.data();
     }
-    Line line = lineOf(sc, grid, sorted, count, {});
+    Line line = lineOf(sc, grid, sorted, count, {}, facts);
     if (m.straight) straightWilds(line, rows);
+    // The steps after the symbols read the acts: gore, the rearguard, the glass, the mirror, the cut.
+    sc.keepActs = !c.totalsOnly || c.rng || line.gore || m.rearguardPct > 0 || (m.fragileX > 1 && m.fragileBreakPct > 0) ||
+                  m.mirrorPct > 0 || m.guardPct < 100;
     // Emptied, not freed: a previewer scores every line of a grid into the same lists.
     r.acts.clear();
-    r.acts.reserve(static_cast<std::size_t>(m.mirrorPct > 0 ? 2 * line.n : line.n));
+    if (sc.keepActs) r.acts.reserve(static_cast<std::size_t>(m.mirrorPct > 0 ? 2 * line.n : line.n));
     r.volley.clear();
     r.jackpotKind.clear();
     r.flat = 0;
@@ -1013,7 +1044,7 @@ void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreCont
     r.respin = first.respin;
     r.rebate = first.rebate;
     r.weakness = first.weakness;
-    if (m.mirrorPct > 0) mirrorPass(sc, grid, sorted, count, r);
+    if (m.mirrorPct > 0) mirrorPass(sc, grid, sorted, count, facts, r);
     if (m.guardPct < 100) guardCut(m, r);
 }
 

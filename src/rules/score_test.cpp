@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
+#include "src/rules/work.h"
 
 namespace rules {
 namespace {
@@ -84,6 +87,47 @@ TEST(ScoreLine, FiringSymbolsAndVolleys) {
     LineResult q = scoreOf({{"six-shooter", "dust", "dust"}, 3, 1, {"quick-draw"}});
     ASSERT_EQ(q.volley.size(), 1u);
     EXPECT_EQ(q.volley[0].from, -1);
+}
+
+// The previews read every cell of a grid once and keep no acts unless a later step reads them: every
+// line of a 3 x 3 machine previews to what the whole scorer makes of it, under the charms whose steps
+// read the acts (gore, the mirror, the cut, the rearguard, the glass) and those that change how cells
+// read (Midas, Ghost Town, Silver Bullet, a volley).
+TEST(ScoreLine, PreviewsOfEveryLineMatchTheWholeScore) {
+    const std::vector<std::string> cells = {"longhorn-skull", "six-shooter", "dust",        "pickaxe",    "prickly-pear",
+                                            "gatling-gun",    "lucky-seven", "sheriff-star", "six-shooter"};
+    const std::vector<std::vector<std::string>> charmSets = {
+        {},           {"hall-of-mirrors"}, {"adobe-walls"}, {"cavalry-fort"}, {"glass-spurs"},
+        {"midas-touch"}, {"ghost-town"},   {"quick-draw", "homestead"}, {"silver-bullet"}};
+    for (const auto& charms : charmSets) {
+        RunPtr run = lineRun({cells, 3, 3, charms});
+        const LinePreviewer previews(*run);
+        for (const Path& path : allPaths(3, 3)) {
+            ScoreContext ctx = scoreContextOf(*run, *run->fight);
+            ctx.legal = lineLegal(*run, path);
+            const LineResult whole = scoreLine(*run->grid, path, 3, ctx);
+            int shots = 0;
+            for (const Shot& s : whole.volley) shots += s.shot;
+            for (const std::optional<LinePreview>& seen : {previewLine(*run, path), previews.preview(path)}) {
+                ASSERT_TRUE(seen);
+                const std::string where = (charms.empty() ? std::string("no charm") : charms.front()) + " on " +
+                                          std::to_string(path[0]) + "," + std::to_string(path[1]) + "," + std::to_string(path[2]);
+                EXPECT_EQ(seen->totals, whole.totals) << where;
+                EXPECT_EQ(seen->hex, whole.hex) << where;
+                EXPECT_EQ(seen->flat, whole.flat) << where;
+                EXPECT_EQ(seen->lull, whole.lull) << where;
+                EXPECT_EQ(seen->shots, shots) << where;
+                EXPECT_DOUBLE_EQ(seen->weakness, std::min(100.0, whole.weakness)) << where;
+            }
+        }
+    }
+}
+
+// Half up is floor(x + 0.5) everywhere, the halves below zero, the edges of int and past them included.
+TEST(ScoreLine, RoundingHalfUpIsTheFloorOfHalfMore) {
+    const double xs[] = {0,     -0.0,  0.49999999999999994, 0.5,  1.5,         2.5,          -0.5,          -0.51,
+                         -1.5,  -2.5,  -3,                  7.25, 2147483646.4, 2147483646.5, -2147483648.5, -2147483647.9};
+    for (double x : xs) EXPECT_EQ(roundHalfUp(x), static_cast<int>(std::floor(x + 0.5))) << x;
 }
 
 }  // namespace

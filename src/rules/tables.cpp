@@ -29,10 +29,10 @@ double sumOf(const content::SymbolDef& s, W id) {
     return t;
 }
 
-std::shared_ptr<const Tables>& slot() {
-    static std::shared_ptr<const Tables> current;
-    return current;
-}
+// Constant-initialised, so reading it needs no guard: the rules read their tables on every step.
+std::shared_ptr<const Tables> current;
+
+std::shared_ptr<const Tables>& slot() { return current; }
 
 }  // namespace
 
@@ -115,6 +115,21 @@ std::shared_ptr<const Tables> makeTables(std::shared_ptr<const content::Content>
         info.bloom = sumOf(s, W::Bloom);
         info.fires = s.fires ? symbolIndex(c, *s.fires) : -1;
         info.jackpot = s.word(W::Jackpot);
+        for (const auto& w : s.words) {
+            switch (w.id) {
+                case W::Shatter: case W::Multiply: case W::Aim: case W::Double: info.lineWords = true; break;
+                case W::Kin: info.lineReadWords = info.readsKin = true; break;
+                case W::Posse: case W::Odds: info.lineReadWords = true; break;
+                case W::Spice: info.readsKin = info.sideWords = true; break;
+                case W::Weakness: info.sideWords = true; break;
+                case W::Boost: info.boostX *= w.arg(0, 1); break;
+                case W::Rally: info.rallyX *= w.arg(0, 1); break;
+                case W::Next: info.next += w.arg(0); break;
+                case W::Grows: info.grows += w.arg(0); break;
+                case W::Respin: info.respin += w.arg(0); break;
+                default: break;
+            }
+        }
         if (info.bonus && t->bonusSymbol < 0) t->bonusSymbol = static_cast<int>(i);
         if (info.cursed) t->cursedSymbols.push_back(static_cast<int>(i));
     }

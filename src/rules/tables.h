@@ -28,6 +28,12 @@ struct SymbolInfo {
     bool wild = false, bonus = false, dust = false, basic = false, once = false, fleeting = false, jinx = false,
          bite = false, bridge = false, sure = false, lullaby = false, gore = false, mimic = false, lawful = false,
          vein = false, hasOdds = false, hasShoot = false, hasBankroll = false;
+    // Which of the scorer's passes over the words a symbol needs: the words that reach along the line
+    // (shatter, multiply, aim, double), those that read the line (kin, posse, odds), those that count its
+    // kin (kin, spice) and those that add beside the rewards (weakness, spice).
+    bool lineWords = false, lineReadWords = false, readsKin = false, sideWords = false;
+    // Its boost, rally, next, grows and respin words folded in word order, as the scorer reads them.
+    double boostX = 1, rallyX = 1, next = 0, grows = 0, respin = 0;
     int hex = 0, scraps = 0;
     double brittle = 0, wreck = 0;
     double bloom = 0;

@@ -11,8 +11,18 @@
 
 namespace rules {
 
-// Half up, as the rules round.
-inline int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+// Half up, as the rules round: floor(x + 0.5). Within the range of int the floor is the truncation,
+// less one for a negative value with a fraction; that spares the library call on every amount of every
+// previewed line. Outside that range (and for NaN) the library's floor decides.
+inline int roundHalfUp(double x) {
+    const double y = x + 0.5;
+    if (y >= 0 && y < 2147483648.0) return static_cast<int>(y);
+    if (y < 0 && y > -2147483648.0) {
+        const int i = static_cast<int>(y);
+        return static_cast<double>(i) == y ? i : i - 1;
+    }
+    return static_cast<int>(std::floor(y));
+}
 inline int clampCoins(long long c) { return static_cast<int>(std::clamp<long long>(c, 0, RULES.MAX_COINS)); }
 inline bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 // A fired line's values per cell for the turn record's play: a cell's second pass ("back") or repeat
@@ -155,6 +165,7 @@ int spinCostOf(const Run& run, const Fight& fight, const Mods& m, int bet, bool 
 // Whether a path of a legal shape is a line the fight lets fire: through every kiss, the practice
 // script's cells and, under the straight charm, one row (lines.cpp).
 bool linePassesKisses(const Run& run, const Path& path);
+bool linePassesKisses(const Run& run, const Path& path, const Mods& m);
 
 // The practice script's spin for the spin just taken, if any (lines.cpp).
 const content::SpinDef* scriptedSpin(const Run& run);
@@ -177,25 +188,57 @@ ScoreContext scoreContextOf(const Run& run, const Fight& f);
 // The charge a fired path would bring, with the run's charm modifiers and meter size (preview.cpp).
 int chargeGainOf(const Run& run, const Grid& grid, const Path& path, const Mods& m, int chargeMax);
 
+// What the scorer reads of one cell of a grid: the symbol, whether it counts as present, its suit for
+// matching, whether it acts as wild, whether it has a jackpot or a lullaby (score.cpp).
+// Plain fields, left unset by default: a line lays out room for the longest machine and sets only
+// its own cells, on every line of every preview.
+struct CellFacts {
+    const SymbolInstance* sym;  // null: empty cell
+    const SymbolInfo* info;
+    bool present;
+    int suit;
+    bool wildish;
+    bool pays;
+};
+inline constexpr CellFacts EMPTY_CELL{nullptr, nullptr, false, NO_SUIT, false, false};
+CellFacts cellFacts(const Tables& t, const Mods& m, const Cell& cell);
+// As scoreLineInto, with every cell of `grid` read already (`facts` in cell order; null: read here).
+void scoreLineInto(const Grid& grid, const Path& path, int rows, const ScoreContext& ctx, LineResult& out, const CellFacts* facts);
+
+// A cell as the charge meter reads it: its suit (an empty cell reads as Sin), or nothing for a wild
+// (and for dust under Ghost Town); whether it is filled with something other than dust (preview.cpp).
+struct ChargeRead {
+    bool skip = false;
+    bool filled = false;
+    int suit = NO_SUIT;
+};
+
 // Previews of many lines of one grid: what stays the same from line to line (the grid as the player
-// sees it, the scoring context, the meter) is read once. It reads the run it was made from, which
-// must outlive it (preview.cpp).
+// sees it, the scoring context, the meter, what the scorer and the meter read of each cell) is read
+// once. It reads the run it was made from, which must outlive it (preview.cpp).
 class LinePreviewer {
 public:
-    explicit LinePreviewer(const Run& run);
+    // `everyCell`: read every cell of the grid up front, which pays from a few lines on.
+    explicit LinePreviewer(const Run& run, bool everyCell = true);
     LinePreviewer(const LinePreviewer&) = delete;
     LinePreviewer& operator=(const LinePreviewer&) = delete;
     // As previewLine: nothing for a path of an illegal shape.
     std::optional<LinePreview> preview(const Path& path) const;
     // A path of a legal shape, `legal` telling whether the fight lets it fire.
     LinePreview previewLegal(const Path& path, bool legal) const;
+    // As linePassesKisses, for a path of this run's machine.
+    bool passes(const Path& path) const;
 
 private:
     const Run& run_;
+    const Tables& tables_;
     std::optional<Grid> hidden_;
     const Grid& grid_;
     ScoreContext ctx_;
     int chargeMax_;
+    bool bloom_ = true;  // some cell may hold a bloom
+    std::vector<CellFacts> facts_;  // every cell, or none
+    std::vector<ChargeRead> reads_;
     // Room for one line's acts and shots, emptied for each line: what it holds never reaches a preview
     // of another line.
     mutable LineResult scratch_;

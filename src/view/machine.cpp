@@ -180,7 +180,13 @@ void MachineScene::storesChanged() {
         revealing_ = spinning_ = playing_ = false;
         reels_.clear();
     }
-    if (!revealing_) {
+    // A spin or a fired line is committed before its reveal starts: until then the reels keep showing
+    // what they showed, so the reveal spins from it and plays its acts over the symbols that fired.
+    bool awaitingReveal = g.run != revealedRun_ && run.events &&
+                          std::any_of(run.events->begin(), run.events->end(), [](const rules::RunEvent& e) {
+                              return e.type == rules::EventType::Fired || e.type == rules::EventType::Spun;
+                          });
+    if (!revealing_ && !awaitingReveal) {
         bool fresh = run.grid && std::all_of(run.grid->begin(), run.grid->end(), [](const rules::Cell& c) { return !c; }) && run.spins == 0;
         shown_cols_ = (!run.grid || fresh || run.grid->empty()) ? restingArrangement(run) : landedColumns(run);
         // Kisses waiting for the next spin keep their reels emptied around them.
@@ -298,6 +304,7 @@ void MachineScene::place() {
 
 void MachineScene::startReveal() {
     const rules::Run& run = *parts_.controller.game().run;
+    revealedRun_ = parts_.controller.game().run;
     revealing_ = true;
     doneSent_ = false;
     playing_ = true;
@@ -511,6 +518,13 @@ void MachineScene::runBeat(const Beat& b) {
             break;
         case BeatKind::Rites:
             runRites(b);
+            break;
+        case BeatKind::Burn:
+            // A spent symbol burns away.
+            if (b.cell >= 0 && b.cell < cells) {
+                cellGone_[static_cast<std::size_t>(b.cell)] = true;
+                for (const Bit& bit : smokePuff(over(b.cell), look_.cellW * 0.7f, random_, 0x5a4a42)) bits_.add(bit);
+            }
             break;
         case BeatKind::End:
             // The outlaw's turn is over: the rest of each kissed reel goes in a puff.
@@ -1243,7 +1257,7 @@ nlohmann::json MachineScene::facts() const {
     return {{"shown", shown_},     {"reels", shape_.reels}, {"rows", shape_.rows},   {"cells", cells},
             {"revealing", revealing_}, {"spinning", spinning_}, {"playing", playing_}, {"beatsLeft", player_.done() ? 0 : 1},
             {"line", lineShown_},  {"scale", fit_.k}, {"trail", trail_.points().size()}, {"bits", bits_.size()},
-            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}};
+            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", shown_cols_}};
 }
 
 }  // namespace view

@@ -133,6 +133,7 @@ private:
     double dusk_ = 0, duskWant_ = 0, ritesFlare_ = 0;
     int ritesAim_ = -1;
     std::vector<std::vector<StripEntry>> ritesAfter_;
+    rules::RunPtr revealedRun_;  // the run whose reveal played last
     rules::RunPtr badgeRun_;
     rules::Path badgeLine_;
     rules::Path lineShown_;

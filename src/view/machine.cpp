@@ -101,6 +101,8 @@ struct MachineScene::Float {
     gfx::Text* text = nullptr;
     gfx::Point at;
     double age = 0;
+    int cell = -1;
+    std::string said;
 };
 
 struct MachineScene::Swipe {
@@ -452,7 +454,7 @@ void MachineScene::runBeat(const Beat& b) {
             // A cell that shows nothing (Dust lands blank) says nothing either: no "0" over an empty plate.
             bool blank = inside && (cellGone_[static_cast<std::size_t>(b.cell)] ||
                                     shown_cols_[static_cast<std::size_t>(b.cell / shape_.rows)][static_cast<std::size_t>(b.cell % shape_.rows)].empty());
-            if (!b.text.empty() && !(blank && b.text == "0")) floatText(b.text, over(b.cell), b.text == "0" ? 0xd9c9aa : 0xfff27a, 30);
+            if (!b.text.empty() && !(blank && b.text == "0")) floatText(b.text, over(b.cell), b.text == "0" ? 0xd9c9aa : 0xfff27a, 30, b.cell);
             lineDirty_ = true;
             break;
         }
@@ -460,7 +462,7 @@ void MachineScene::runBeat(const Beat& b) {
         case BeatKind::Shatter:
             if (b.cell >= 0 && b.cell < cells) {
                 cellBreak_[static_cast<std::size_t>(b.cell)] = 1;
-                cellGone_[static_cast<std::size_t>(b.cell)] = true;
+                cellEmptied(b.cell);
                 for (const Bit& bit : rockShards(over(b.cell), look_.cellW, random_)) bits_.add(bit);
             }
             shake_ = std::min(SHAKE_MAX, shake_ + 0.08);
@@ -522,7 +524,7 @@ void MachineScene::runBeat(const Beat& b) {
         case BeatKind::Burn:
             // A spent symbol burns away.
             if (b.cell >= 0 && b.cell < cells) {
-                cellGone_[static_cast<std::size_t>(b.cell)] = true;
+                cellEmptied(b.cell);
                 for (const Bit& bit : smokePuff(over(b.cell), look_.cellW * 0.7f, random_, 0x5a4a42)) bits_.add(bit);
             }
             break;
@@ -534,6 +536,19 @@ void MachineScene::runBeat(const Beat& b) {
         default:
             if (!b.text.empty()) floatText(b.text, over(b.cell), 0xfff8e9, 30);
             break;
+    }
+}
+
+void MachineScene::cellEmptied(int cell) {
+    cellGone_[static_cast<std::size_t>(cell)] = true;
+    // A symbol that did nothing and is gone says nothing more: its "0" leaves with it.
+    for (auto it = floatList_.begin(); it != floatList_.end();) {
+        if ((*it)->cell == cell && (*it)->said == "0") {
+            floats_->destroyChild(*(*it)->text);
+            it = floatList_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -986,8 +1001,10 @@ void MachineScene::drawBadges() {
     }
 }
 
-void MachineScene::floatText(const std::string& text, gfx::Point at, gfx::Rgb fill, float size) {
+void MachineScene::floatText(const std::string& text, gfx::Point at, gfx::Rgb fill, float size, int cell) {
     auto f = std::make_unique<Float>();
+    f->cell = cell;
+    f->said = text;
     f->text = &floats_->add<gfx::Text>(parts_.renderer.measurer(), text, textStyle(size, fill, 900));
     f->text->setAnchor({0.5f, 0.5f});
     f->at = at;
@@ -1249,6 +1266,13 @@ void MachineScene::drawGuide() {
 // ---- For the page's test calls ----
 
 nlohmann::json MachineScene::facts() const {
+    // What each cell shows now (blank for an emptied one), and what floats over which cell.
+    std::vector<std::vector<StripEntry>> showing = shown_cols_;
+    for (int c = 0; c < shape_.reels * shape_.rows && static_cast<std::size_t>(c / shape_.rows) < showing.size(); ++c) {
+        if (cellGone_[static_cast<std::size_t>(c)] || kissEmptied_[static_cast<std::size_t>(c)]) showing[static_cast<std::size_t>(c / shape_.rows)][static_cast<std::size_t>(c % shape_.rows)].clear();
+    }
+    nlohmann::json saying = nlohmann::json::array();
+    for (const auto& f : floatList_) saying.push_back({{"cell", f->cell}, {"text", f->said}});
     nlohmann::json cells = nlohmann::json::array();
     for (int c = 0; c < shape_.reels * shape_.rows; ++c) {
         gfx::Point p = root_->toGlobal(cellCentre(c, shape_, look_));
@@ -1257,7 +1281,7 @@ nlohmann::json MachineScene::facts() const {
     return {{"shown", shown_},     {"reels", shape_.reels}, {"rows", shape_.rows},   {"cells", cells},
             {"revealing", revealing_}, {"spinning", spinning_}, {"playing", playing_}, {"beatsLeft", player_.done() ? 0 : 1},
             {"line", lineShown_},  {"scale", fit_.k}, {"trail", trail_.points().size()}, {"bits", bits_.size()},
-            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", shown_cols_}};
+            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", showing}, {"saying", saying}};
 }
 
 }  // namespace view

@@ -70,7 +70,8 @@ private:
     bool pressPeeks(int cell) const;
     std::string symbolKey(int cell) const;
     bool stepEffects(double step);
-    void floatText(const std::string& text, gfx::Point at, gfx::Rgb colour, float size);
+    void floatText(const std::string& text, gfx::Point at, gfx::Rgb colour, float size, int cell = -1);
+    void cellEmptied(int cell);
     void pointerDown(gfx::PointerEvent& e);
     void pointerMove(gfx::PointerEvent& e);
     void pointerUp(gfx::PointerEvent& e, bool cancelled);

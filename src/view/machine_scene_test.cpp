@@ -209,11 +209,25 @@ TEST(MachineScene, TheReelsShowWhatFiredUntilTheRevealChangesIt) {
         nlohmann::json fired = m.facts()["showing"];
         std::vector<rules::Path> lines = rules::legalLines(m.h.run());
         ASSERT_FALSE(lines.empty());
-        m.h.call("setLine", nlohmann::json::array({lines.front()}));
+        // The middle row: on this seed its first symbol does nothing and then breaks.
+        rules::Path middle;
+        for (int r = 0; r < m.h.run().reels; ++r) middle.push_back(r * m.rows() + m.rows() / 2);
+        bool legal = std::find(lines.begin(), lines.end(), middle) != lines.end();
+        m.h.call("setLine", nlohmann::json::array({legal ? middle : lines.front()}));
         m.h.call("fireView");
         ASSERT_TRUE(m.h.v().revealing);
         EXPECT_EQ(m.facts()["showing"], fired) << "turn " << turn;
-        m.playOut();
+        // A "0" never floats over a cell that shows nothing.
+        for (int i = 0; i < 2000 && m.h.v().revealing; ++i) {
+            m.renderer.clock().frame(0.05);
+            nlohmann::json f = m.facts();
+            for (const nlohmann::json& said : f["saying"]) {
+                int c = said["cell"].get<int>();
+                if (said["text"] != "0" || c < 0) continue;
+                EXPECT_NE(f["showing"][static_cast<std::size_t>(c / m.rows())][static_cast<std::size_t>(c % m.rows())], "") << "turn " << turn << " cell " << c;
+            }
+        }
+        ASSERT_FALSE(m.h.v().revealing);
         EXPECT_EQ(m.facts()["showing"], nlohmann::json(landedColumns(m.h.run()))) << "turn " << turn;
     }
 }

@@ -101,29 +101,27 @@ void Bits::draw(gfx::Graphics& g) const {
     }
 }
 
+// One bit thrown from `at`.
+Bit thrown(BitShape shape, gfx::Point at, gfx::Point velocity, float gravity, float size, double life, gfx::Rgb colour) {
+    return Bit{.shape = shape, .at = at, .velocity = velocity, .size = size, .gravity = gravity, .life = life, .colour = colour};
+}
+
 Bit fingerSparkle(gfx::Point at, ViewRandom& r, gfx::Rgb colour) {
-    Bit b;
-    b.shape = BitShape::Spark;
-    b.at = {at.x + spread(r, 6), at.y + spread(r, 6)};
-    b.velocity = {spread(r, 40), static_cast<float>(20 + r.next() * 50)};
-    b.gravity = 260;
-    b.size = static_cast<float>(4 + r.next() * 4);
-    b.life = 0.45 + r.next() * 0.3;
-    b.colour = r.next() < 0.5 ? colour : 0xffffff;
-    return b;
+    gfx::Point from{at.x + spread(r, 6), at.y + spread(r, 6)};
+    gfx::Point velocity{spread(r, 40), static_cast<float>(20 + r.next() * 50)};
+    float size = static_cast<float>(4 + r.next() * 4);
+    double life = 0.45 + r.next() * 0.3;
+    return thrown(BitShape::Spark, from, velocity, 260, size, life, r.next() < 0.5 ? colour : 0xffffff);
 }
 
 std::vector<Bit> smokePuff(gfx::Point centre, float cell, ViewRandom& r, gfx::Rgb colour) {
     std::vector<Bit> out;
     for (int k = 0; k < 9; ++k) {
-        Bit b;
-        b.shape = BitShape::Smoke;
-        b.at = {centre.x + spread(r, cell * 0.3f), centre.y + spread(r, cell * 0.25f)};
-        b.velocity = {spread(r, 30), static_cast<float>(-30 - r.next() * 40)};
-        b.size = cell * static_cast<float>(0.12 + r.next() * 0.1);
+        gfx::Point from{centre.x + spread(r, cell * 0.3f), centre.y + spread(r, cell * 0.25f)};
+        gfx::Point velocity{spread(r, 30), static_cast<float>(-30 - r.next() * 40)};
+        float size = cell * static_cast<float>(0.12 + r.next() * 0.1);
+        Bit b = thrown(BitShape::Smoke, from, velocity, 0, size, 0.7 + r.next() * 0.5, colour);
         b.grow = cell * 0.35f;
-        b.life = 0.7 + r.next() * 0.5;
-        b.colour = colour;
         out.push_back(b);
     }
     return out;
@@ -132,15 +130,10 @@ std::vector<Bit> smokePuff(gfx::Point centre, float cell, ViewRandom& r, gfx::Rg
 std::vector<Bit> dustMotes(gfx::Point foot, float width, ViewRandom& r) {
     std::vector<Bit> out;
     for (int k = 0; k < 6; ++k) {
-        Bit b;
-        b.shape = BitShape::Mote;
-        b.at = {foot.x + spread(r, width * 0.45f), foot.y};
-        b.velocity = {spread(r, 50), static_cast<float>(-40 - r.next() * 60)};
-        b.gravity = 160;
-        b.size = static_cast<float>(2 + r.next() * 2.5);
-        b.life = 0.5 + r.next() * 0.3;
-        b.colour = 0xe8d2a8;
-        out.push_back(b);
+        gfx::Point from{foot.x + spread(r, width * 0.45f), foot.y};
+        gfx::Point velocity{spread(r, 50), static_cast<float>(-40 - r.next() * 60)};
+        float size = static_cast<float>(2 + r.next() * 2.5);
+        out.push_back(thrown(BitShape::Mote, from, velocity, 160, size, 0.5 + r.next() * 0.3, 0xe8d2a8));
     }
     return out;
 }
@@ -148,16 +141,11 @@ std::vector<Bit> dustMotes(gfx::Point foot, float width, ViewRandom& r) {
 std::vector<Bit> rockShards(gfx::Point centre, float cell, ViewRandom& r) {
     std::vector<Bit> out;
     for (int k = 0; k < 12; ++k) {
-        Bit b;
-        b.shape = BitShape::Shard;
         double angle = r.next() * 2 * M_PI;
         float speed = static_cast<float>(120 + r.next() * 160);
-        b.at = centre;
-        b.velocity = {static_cast<float>(std::cos(angle)) * speed, static_cast<float>(std::sin(angle)) * speed - 80};
-        b.gravity = 700;
-        b.size = cell * static_cast<float>(0.04 + r.next() * 0.05);
-        b.life = 0.5 + r.next() * 0.35;
-        b.colour = k % 3 == 0 ? 0x8a7a6a : 0xb8a488;
+        gfx::Point velocity{static_cast<float>(std::cos(angle)) * speed, static_cast<float>(std::sin(angle)) * speed - 80};
+        float size = cell * static_cast<float>(0.04 + r.next() * 0.05);
+        Bit b = thrown(BitShape::Shard, centre, velocity, 700, size, 0.5 + r.next() * 0.35, k % 3 == 0 ? 0x8a7a6a : 0xb8a488);
         b.spin = static_cast<float>(r.next() * 6.28);
         out.push_back(b);
     }

@@ -786,6 +786,8 @@ void MachineScene::drawReels() {
             if (m) {
                 long k = static_cast<long>(entry);
                 if (k >= 0 && static_cast<std::size_t>(k) < m->strip.size()) id = m->strip[static_cast<std::size_t>(k)];
+                // A blinded reel lands face down: its symbols never show, even sliding in.
+                if (blind && k >= 1 && k <= shape_.rows) id = FACE_DOWN;
             } else if (i < shape_.rows) {
                 const auto& col = shown_cols_.size() > static_cast<std::size_t>(r) ? shown_cols_[static_cast<std::size_t>(r)] : std::vector<StripEntry>{};
                 if (static_cast<std::size_t>(i) < col.size()) id = col[static_cast<std::size_t>(i)];

@@ -27,12 +27,17 @@ struct MachineOnStage {
     std::unique_ptr<MachineScene> machine;
     gfx::RecordingBackend backend;
 
-    MachineOnStage() {
-        h.tutor();
-        h.call("startRun", {777});
-        h.call("rideAs", {"cowboy"});
-        h.call("leaveChurch", {false});
-        h.call("rideOut");
+    // A fight of a run from seed 777, or the practice's.
+    explicit MachineOnStage(bool practice = false) {
+        if (practice) {
+            h.controller.pressNewGame();
+        } else {
+            h.tutor();
+            h.call("startRun", {777});
+            h.call("rideAs", {"cowboy"});
+            h.call("leaveChurch", {false});
+            h.call("rideOut");
+        }
         machine = std::make_unique<MachineScene>(MachineParts{renderer, h.controller, h.sounds, nullptr});
         h.store.subscribe([this](const state::GameState&, const state::GameState&) { machine->storesChanged(); });
         h.view.subscribe([this](const state::ViewState&, const state::ViewState&) { machine->storesChanged(); });
@@ -177,6 +182,45 @@ TEST(MachineScene, KissedReelsAreVeiledAndEmptiedAroundTheirKiss) {
         EXPECT_EQ(m.h.v().peek.has_value(), false) << i;
         m.pointer(2, m.cell(rows + i));
     }
+}
+
+TEST(MachineScene, ThePracticeShowsTheLineToSwipe) {
+    MachineOnStage m(true);
+    ASSERT_TRUE(m.h.run().practice);
+    for (int i = 0; i < 20 && m.h.run().phase != Phase::Spin; ++i) {
+        // The practice's opening, taken as the player takes it.
+        const rules::Run& r = m.h.run();
+        if (r.phase == Phase::Map) m.h.controller.rideOut();
+        else if (r.phase == Phase::Church) m.h.controller.leaveChurch(true);
+        else if (r.phase == Phase::Booster) m.h.controller.unpackSaddlebag();
+        else break;
+        m.h.settle();
+    }
+    ASSERT_EQ(m.h.run().phase, Phase::Spin);
+    m.spin();
+    std::vector<int> guide = prescribedLine(m.h.run());
+    ASSERT_EQ(guide.size(), static_cast<std::size_t>(m.h.run().reels));
+    auto guideLine = [&] {
+        std::vector<std::string> lines = m.drawn();
+        auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("machine-guide: graphics", 0) == 0; });
+        return at == lines.end() ? std::string() : *at;
+    };
+    auto rings = [](const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = line.find("round-rect"); at != std::string::npos; at = line.find("round-rect", at + 1)) ++n;
+        return n;
+    };
+    m.frames(0.1);
+    // Every cell of the prescribed line is ringed until it is picked.
+    EXPECT_EQ(rings(guideLine()), guide.size());
+    m.h.call("setLine", nlohmann::json::array({rules::Path{guide.front()}}));
+    m.frames(0.1);
+    EXPECT_EQ(rings(guideLine()), guide.size() - 1);
+    // A guide only while the line is being picked.
+    m.h.call("setLine", nlohmann::json::array({guide}));
+    m.h.call("fireView");
+    m.frames(0.1);
+    EXPECT_EQ(rings(guideLine()), 0u);
 }
 
 TEST(MachineScene, PlatesWithoutTheirArtShowTheSymbolsName) {

@@ -17,6 +17,7 @@
 
 #include "src/gfx/gfx.h"
 #include "src/state/controller.h"
+#include "src/view/machine_fx.h"
 #include "src/view/machine_reels.h"
 #include "src/view/machine_timeline.h"
 #include "src/view/renderer.h"
@@ -55,11 +56,22 @@ private:
     void endReveal();
     void land(int reel);
     void drawReels();
-    void drawTile(Tile& tile, const std::string& id, float blur, float lit);
+    void drawTile(Tile& tile, const std::string& id, float blur, float lit, float drain);
     void drawLine();
+    void drawGuide();
     void drawBadges();
     void drawDim(double step);
-    void floatText(const std::string& text, gfx::Point at, gfx::Rgb colour, float size);
+    void drawTrail();
+    void drawVeils();
+    void drawFx();
+    void runRites(const Beat& beat);
+    void puffCells(const std::vector<int>& cells);
+    void emptyKissedReels();
+    bool pressPeeks(int cell) const;
+    std::string symbolKey(int cell) const;
+    bool stepEffects(double step);
+    void floatText(const std::string& text, gfx::Point at, gfx::Rgb colour, float size, int cell = -1);
+    void cellEmptied(int cell);
     void pointerDown(gfx::PointerEvent& e);
     void pointerMove(gfx::PointerEvent& e);
     void pointerUp(gfx::PointerEvent& e, bool cancelled);
@@ -92,6 +104,17 @@ private:
     std::vector<double> cellBreak_;  // a breaking cell's white flash, per cell
     std::vector<bool> cellGone_;
     std::vector<double> cellDim_;
+    std::vector<double> cellRing_;   // a landed special symbol's gold ring, per cell
+    std::vector<double> squash_;     // per reel
+    std::vector<bool> kissEmptied_;  // the other cells of a kissed reel, gone in a puff
+    Jolt jolt_;
+    Bits bits_;
+    SwipeTrail trail_;
+    ViewRandom random_;
+    gfx::Graphics* guide_ = nullptr;
+    gfx::Graphics* veils_ = nullptr;
+    gfx::Graphics* trailArt_ = nullptr;
+    gfx::Graphics* fx_ = nullptr;
     std::vector<std::unique_ptr<Float>> floatList_;
     double shake_ = 0, clock_ = 0;
     int landedBonus_ = 0;
@@ -103,8 +126,15 @@ private:
     bool doneSent_ = false;
     rules::Path firedPath_;
     int linedUpTo_ = -1;  // how much of the fired line shows
-    bool ritesSeen_ = false;  // the long last rites play once a run
-
+    bool ritesSeen_ = false;  // the long last rites play once a run, and once for each outcome
+    std::vector<std::string> ritesOutcomesSeen_;
+    // The last rites under way: the board shows the dead grid until each cell is saved.
+    bool rites_ = false;
+    bool firedLineShown_ = false;
+    double dusk_ = 0, duskWant_ = 0, ritesFlare_ = 0;
+    int ritesAim_ = -1;
+    std::vector<std::vector<StripEntry>> ritesAfter_;
+    rules::RunPtr revealedRun_;  // the run whose reveal played last
     rules::RunPtr badgeRun_;
     rules::Path badgeLine_;
     rules::Path lineShown_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "decl/css/css.h"
 #include "src/rules/tables.h"
 
@@ -104,6 +106,40 @@ std::vector<std::vector<StripEntry>> landedColumns(const rules::Run& run) {
         for (int i = 0; i < run.rows; ++i) {
             std::size_t cell = static_cast<std::size_t>(r * run.rows + i);
             if (cell < run.grid->size()) out[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)] = shownAt((*run.grid)[cell]);
+        }
+    }
+    return out;
+}
+
+std::vector<int> prescribedLine(const rules::Run& run) {
+    if (!run.practice || run.phase != rules::Phase::Line) return {};
+    for (const content::SpinDef& s : rules::tables().content->spins) {
+        if (s.n != run.spins || s.line.empty()) continue;
+        if (static_cast<int>(s.line.size()) != run.reels || static_cast<int>(s.rows.size()) != run.rows) return {};
+        std::vector<int> out;
+        for (int r = 0; r < run.reels; ++r) {
+            int row = s.line[static_cast<std::size_t>(r)] - 1;
+            if (row < 0 || row >= run.rows) return {};
+            out.push_back(r * run.rows + row);
+        }
+        return out;
+    }
+    return {};
+}
+
+std::vector<std::vector<StripEntry>> kindColumns(const nlohmann::json& kinds, int reels, int rows) {
+    std::vector<std::vector<StripEntry>> out(static_cast<std::size_t>(std::max(0, reels)), std::vector<StripEntry>(static_cast<std::size_t>(std::max(0, rows))));
+    if (!kinds.is_array()) return out;
+    for (int r = 0; r < reels; ++r) {
+        for (int i = 0; i < rows; ++i) {
+            std::size_t cell = static_cast<std::size_t>(r * rows + i);
+            if (cell >= kinds.size() || !kinds[cell].is_string()) continue;
+            const std::string& id = kinds[cell].get_ref<const std::string&>();
+            const content::SymbolDef* def = nullptr;
+            for (const content::SymbolDef& d : rules::tables().content->symbols) {
+                if (d.id == id) def = &d;
+            }
+            if (def && !def->dust) out[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)] = id;
         }
     }
     return out;

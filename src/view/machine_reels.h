@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "src/gfx/geometry.h"
 #include "src/rules/run.h"
 
@@ -98,5 +100,11 @@ StripEntry shownAt(const rules::Cell& cell);
 std::vector<std::vector<StripEntry>> restingArrangement(const rules::Run& run);
 // The landed grid, reel by reel.
 std::vector<std::vector<StripEntry>> landedColumns(const rules::Run& run);
+// The practice spin's prescribed line, one cell per reel, when the script has one for this spin and
+// its shape matches the machine; else nothing.
+std::vector<int> prescribedLine(const rules::Run& run);
+// A grid an event carries as a list of symbol ids (null for an empty cell), reel by reel; Dust and
+// ids no table knows show blank.
+std::vector<std::vector<StripEntry>> kindColumns(const nlohmann::json& kinds, int reels, int rows);
 
 }  // namespace view

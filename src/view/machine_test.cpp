@@ -1,5 +1,6 @@
 // The machine's beats and reels from real turns: lines fired on fixed grids, spins played by the rules.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,77 @@ TEST(MachineTimeline, SpinsRitesAndBonusesHaveTheirBeats) {
     EXPECT_EQ(intro[0], "bonus-dark");
     EXPECT_EQ(intro[1], "bonus-title");
     EXPECT_EQ(intro[2], "bonus-lift");
+}
+
+// The rites' stages of a timeline, in order, with the cell each works on.
+std::vector<std::string> ritesStages(const Timeline& t) {
+    std::vector<std::string> out;
+    for (const Beat& b : t.beats) {
+        if (b.kind != BeatKind::Rites) continue;
+        std::string line(ritesStageName(static_cast<RitesStage>(b.step)));
+        if (b.cell >= 0 && (b.step == static_cast<int>(RitesStage::Shot) || b.step == static_cast<int>(RitesStage::Peck))) line += " @" + std::to_string(b.cell);
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(MachineTimeline, TheLastRitesPlayEachOutcomeStageByStage) {
+    rules::TablesInUse fixture(rules::testing::fixtureTables());
+    // Bags of Dust with a few live symbols: dead spins that the rites answer each way.
+    std::map<std::string, int> seen;
+    for (int seed = 1; seed <= 400 && seen.size() < 3; ++seed) {
+        int live = seed % 4;
+        RunPtr run = edited(rules::enterFightAt(rules::newRun(seed), 0), [live](rules::Run& r, rules::Fight&) {
+            r.trophy = "last-rites";
+            rules::Bag bag;
+            int kept = 0;
+            for (const rules::SymbolInstance& s : *r.bag) {
+                if (s.def->dust || (kept < live && !s.def->bonus && s.def->suit != "sin" && ++kept)) bag.push_back(s);
+            }
+            r.bag = rules::share(std::move(bag));
+        });
+        RunPtr spun = rules::spin(run);
+        auto rites = std::find_if(spun->events->begin(), spun->events->end(), [](const rules::RunEvent& e) { return e.type == rules::EventType::LastRites; });
+        if (rites == spun->events->end()) continue;
+        std::string outcome = rites->fields["outcome"];
+        std::vector<int> targets = rites->fields["targets"].get<std::vector<int>>();
+        if (seen[outcome]++ > 0) continue;
+        SCOPED_TRACE(outcome);
+        Timeline longer = timelineOf(spun, {1, 1.0, true}), shorter = timelineOf(spun, {1, 1.0, false});
+        EXPECT_LT(shorter.length(), longer.length());
+        std::vector<std::string> stages = ritesStages(longer);
+        std::string all;
+        for (const std::string& l : stages) all += l + "\n";
+        ASSERT_GE(stages.size(), 5u) << all;
+        EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 4), (std::vector<std::string>{"dead", "flicker", "ignite", "card"})) << all;
+        EXPECT_EQ(stages.back(), "finish") << all;
+        auto count = [&](const std::string& prefix) {
+            return std::count_if(stages.begin(), stages.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        };
+        if (outcome == "shots") {
+            // The cylinder, then each target aimed at and shot in turn, then the smoke.
+            EXPECT_EQ(stages[4], "cylinder") << all;
+            EXPECT_EQ(count("aim"), static_cast<long>(targets.size()));
+            std::vector<std::string> shots;
+            for (int c : targets) shots.push_back("shot @" + std::to_string(c));
+            std::vector<std::string> got;
+            for (const std::string& l : stages) {
+                if (l.rfind("shot", 0) == 0) got.push_back(l);
+            }
+            EXPECT_EQ(got, shots) << all;
+            EXPECT_EQ(stages[stages.size() - 2], "smoke") << all;
+        } else if (outcome == "vultures") {
+            // The shadow, then the birds peck every copied cell once.
+            EXPECT_EQ(stages[4], "shadow") << all;
+            EXPECT_EQ(count("peck"), static_cast<long>(targets.size())) << all;
+            EXPECT_GE(count("take-off"), 1) << all;
+        } else {
+            // The rumble, then the nuggets' values reel by reel.
+            EXPECT_EQ(stages[4], "build") << all;
+            EXPECT_EQ(count("value"), run->reels) << all;
+        }
+    }
+    EXPECT_EQ(seen.size(), 3u) << "outcomes seen: " << seen.size();
 }
 
 // A grid whose reels show these symbols top to bottom.

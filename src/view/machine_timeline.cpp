@@ -33,6 +33,7 @@ constexpr double COIN_FLY_FIRST_S = 0.6, COIN_FLY_EACH_S = 0.07, PAYOUT_GAP_S = 
 constexpr double BONUS_VOICE_S = 1.1;
 constexpr double WHOLE_TONE = 1.122462048309373;  // 2^(2/12)
 constexpr int STEP_CLIMB_MAX = 5;
+constexpr double LAST_BURN_X = 1.6, SHADOW_SHORT_X = 0.6, TAKEOFF_EARLY_X = 0.4, DIVE_EACH_BIRD_S = 0.1;
 
 int num(const Json& j, const char* key) { return j.contains(key) && j[key].is_number() ? j[key].get<int>() : 0; }
 bool flag(const Json& j, const char* key) { return j.contains(key) && j[key].is_boolean() && j[key].get<bool>(); }
@@ -323,24 +324,125 @@ private:
         t_ += (wheeled_ ? BUST_AFTER_WHEEL_HOLDS : BUST_HOLDS) * l_.totalHoldS;
     }
 
+    Beat& stage(int i, RitesStage st, std::string sound = {}, double rate = 1, int cell = -1) {
+        Beat& b = say(BeatKind::Rites, i, "", std::move(sound), rate);
+        b.step = static_cast<int>(st);
+        b.cell = cell;
+        return b;
+    }
+
+    // The dead board, the buffalo's eyes, then either the snuff or the miracle and its outcome.
     void rites(int i, bool snuffed, const Json& j) {
         bool longer = f_.firstRites;
-        say(BeatKind::Rites, i, "", "burn").step = 0;
+        stage(i, RitesStage::Dead, "rites-dead");
         t_ += l_.ritesDeadS * (longer ? 1 : RITES_REPEAT_DEAD);
-        say(BeatKind::Rites, i, "", "tease").step = 1;
+        stage(i, RitesStage::Flicker, "rites-flicker");
         t_ += l_.ritesFlickerS;
         if (snuffed) {
-            say(BeatKind::Rites, i, "", "tease-miss").step = 2;
+            stage(i, RitesStage::Snuff, "rites-snuff");
             t_ += l_.ritesSnuffS;
             return;
         }
-        say(BeatKind::Rites, i, "", "tease-hit").step = 2;
+        stage(i, RitesStage::Ignite, "rites-ignite");
         t_ += longer ? l_.ritesIgniteS : l_.ritesIgniteShortS;
         std::string outcome = j.contains("outcome") && j["outcome"].is_string() ? j["outcome"].get<std::string>() : "";
-        say(BeatKind::Rites, i, outcome == "shots" ? "MIRACLE: SIX SHOTS" : outcome == "vultures" ? "MIRACLE: VULTURES" : "MIRACLE: GOLD", "wish").step = 3;
+        stage(i, RitesStage::Card, "rites-card-" + (outcome.empty() ? std::string("gold") : outcome)).text = outcome == "shots" ? "MIRACLE: SIX SHOTS" : outcome == "vultures" ? "MIRACLE: VULTURES" : "MIRACLE: GOLD";
         t_ += longer ? l_.ritesCardS : l_.ritesCardShortS;
-        say(BeatKind::Rites, i, "", "land").step = 4;
+        std::vector<int> targets;
+        if (j.contains("targets") && j["targets"].is_array()) {
+            for (const Json& c : j["targets"]) {
+                if (c.is_number_integer()) targets.push_back(c.get<int>());
+            }
+        }
+        if (outcome == "shots") ritesShots(i, targets);
+        else if (outcome == "vultures") ritesVultures(i, targets, longer);
+        else ritesGold(i, targets, longer);
+        stage(i, RitesStage::Finish, "rites-saved");
         t_ += l_.ritesFinishS;
+    }
+
+    // The cylinder spins, then each target is aimed at, shot and burnt through into a Multiplier.
+    void ritesShots(int i, const std::vector<int>& targets) {
+        stage(i, RitesStage::Cylinder, "rites-cyl-spin");
+        t_ += l_.ritesCylS;
+        for (std::size_t k = 0; k < targets.size(); ++k) {
+            stage(i, RitesStage::Aim, "rites-cock", 1, targets[k]).step2 = static_cast<int>(k);
+            t_ += std::max(l_.ritesAimMinS, l_.ritesAimS * (1 - 0.18 * static_cast<double>(k)));
+            t_ += l_.ritesShotPauseS;
+            stage(i, RitesStage::Shot, "rites-bang", 1, targets[k]).step2 = static_cast<int>(k);
+            t_ += l_.ritesBurnS * (k + 1 == targets.size() ? LAST_BURN_X : 1);
+        }
+        stage(i, RitesStage::Smoke, "rites-burn");
+    }
+
+    // A shadow, then the birds dive on their reels (the first alone on the long version), grip and
+    // peck every other cell of the reel, nearest rows first, and take off.
+    void ritesVultures(int i, const std::vector<int>& targets, bool longer) {
+        int rows = std::max(1, run_.rows);
+        std::vector<int> reels;
+        for (int c : targets) {
+            if (std::find(reels.begin(), reels.end(), c / rows) == reels.end()) reels.push_back(c / rows);
+        }
+        std::sort(reels.begin(), reels.end());
+        stage(i, RitesStage::Shadow, "rites-shadow");
+        t_ += l_.ritesShadowS * (longer ? 1 : SHADOW_SHORT_X);
+        std::vector<std::vector<int>> groups;
+        if (longer && reels.size() > 1) {
+            groups.push_back({reels.front()});
+            groups.emplace_back(reels.begin() + 1, reels.end());
+        } else if (!reels.empty()) {
+            groups.push_back(reels);
+        }
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const std::vector<int>& group = groups[g];
+            for (int r : group) stage(i, RitesStage::Dive, r == group.front() ? "rites-screech" : "", 1, r * rows).step2 = r;
+            t_ += l_.ritesDiveS + DIVE_EACH_BIRD_S * static_cast<double>(group.size() - 1);
+            for (int r : group) stage(i, RitesStage::Grip, r == group.front() ? "rites-grip" : "", 1, r * rows).step2 = r;
+            t_ += l_.ritesLandS;
+            // Each bird pecks its reel's other cells, nearest its perch first, all birds together.
+            std::size_t most = 0;
+            std::vector<std::vector<int>> pecks;
+            for (int r : group) {
+                std::vector<int> cells;
+                for (int c : targets) {
+                    if (c / rows == r) cells.push_back(c);
+                }
+                int perch = r * rows;
+                for (int row = 0; row < rows; ++row) {
+                    if (std::find(cells.begin(), cells.end(), r * rows + row) == cells.end()) perch = r * rows + row;
+                }
+                std::stable_sort(cells.begin(), cells.end(), [perch](int a, int b) { return std::abs(a - perch) < std::abs(b - perch); });
+                most = std::max(most, cells.size());
+                pecks.push_back(std::move(cells));
+            }
+            for (std::size_t k = 0; k < most; ++k) {
+                for (const std::vector<int>& cells : pecks) {
+                    if (k < cells.size()) stage(i, RitesStage::Peck, "rites-peck", std::pow(l_.ritesPitchStep, static_cast<double>(k)), cells[k]).step2 = static_cast<int>(k);
+                }
+                t_ += l_.ritesPeckS;
+            }
+            for (int r : group) stage(i, RitesStage::TakeOff, r == group.front() ? "rites-takeoff" : "", 1, r * rows).step2 = r;
+            t_ += l_.ritesTakeoffS * (g + 1 < groups.size() ? TAKEOFF_EARLY_X : 1);
+        }
+    }
+
+    // The ground rumbles and cracks, then the nuggets' values show reel by reel.
+    void ritesGold(int i, const std::vector<int>& targets, bool longer) {
+        int rows = std::max(1, run_.rows);
+        stage(i, RitesStage::Build, "rites-rumble");
+        double build = longer ? l_.ritesBuildS : l_.ritesBuildShortS;
+        double from = t_;
+        int lastReel = -1;
+        for (int c : targets) lastReel = std::max(lastReel, c / rows);
+        for (int r = 0; r <= lastReel; ++r) {
+            Beat& b = beat(BeatKind::Rites, i, from + l_.ritesValueFirstS + r * l_.ritesValueGapS);
+            b.step = static_cast<int>(RitesStage::Value);
+            b.step2 = r;
+            b.cell = r * rows;
+            b.sound = "rites-value";
+            b.rate = std::pow(WHOLE_TONE, r);
+        }
+        t_ = std::max(from + build, from + l_.ritesValueFirstS + std::max(0, lastReel) * l_.ritesValueGapS);
     }
 
     void bonusIntro(int i, const rules::RunEvent& first) {
@@ -379,6 +481,13 @@ std::string_view beatName(BeatKind kind) {
     return NAMES[static_cast<std::size_t>(kind)];
 }
 
+std::string_view ritesStageName(RitesStage stage) {
+    static constexpr std::array<std::string_view, 17> NAMES = {
+        "dead", "flicker", "snuff", "ignite", "card", "cylinder", "aim", "shot", "smoke", "shadow", "dive", "grip",
+        "peck", "take-off", "build", "value", "finish"};
+    return NAMES[static_cast<std::size_t>(stage)];
+}
+
 TimelineLook TimelineLook::shipped() {
     const css::LookNumbers& l = css::LOOK();
     TimelineLook t;
@@ -401,6 +510,21 @@ TimelineLook TimelineLook::shipped() {
     t.ritesCardS = l.RITES_CARD_S;
     t.ritesCardShortS = l.RITES_CARD_SHORT_S;
     t.ritesFinishS = l.RITES_FINISH_S;
+    t.ritesCylS = l.RITES_CYL_S;
+    t.ritesAimS = l.RITES_AIM_S;
+    t.ritesAimMinS = l.RITES_AIM_MIN_S;
+    t.ritesShotPauseS = l.RITES_SHOT_PAUSE_S;
+    t.ritesBurnS = l.RITES_BURN_S;
+    t.ritesShadowS = l.RITES_SHADOW_S;
+    t.ritesDiveS = l.RITES_DIVE_S;
+    t.ritesLandS = l.RITES_LAND_S;
+    t.ritesPeckS = l.RITES_PECK_S;
+    t.ritesTakeoffS = l.RITES_TAKEOFF_S;
+    t.ritesBuildS = l.RITES_BUILD_S;
+    t.ritesBuildShortS = l.RITES_BUILD_SHORT_S;
+    t.ritesValueFirstS = l.RITES_VALUE_FIRST_S;
+    t.ritesValueGapS = l.RITES_VALUE_GAP_S;
+    t.ritesPitchStep = l.RITES_PITCH_STEP;
     t.bonusDarkInS = l.BONUS_DARK_IN_S;
     t.bonusWhipS = l.BONUS_WHIP_S;
     t.bonusVoiceTailS = l.BONUS_VOICE_TAIL_S;

@@ -19,12 +19,19 @@ enum class BeatKind : std::uint8_t {
 };
 std::string_view beatName(BeatKind kind);
 
+// The stages of the last rites, each a beat of kind Rites with its stage in `step`.
+enum class RitesStage : std::uint8_t {
+    Dead, Flicker, Snuff, Ignite, Card, Cylinder, Aim, Shot, Smoke, Shadow, Dive, Grip, Peck, TakeOff, Build, Value, Finish,
+};
+std::string_view ritesStageName(RitesStage stage);
+
 struct Beat {
     double time = 0;  // timeline seconds
     BeatKind kind = BeatKind::End;
     int event = -1;   // the event it tells, an index into the run's events
     int cell = -1;    // the cell it shows over, when it has one
-    int step = 0;     // its place in a series (the act's index, the break's, the reel's)
+    int step = 0;     // its place in a series (the act's index, the break's, the reel's); a rites stage
+    int step2 = 0;    // a rites stage's place in its own series (the shot, the peck, the reel)
     std::string text;   // what floats up, when anything does
     std::string sound;  // the sound asked for by id, when any
     double rate = 1;
@@ -36,6 +43,9 @@ struct TimelineLook {
     double shatterGapS = 0.08, tumbleFallS = 0.42, tumbleGapS = 0.11, tumbleS = 0.9, shotLagS = 0.05;
     double ritesDeadS = 0.45, ritesFlickerS = 0.6, ritesSnuffS = 0.5, ritesIgniteS = 1.15, ritesIgniteShortS = 0.6;
     double ritesCardS = 1, ritesCardShortS = 0.65, ritesFinishS = 0.8;
+    double ritesCylS = 0.95, ritesAimS = 0.42, ritesAimMinS = 0.2, ritesShotPauseS = 0.12, ritesBurnS = 0.3;
+    double ritesShadowS = 0.8, ritesDiveS = 0.6, ritesLandS = 0.25, ritesPeckS = 0.17, ritesTakeoffS = 0.5;
+    double ritesBuildS = 1.4, ritesBuildShortS = 0.8, ritesValueFirstS = 0.55, ritesValueGapS = 0.2, ritesPitchStep = 1.05946;
     double bonusDarkInS = 0.3, bonusWhipS = 0.55, bonusVoiceTailS = 0.3, bonusDarkOutS = 0.4;
     static TimelineLook shipped();
 };
@@ -43,7 +53,7 @@ struct TimelineLook {
 struct TimelineFacts {
     double pace = 1;           // the game speed: 0.8, 1 or 1.25
     double spinLeft = 0;       // until the longest reel stops, for a spin's reveal
-    bool firstRites = true;    // the run has not seen last rites yet: the long version
+    bool firstRites = true;    // the run has not seen last rites (or this outcome of them) yet: the long version
     int reels = 3;
 };
 

@@ -60,10 +60,15 @@ async function intoFight(size) {
   return game;
 }
 
-async function swipe(page, points) {
+// Drags through the points; `midway` runs with the button still down, halfway along.
+async function swipe(page, points, midway) {
   await page.mouse.move(points[0][0], points[0][1]);
   await page.mouse.down();
-  for (const [x, y] of points.slice(1)) await page.mouse.move(x, y, { steps: 6 });
+  const half = Math.max(1, Math.floor(points.length / 2));
+  for (let k = 1; k < points.length; ++k) {
+    await page.mouse.move(points[k][0], points[k][1], { steps: 6 });
+    if (k === half && midway) await midway();
+  }
   await page.mouse.up();
 }
 
@@ -90,7 +95,11 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     const rows = m.rows, middle = Math.floor(rows / 2);
     const points = [];
     for (let r = 0; r < m.reels; ++r) points.push(m.cells[r * rows + middle]);
-    await swipe(page, points);
+    await swipe(page, points, async () => {
+      // Mid-swipe: the trail behind the finger, or the beam from the picked cells to it.
+      await until(page, 'the trail', async () => (await machine(page)).trail > 0);
+      await keep(page, `machine-trail-${tag}.png`);
+    });
     const picked = (await viewOf(page)).line;
     const want = points.map((_, r) => r * rows + middle);
     assert.deepEqual(picked, want, 'the swipe picked the middle row');
@@ -106,6 +115,22 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     await until(page, 'reveal done', async () => !(await viewOf(page)).revealing);
     m = await machine(page);
     assert.equal(m.revealing, false);
+
+    // The next spin; a long press on a symbol opens its card, and letting go puts it away.
+    await op(page, 'spinView');
+    await until(page, 'the second spin to end', async () => !(await viewOf(page)).revealing);
+    m = await machine(page);
+    let held = -1;
+    for (let c = 0; c < m.reels * m.rows && held < 0; ++c) if (m.showing[Math.floor(c / m.rows)][c % m.rows]) held = c;
+    if (held >= 0) {
+      await page.mouse.move(m.cells[held][0], m.cells[held][1]);
+      await page.mouse.down();
+      const peek = await until(page, 'the symbol card', async () => (await viewOf(page)).peek);
+      assert.match(peek, /^symbol:/);
+      await keep(page, `machine-peek-${tag}.png`);
+      await page.mouse.up();
+      await until(page, 'the card put away', async () => !(await viewOf(page)).peek);
+    }
     assert.deepEqual(errors, []);
   });
 }

@@ -407,6 +407,13 @@ TEST(ControllerPanels, DiagnosticsArriveOnlyWhileTheirPanelIsUp) {
     h.controller.copyDiagnostics();
     EXPECT_TRUE(h.v().copied);
     EXPECT_EQ(h.page.copiedText, "Game: 1.0.2\n");
+
+    // A row with no value heads a section.
+    h.controller.closePanel();
+    h.controller.openDiagnostics();
+    h.page.pendingDiagnostics({{"BUILD", ""}, {"Game", "1.0.2"}, {"Commit", "abc"}, {"AUDIO", ""}, {"State", "running"}});
+    h.controller.copyDiagnostics();
+    EXPECT_EQ(h.page.copiedText, "BUILD\n  Game: 1.0.2\n  Commit: abc\n\nAUDIO\n  State: running\n");
 }
 
 TEST(ControllerSettings, SoundAndLevelsAndSpeed) {

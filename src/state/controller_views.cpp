@@ -388,8 +388,19 @@ void Controller::openDiagnostics() {
 void Controller::copyDiagnostics() {
     const ViewState& v = view_.get();
     if (v.panel != Panel::Diagnostics || !v.diagnostics) return;
+    // A row with no value heads a section: its heading on a line of its own, then its rows indented
+    // by two spaces; sections apart by an empty line.
     std::string text;
-    for (const DiagnosticsRow& row : *v.diagnostics) text += row.name + ": " + row.value + "\n";
+    bool inSection = false;
+    for (const DiagnosticsRow& row : *v.diagnostics) {
+        if (row.value.empty()) {
+            if (!text.empty()) text += "\n";
+            text += row.name + "\n";
+            inSection = true;
+        } else {
+            text += (inSection ? "  " : "") + row.name + ": " + row.value + "\n";
+        }
+    }
     bool copied = page_.copyText(text);
     view([&](ViewState& n) { n.copied = copied; });
 }

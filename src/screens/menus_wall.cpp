@@ -91,7 +91,7 @@ Descriptor tile(state::Controller& ctl, const WallItem& item, bool picked, bool 
     std::string id = item.id;
     bool found = item.found;
     return tapBox("tile-" + item.id,
-                  classes({"tile", item.big ? "big" : "small", "rarity-" + item.rarity, state, item.locked ? "locked" : "",
+                  classes({"tile", item.section, item.big ? "big" : "small", "rarity-" + item.rarity, state, item.locked ? "locked" : "",
                            item.won ? "won" : "", picked ? "picked" : "", isNew ? "new" : ""}),
                   [&ctl, id, found] { ctl.pickWallEntry(id, found); }, std::move(inside));
 }

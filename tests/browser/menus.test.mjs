@@ -49,10 +49,25 @@ async function click(page, key) {
 }
 const waitView = (page, what, check) => until(page, what, async () => check(await viewOf(page)));
 
+// Clicks the target until the view shows what the click should bring: a scene change that starts just
+// after the click holds the screens deaf, and the click is lost.
+async function press(page, key, what, check) {
+  const start = Date.now();
+  for (;;) {
+    await click(page, key);
+    const deadline = Date.now() + 4000;
+    while (Date.now() < deadline) {
+      if (await check(await viewOf(page))) return;
+      await page.waitForTimeout(50);
+    }
+    assert.ok(Date.now() - start < 30000, `timed out waiting for ${what}`);
+  }
+}
+
 async function keep(page, name) {
   await settled(page);
   // The screens settle (entrances, layout of fresh pictures) before the picture is taken.
-  await page.waitForTimeout(700);
+  await page.waitForTimeout(500);
   writeFileSync(join(artefacts, name), await page.screenshot());
 }
 
@@ -70,8 +85,7 @@ async function onTitle(size) {
 async function pastFirstTap(page) {
   await until(page, 'the title', async () => (await targets(page)).some((t) => t.id.includes('sign-NEW GAME')));
   if ((await viewOf(page)).pressStart) {
-    await click(page, 'first-tap');
-    await waitView(page, 'the first tap', (v) => !v.pressStart);
+    await press(page, 'first-tap', 'the first tap', (v) => !v.pressStart);
   }
 }
 
@@ -84,8 +98,7 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     assert.equal(continueSign, undefined, 'with no run to continue the CONTINUE sign takes no tap');
     await keep(page, `menus-title-${tag}.png`);
 
-    await click(page, 'sign-NEW GAME');
-    await waitView(page, 'a new run', (v) => v.screen === 'run');
+    await press(page, 'sign-NEW GAME', 'a new run', (v) => v.screen === 'run');
     assert.equal((await stored(page)).active, true);
     const id = (await stored(page)).id;
 
@@ -93,18 +106,15 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     await page.reload();
     await waitForBoot(page);
     await pastFirstTap(page);
-    await click(page, 'sign-CONTINUE');
-    await waitView(page, 'the continued run', (v) => v.screen === 'run');
+    await press(page, 'sign-CONTINUE', 'the continued run', (v) => v.screen === 'run');
     assert.equal((await stored(page)).id, id);
 
     // Back on the title, NEW GAME asks before giving the run up.
     await call(page, 'controller', { do: 'invoke', op: 'saveAndQuit', args: [] });
     await waitView(page, 'the title', (v) => v.screen === 'title');
-    await click(page, 'sign-NEW GAME');
-    await waitView(page, 'the ask', (v) => v.panel === 'abandon');
+    await press(page, 'sign-NEW GAME', 'the ask', (v) => v.panel === 'abandon');
     await keep(page, `menus-start-over-${tag}.png`);
-    await click(page, 'm-btn:NEW GAME');
-    await waitView(page, 'the fresh run', (v) => v.screen === 'run' && v.panel === 'none');
+    await press(page, 'm-btn:NEW GAME', 'the fresh run', (v) => v.screen === 'run' && v.panel === 'none');
     assert.notEqual((await stored(page)).id, id);
     await until(page, 'the run given up archived', async () => {
       const { summaries } = await call(page, 'state', { do: 'summaries' });
@@ -116,19 +126,14 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
 
   test(`the Wanted Wall, its filters and a past run's card (${tag})`, async () => {
     const { page, context, errors } = await onTitle(size);
-    // A run given up ends on its card, and is archived.
+    // A run given up is archived, and the player is back on the title.
     await call(page, 'state', { do: 'start', seed: 41 });
-    await click(page, 'sign-CONTINUE');
-    await waitView(page, 'the run', (v) => v.screen === 'run');
+    await press(page, 'sign-CONTINUE', 'the run', (v) => v.screen === 'run');
     await call(page, 'controller', { do: 'invoke', op: 'abandonRun', args: [] });
-    await target(page, 'm-btn:MAIN MENU');
-    await keep(page, `menus-end-${tag}.png`);
-    await until(page, 'the archived run', async () => (await call(page, 'state', { do: 'summaries' })).summaries?.length === 1);
-    await click(page, 'm-btn:MAIN MENU');
     await waitView(page, 'the title', (v) => v.screen === 'title');
+    await until(page, 'the archived run', async () => (await call(page, 'state', { do: 'summaries' })).summaries?.length === 1);
 
-    await click(page, 'board');
-    await waitView(page, 'the wall', (v) => v.panel === 'wall');
+    await press(page, 'board', 'the wall', (v) => v.panel === 'wall');
     await keep(page, `menus-wall-${tag}.png`);
     const tiles = async () => (await targets(page)).filter((t) => t.id.includes('m-tap:tile-')).length;
     const all = await tiles();
@@ -136,56 +141,42 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     await until(page, 'the missing filter', async () => (await tiles()) !== all);
     await click(page, 'chip-MISSING');
     await until(page, 'the filter cleared', async () => (await tiles()) === all);
-    await click(page, 'tile-sloth');
-    await waitView(page, 'the picked outlaw', (v) => v.pick === 'wall:sloth');
+    await press(page, 'tile-sloth', 'the picked outlaw', (v) => v.pick === 'wall:sloth');
     await keep(page, `menus-wall-card-${tag}.png`);
-    await click(page, 'm-btn:CLOSE');
-    await waitView(page, 'the card away', (v) => !v.pick && v.panel === 'wall');
+    await press(page, 'm-btn:CLOSE', 'the card away', (v) => !v.pick && v.panel === 'wall');
 
-    await click(page, 'm-btn:PAST RUNS');
-    await waitView(page, 'the past runs', (v) => v.panel === 'runs');
+    await press(page, 'm-btn:PAST RUNS', 'the past runs', (v) => v.panel === 'runs');
     const runRow = await until(page, 'a run row', async () => (await targets(page)).find((t) => t.id.includes('m-tap:run-') && t.w > 0));
     assert.ok(runRow);
     await keep(page, `menus-runs-${tag}.png`);
-    await settled(page);
-    await page.mouse.click(runRow.x + runRow.w / 2, runRow.y + runRow.h / 2);
-    await waitView(page, 'the past run', (v) => v.past && v.screen === 'run');
+    await press(page, runRow.id.split('/').pop(), 'the past run', (v) => v.past && v.screen === 'run');
     await keep(page, `menus-end-past-${tag}.png`);
-    await click(page, 'm-btn:PAST RUNS');
-    await waitView(page, 'back at the list', (v) => !v.past && v.panel === 'runs');
-    await click(page, 'm-btn:BACK');
-    await waitView(page, 'back at the wall', (v) => v.panel === 'wall');
+    await press(page, 'm-btn:PAST RUNS', 'back at the list', (v) => !v.past && v.panel === 'runs');
+    await press(page, 'm-btn:BACK', 'back at the wall', (v) => v.panel === 'wall');
     assert.deepEqual(errors, []);
     await context.close();
   });
 
   test(`the settings' panels (${tag})`, async () => {
     const { page, context, errors } = await onTitle(size);
-    await click(page, 'cog');
-    await waitView(page, 'the settings', (v) => v.panel === 'preferences');
+    await press(page, 'cog', 'the settings', (v) => v.panel === 'preferences');
     await keep(page, `menus-preferences-${tag}.png`);
     const before = (await stored(page)).settings;
     await click(page, 'switch-REDUCED MOTION');
     await until(page, 'calm on', async () => (await stored(page)).settings.calm === !before.calm);
     await click(page, 'plus');
     await until(page, 'the music a step up', async () => Math.abs((await stored(page)).settings.musicLevel - (before.musicLevel + 0.1)) < 1e-9);
-    await click(page, 'm-btn:APP TOOLS');
-    await waitView(page, 'the tools', (v) => v.panel === 'tools');
+    await press(page, 'm-btn:APP TOOLS', 'the tools', (v) => v.panel === 'tools');
     await keep(page, `menus-tools-${tag}.png`);
-    await click(page, 'm-btn:DIAGNOSTICS');
-    await waitView(page, 'the report', (v) => v.panel === 'diagnostics');
+    await press(page, 'm-btn:DIAGNOSTICS', 'the report', (v) => v.panel === 'diagnostics');
     await until(page, 'the report rows', async () => (await targets(page)).some((t) => t.id.endsWith('m-btn:COPY')));
     await keep(page, `menus-diagnostics-${tag}.png`);
-    await click(page, 'm-btn:BACK');
-    await click(page, 'm-btn:CREDITS');
-    await waitView(page, 'the credits', (v) => v.panel === 'credits');
+    await press(page, 'm-btn:BACK', 'the tools', (v) => v.panel === 'tools');
+    await press(page, 'm-btn:CREDITS', 'the credits', (v) => v.panel === 'credits');
     await keep(page, `menus-credits-${tag}.png`);
-    await click(page, 'm-btn:BACK');
-    await waitView(page, 'the tools again', (v) => v.panel === 'tools');
-    await click(page, 'm-btn:BACK');
-    await waitView(page, 'the settings again', (v) => v.panel === 'preferences');
-    await click(page, 'm-btn:CLOSE');
-    await waitView(page, 'closed', (v) => v.panel === 'none');
+    await press(page, 'm-btn:BACK', 'the tools again', (v) => v.panel === 'tools');
+    await press(page, 'm-btn:BACK', 'the settings again', (v) => v.panel === 'preferences');
+    await press(page, 'm-btn:CLOSE', 'closed', (v) => v.panel === 'none');
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -195,9 +186,8 @@ test('a save backed up and restored through the tools; a malformed file says so 
   const { page, context } = await onTitle({ width: 390, height: 844 });
   await call(page, 'state', { do: 'start', seed: 51 });
   const saved = await stored(page);
-  await click(page, 'cog');
-  await click(page, 'm-btn:APP TOOLS');
-  await waitView(page, 'the tools', (v) => v.panel === 'tools');
+  await press(page, 'cog', 'the settings', (v) => v.panel === 'preferences');
+  await press(page, 'm-btn:APP TOOLS', 'the tools', (v) => v.panel === 'tools');
   await settled(page);
   const backup = await target(page, 'm-btn:BACK UP SAVE');
   const [download] = await Promise.all([page.waitForEvent('download'), page.mouse.click(backup.x + backup.w / 2, backup.y + backup.h / 2)]);
@@ -217,8 +207,7 @@ test('a save backed up and restored through the tools; a malformed file says so 
   assert.equal((await targets(page)).some((t) => t.id.endsWith('m-btn:RESTORE')), false, 'a malformed file offers nothing to restore');
   await keep(page, 'menus-restore-bad-390x844.png');
   assert.deepEqual(await stored(page), saved, 'and changes nothing');
-  await click(page, 'm-btn:BACK');
-  await waitView(page, 'the tools again', (v) => v.panel === 'tools');
+  await press(page, 'm-btn:BACK', 'the tools again', (v) => v.panel === 'tools');
 
   // Another run over the saved one, then the backup put back.
   await call(page, 'state', { do: 'start', seed: 52 });

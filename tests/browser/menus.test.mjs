@@ -67,7 +67,7 @@ async function press(page, key, what, check) {
 async function keep(page, name) {
   await settled(page);
   // The screens settle (entrances, layout of fresh pictures) before the picture is taken.
-  await page.waitForTimeout(500);
+  await page.waitForTimeout(1200);
   writeFileSync(join(artefacts, name), await page.screenshot());
 }
 
@@ -197,8 +197,14 @@ test('a save backed up and restored through the tools; a malformed file says so 
   assert.equal(JSON.parse(text).game, 'reelhand-jubilo');
 
   const restore = async (name, body) => {
-    const t = await target(page, 'm-btn:RESTORE SAVE');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.mouse.click(t.x + t.w / 2, t.y + t.h / 2)]);
+    let chooser;
+    for (let tries = 0; !chooser; ++tries) {
+      await settled(page);
+      const t = await target(page, 'm-btn:RESTORE SAVE');
+      [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }).catch(() => null),
+        page.mouse.click(t.x + t.w / 2, t.y + t.h / 2)]);
+      assert.ok(chooser || tries < 5, 'the file picker never opened');
+    }
     await chooser.setFiles({ name, mimeType: 'application/json', buffer: Buffer.from(body) });
     await waitView(page, 'the restore panel', (v) => v.panel === 'restore');
   };

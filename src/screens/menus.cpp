@@ -350,7 +350,7 @@ Descriptor menuPanel(const Context& c, const state::GameState& game, const state
             bool over = title && view.startOver;
             bool practice = view.startOver == "practice";
             heading = over ? "START OVER?" : "END THIS RUN?";
-            body.push_back(box("flag", "white-flag", {box("pole", "flag-pole", {}), box("cloth", "flag-cloth", {})}));
+            body.push_back(box("flag-row", "flag-row", {box("flag", "white-flag", {box("pole", "flag-pole", {}), box("cloth", "flag-cloth", {})})}));
             body.push_back(label("text", "modal-text", "Your current coins, bag, charms, and trophy will be lost."));
             std::size_t bag = run.bag ? run.bag->size() : 0;
             body.push_back(row("coins", "Coins", std::to_string(run.coins)));

@@ -41,7 +41,10 @@ async function target(page, key) {
   return until(page, `a target ${key}`, async () => (await targets(page)).find((t) => t.id.endsWith(key) && t.w > 0 && t.h > 0));
 }
 // A scene change under way holds the screens deaf: input waits for it to end.
-const settled = (page) => until(page, 'the scene change', async () => (await call(page, 'scenes', '')).phase === 'none');
+const settled = (page) => until(page, 'the scene change', async () => {
+  const scenes = await call(page, 'scenes', '');
+  return scenes.phase === 'none' && !scenes.covered;
+});
 async function click(page, key) {
   await settled(page);
   const t = await target(page, key);

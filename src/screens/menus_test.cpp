@@ -66,6 +66,11 @@ struct Menus {
     std::optional<Descriptor> wall() { return wallScreen(context, h.store.get(), h.v()); }
     std::optional<Descriptor> runs() { return runsScreen(context, h.store.get(), h.v()); }
     std::optional<Descriptor> end() { return endScreen(context, h.store.get(), h.v()); }
+    // A real run under way (the practice is behind the player).
+    void newRun() {
+        h.tutor();
+        h.call("newGame");
+    }
 };
 
 TEST(Menus, EveryScreenCompilesAndDraws) {
@@ -107,14 +112,13 @@ TEST(Menus, TheTitleSignsFollowTheStoredRunAndTheHost) {
         {"no run to continue: CONTINUE is shut", false, false, false, false, false},
         {"a run to continue", true, false, false, true, false},
         {"the desktop host has EXIT", false, true, false, false, true},
-        {"a refused quit never hides the host's EXIT... but outside the host nothing shows it", false, false, true, false, false},
+        {"outside the host a refused quit shows no EXIT", false, false, true, false, false},
     };
     for (const Case& c : cases) {
         Menus m;
         m.h.page.host = c.host;
         if (c.active) {
-            m.h.tutor();
-            m.h.call("newGame");
+            m.newRun();
             m.h.call("saveAndQuit");
         }
         if (c.refused) m.h.view.update([](state::ViewState& v) { v.exitRefused = true; });
@@ -182,10 +186,7 @@ TEST(Menus, EveryMenuHasItsTextsAndButtons) {
     for (const Case& c : cases) {
         Menus m;
         m.h.page.host = c.host;
-        if (c.inRun) {
-            m.h.tutor();
-            m.h.call("newGame");
-        }
+        if (c.inRun) m.newRun();
         for (const char* op : c.ops) m.h.call(op);
         auto menu = m.settings();
         for (const char* text : c.shown) EXPECT_TRUE(shows(menu, text)) << c.what << ": " << text;
@@ -404,8 +405,7 @@ TEST(Menus, TheEndCardsFiguresAndTexts) {
     };
     for (const Case& c : cases) {
         Menus m;
-        m.h.tutor();
-        m.h.call("newGame");
+        m.newRun();
         rules::Run run = m.h.run();
         run.phase = c.phase;
         run.abandoned = c.abandoned;
@@ -430,8 +430,7 @@ TEST(Menus, TheEndCardsFiguresAndTexts) {
 
 TEST(Menus, TheBustedLineCountsItsCoins) {
     Menus m;
-    m.h.tutor();
-    m.h.call("newGame");
+    m.newRun();
     rules::Run run = m.h.run();
     run.phase = rules::Phase::Lost;
     for (int coins : {0, 1, 2}) {
@@ -444,8 +443,7 @@ TEST(Menus, TheBustedLineCountsItsCoins) {
 
 TEST(Menus, TheEndCardWaitsWhileTheRunRevealsOrIsReviewed) {
     Menus m;
-    m.h.tutor();
-    m.h.call("newGame");
+    m.newRun();
     rules::Run run = m.h.run();
     run.phase = rules::Phase::Lost;
     showRun(m, run);

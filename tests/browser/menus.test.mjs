@@ -72,6 +72,7 @@ async function keep(page, name) {
   // The screens settle (entrances, layout of fresh pictures) before the picture is taken.
   await page.waitForTimeout(1200);
   writeFileSync(join(artefacts, name), await page.screenshot());
+  assert.deepEqual(await call(page, 'screens', { do: 'spills' }), [], `${name}: every text fits its box`);
 }
 
 // A fresh page on the title, past its first tap, as a player who has been through the practice.

@@ -126,6 +126,8 @@ public:
     void confirmStartOver();
     void skipTutorial();
     bool canContinue() const;
+    // Inside the desktop host (the title's EXIT, no save backup or restore).
+    bool inHost() const { return page_.inHost(); }
     void continueRun();
     void askAbandon();
     void abandonRun();

@@ -2,7 +2,8 @@
 //   {"do":"get"}                      the state as stored: active, run, meta, settings and the run's id
 //   {"do":"start","seed":N}           a fresh run started as the player starts one, played to its first
 //                                     line
-//   {"do":"meta","meta":{...}}        a meta record (loaded by the stored-record rules) put in the store
+//   {"do":"meta","meta":{...}}        the fields given laid over the stored meta record, loaded by the
+//                                     stored-record rules and put in the store
 //   {"do":"settings","settings":{...}} likewise the settings
 //   {"do":"keep"}                     the current run archived as finished
 //   {"do":"summaries"}                asks for the summaries; answers the last list that came back
@@ -64,8 +65,13 @@ state::Json answer(const state::Json& command) {
         return {{"id", state::runId(*run)}, {"phase", std::string(rules::phaseName(run->phase))}};
     }
     if (what == "meta") {
+        // The fields given go over the stored record, so {"tutored": true} changes that alone.
+        state::Json given = command.value("meta", state::Json());
+        state::Json merged = state::metaJson(*p.store.get().meta);
+        if (given.is_object()) merged.update(given);
+        else merged = given;
         state::GamePatch patch;
-        patch.meta = std::make_shared<const state::Meta>(state::loadMeta(command.value("meta", state::Json()), state::heatLevels()));
+        patch.meta = std::make_shared<const state::Meta>(state::loadMeta(merged, state::heatLevels()));
         p.store.set(std::move(patch));
         return state::metaJson(*p.store.get().meta);
     }

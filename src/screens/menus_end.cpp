@@ -1,0 +1,213 @@
+// The end card of a run: the headline, the poster and kit, the plaque (a won run's score and badges, a
+// lost run's trail of mugs), the tiles and the fine print. The show's progress in the view state says
+// how much of it has landed; a card with no show under way shows whole.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "src/screens/menus_end.h"
+#include "src/screens/menus_parts.h"
+
+namespace screens {
+
+using namespace menus;
+using rules::Phase;
+
+namespace {
+
+constexpr int BADGE_AT[] = {0, 5000, 10000};
+constexpr const char* BADGE_NAMES[] = {"WIN", "5,000", "10,000"};
+
+const content::OutlawDef& enderOf(const content::Content& content, const rules::Run& run) {
+    if (run.fight) return content.outlawAt(run.fight->outlaw);
+    return content.outlawAt(std::min(run.beaten, static_cast<int>(content.outlaws.size()) - 1));
+}
+
+Descriptor kitRail(const Context& c, const rules::Run& run, const state::ViewState& view, const state::EndShow& show) {
+    state::Controller& ctl = c.controller;
+    std::vector<std::string> charms = run.charms ? *run.charms : std::vector<std::string>{};
+    std::vector<std::string> starred = run.starred.value_or(std::vector<std::string>{});
+    int starsShown = show.done ? static_cast<int>(starred.size()) : show.stars;
+    Items chips;
+    auto chip = [&](const std::string& id, const std::string& pic, bool trophy) {
+        std::string key = "charm:" + id;
+        auto at = std::find(starred.begin(), starred.end(), id);
+        bool star = at != starred.end() && at - starred.begin() < starsShown;
+        Items inside{picture("pic", "chip-pic", pic)};
+        if (trophy) inside.push_back(label("trophy", "chip-trophy", "TROPHY"));
+        if (star) inside.push_back(box("star", "chip-star", {label("glyph", "chip-star-glyph", "★")}));
+        chips.push_back(tapBox("chip-" + id, classes({"end-chip", trophy ? "trophy" : "", view.pick == key ? "picked" : ""}),
+                               [&ctl, key] { ctl.togglePick(key); }, std::move(inside)));
+    };
+    if (run.trophy)
+        if (const auto* t = c.content.trophies.find(*run.trophy)) chip(t->id, trophyPicture(*t), true);
+    for (const std::string& id : charms)
+        if (const auto* ch = c.content.charms.find(id)) chip(ch->id, ch->picture, false);
+    if (charms.empty())
+        for (int i = 0; i < 3; ++i) chips.push_back(box(fmt::format("empty-{}", i), "end-chip empty", {}));
+    std::string head = run.trophy && !charms.empty() ? "TROPHY & CHARMS" : run.trophy ? "TROPHY" : "CHARMS";
+    return box("rail", "end-rail", {label("head", "end-rail-head", head), box("chips", "end-chips", std::move(chips))});
+}
+
+Descriptor wonPlaque(const rules::Run& run, const state::Records& rec, bool past, const state::EndShow& show) {
+    EndFigures f = endFigures(run);
+    int lines = show.done ? 3 : show.lines;
+    int badges = show.done ? f.badges : std::min(show.badges, f.badges);
+    Items items;
+    auto line = [&](std::string key, std::string name, std::string sum, std::string value, bool shown) {
+        Items parts{label("name", "plaque-name", std::move(name))};
+        if (!sum.empty()) parts.push_back(label("sum", "plaque-sum", std::move(sum)));
+        parts.push_back(label("value", "plaque-value", std::move(value)));
+        items.push_back(box(std::move(key), classes({"plaque-line", shown ? "" : "waiting"}), std::move(parts)));
+    };
+    line("coins", "Coins left", "", grouped(run.coins), lines >= 1);
+    line("spare", "Spins to spare", fmt::format("100 − {}", run.spins), fmt::format("× {}", f.spare), lines >= 2);
+    Items total{label("unit", "plaque-total-unit", "SCORE"), label("total", "plaque-total", grouped(f.score))};
+    std::string stamp = past ? (rec.newBest ? "BEST" : "") : rec.firstWin ? "FIRST WIN" : rec.newBest ? "NEW BEST" : "";
+    if (!stamp.empty()) total.push_back(label("stamp", "plaque-stamp", stamp));
+    if (!past && !rec.firstWin) total.push_back(label("was", "plaque-was", fmt::format("{} {}", rec.newBest ? "was" : "best", grouped(rec.best))));
+    items.push_back(box("total", classes({"plaque-total-box", lines >= 3 ? "" : "waiting"}), std::move(total)));
+    Items row;
+    for (int b = 0; b < 3; ++b)
+        row.push_back(box(fmt::format("badge-{}", b), classes({"end-badge", b < badges ? "earned" : ""}),
+                          {box("star", "end-badge-star", {}), label("name", "end-badge-name", BADGE_NAMES[b])}));
+    items.push_back(box("badges", "end-badges", std::move(row)));
+    if (show.done && f.badges < 3) {
+        int from = BADGE_AT[f.badges - 1], to = BADGE_AT[f.badges];
+        double fill = std::clamp(static_cast<double>(f.score - from) / (to - from), 0.0, 1.0);
+        items.push_back(box("next", "end-next",
+                            {box("bar", "end-next-bar", {meter("fill", "end-next-fill", fill)}),
+                             label("text", "end-next-text", fmt::format("{} more for the {} badge", grouped(to - f.score),
+                                                                        f.badges == 1 ? "second" : "third"))}));
+    }
+    items.push_back(mark("end-plaque"));
+    return box("plaque", "end-plaque won", std::move(items));
+}
+
+Descriptor lostPlaque(const content::Content& content, const rules::Run& run, const state::Records& rec, const state::EndShow& show) {
+    int outlaws = static_cast<int>(content.outlaws.size());
+    int struck = show.done ? run.beaten : std::min(show.mugs, run.beaten);
+    bool enderShown = show.done || show.mugs > run.beaten;
+    Items head{label("name", "plaque-name", "OUTLAWS DOWN"), label("value", "plaque-value", fmt::format("{} / {}", run.beaten, outlaws))};
+    if (rec.furthest) head.push_back(label("stamp", "plaque-stamp", "BEST"));
+    Items mugs;
+    const content::OutlawDef& ender = enderOf(content, run);
+    for (int i = 0; i < outlaws; ++i) {
+        const content::OutlawDef& o = content.outlaws[static_cast<std::size_t>(i)];
+        std::string state = i < run.beaten ? (i < struck ? "struck" : "beaten") : o.id == ender.id ? (enderShown ? "ender" : "") : "unmet";
+        Items inside{picture("pic", "mug-pic", outlawPicture(o)), mark(fmt::format("end-mug-{}", i))};
+        if (state == "struck") inside.push_back(box("strike", "mug-strike", {}));
+        mugs.push_back(box(fmt::format("mug-{}", i), classes({"end-mug", state}), std::move(inside)));
+    }
+    Items items{box("head", "plaque-head", std::move(head)), box("mugs", "end-mugs", std::move(mugs))};
+    if (run.fight) {
+        int hp = run.fight->hp, max = std::max(1, run.fight->maxHp);
+        items.push_back(box("ender", classes({"end-ender", enderShown ? "" : "waiting"}),
+                            {label("name", "end-ender-name", nameCase(ender.name)),
+                             box("bar", "end-ender-bar", {meter("fill", "end-ender-fill", static_cast<double>(hp) / max)}),
+                             label("hp", "end-ender-hp", fmt::format("{} / {}", hp, run.fight->maxHp))}));
+    }
+    items.push_back(mark("end-plaque"));
+    return box("plaque", "end-plaque lost", std::move(items));
+}
+
+}  // namespace
+
+EndFigures endFigures(const rules::Run& run) {
+    EndFigures f;
+    f.spare = std::max(0, 100 - run.spins);
+    if (auto s = state::score(run)) {
+        f.score = s->total;
+        f.badges = s->badges;
+    }
+    return f;
+}
+
+std::string endLine(const content::Content& content, const rules::Run& run) {
+    if (run.phase == Phase::Won) return fmt::format("All {} outlaws down in {} spins", content.outlaws.size(), run.spins);
+    std::string outlaw = nameCase(enderOf(content, run).name);
+    if (run.abandoned) return "Gave up against " + outlaw;
+    return fmt::format("Out of coins against {}: {} coin{} left, a spin costs {}", outlaw, run.coins, run.coins == 1 ? "" : "s",
+                       rules::spinCost(run));
+}
+
+std::optional<engine::Descriptor> endScreen(const Context& c, const state::GameState& game, const state::ViewState& view) {
+    const rules::Run& run = *game.run;
+    bool won = run.phase == Phase::Won;
+    if (view.screen != state::Screen::Run || (!won && run.phase != Phase::Lost)) return std::nullopt;
+    if (view.revealing || view.history || view.review) return std::nullopt;
+    state::Controller& ctl = c.controller;
+    bool past = view.past.has_value();
+    const std::vector<state::RunSummary> none;
+    state::Records rec = state::records(run, view.runRecords ? *view.runRecords : none, past);
+    state::EndShow show = view.endShow.value_or(state::EndShow{0, 0, 0, 0, true});
+    if (past || run.cardSeen) show.done = true;
+
+    std::string headline = won ? "WINNER" : run.abandoned ? "GAVE UP" : "BUSTED";
+    Items top{box("glow", won ? "end-sunburst" : "end-glow", {}), label("headline", "end-headline", headline), mark("end-title"),
+              label("line", "end-line", endLine(c.content, run))};
+
+    const content::OutlawDef& ender = enderOf(c.content, run);
+    const content::GunslingerDef* g = c.content.gunslingers.find(run.gunslinger);
+    Items cameo{picture("pic", "end-cameo-pic", outlawPicture(ender))};
+    if (won) cameo.push_back(box("strike", "end-strike", {}));
+    Items poster{box("frame", "end-poster-frame",
+                     {picture("portrait", "end-portrait", portraitOf(c.content, run.gunslinger)),
+                      box("cameo", classes({"end-cameo", won ? "struck" : ""}), std::move(cameo))}),
+                 label("name", "end-rider", upper(g ? g->name : run.gunslinger))};
+    Items left{box("poster", "end-poster", std::move(poster)), kitRail(c, run, view, show)};
+
+    // A picked charm's help covers the plaque.
+    Items right;
+    std::optional<Descriptor> help;
+    if (view.pick && view.pick->rfind("charm:", 0) == 0) {
+        std::string id = view.pick->substr(6);
+        if (const auto* t = c.content.trophies.find(id)) help = helpCard(c.content, trophyHelp(c.content, *t), "end-help");
+        else if (const auto* ch = c.content.charms.find(id)) help = helpCard(c.content, charmHelp(c.content, *ch), "end-help");
+    }
+    if (help) right.push_back(std::move(*help));
+    else right.push_back(won ? wonPlaque(run, rec, past, show) : lostPlaque(c.content, run, rec, show));
+
+    auto tile = [](std::string key, std::string name, std::string value, bool best) {
+        Items parts{label("name", "end-tile-name", std::move(name)), label("value", "end-tile-value", std::move(value))};
+        if (best) parts.push_back(label("stamp", "end-tile-best", "BEST"));
+        return box(std::move(key), "end-tile", std::move(parts));
+    };
+    Items tiles{tile("hit", "HARDEST HIT", grouped(run.bestHit), rec.hardest && run.bestHit > 0)};
+    if (!won) tiles.push_back(tile("spins", "SPINS", std::to_string(run.spins), false));
+    tiles.push_back(tile("time", "TIME", playTime(run.playedMs.value_or(0)), false));
+    right.push_back(box("tiles", "end-tiles", std::move(tiles)));
+
+    std::vector<std::string> fine;
+    if (past) {
+        if (run.endedAt) fine.push_back(upper(calendarDate(*run.endedAt)));
+        fine.push_back(fmt::format("HEAT {}", run.heat));
+    }
+    fine.push_back(fmt::format("SEED {}", run.seed));
+    fine.push_back(fmt::format("{} × {} MACHINE", run.reels, run.rows));
+    std::string print;
+    for (const std::string& part : fine) print += (print.empty() ? "" : "  ·  ") + part;
+    right.push_back(label("fine", "end-fine", print));
+
+    Items footer;
+    if (past) {
+        footer.push_back(button("VIEW MAP", [&ctl] { ctl.startReview(); }, "primary"));
+        footer.push_back(button("PAST RUNS", [&ctl] { ctl.endReplay(); }));
+    } else {
+        footer.push_back(button("NEW GAME", [&ctl] { ctl.pressNewGame(); }, "primary"));
+        footer.push_back(box("row", "modal-footer-row",
+                             {button("VIEW MAP", [&ctl] { ctl.startReview(); }), button("MAIN MENU", [&ctl] { ctl.leaveToTitle(); })}));
+    }
+
+    const engine::ViewportInfo& vp = engine::currentViewport();
+    bool bare = !run.charms || run.charms->empty();
+    std::string cls = classes({"end-card", won ? "won" : "lost", vp.height < 900 ? "short" : "", vp.height < 800 ? "compact" : "",
+                               vp.height >= 840 && vp.width < 760 ? "tall" : "", vp.width >= 760 ? "wide" : "", bare ? "bare" : ""});
+    // A tap on the card skips the show, or once it is done puts a help card away.
+    Items card{box("top", "end-top", std::move(top)),
+               box("middle", "end-middle", {box("left", "end-left", std::move(left)), box("right", "end-right", std::move(right))}),
+               box("footer", "end-footer", std::move(footer))};
+    return tapBox("end", cls, [&ctl] { ctl.tapEnd(); }, std::move(card));
+}
+
+}  // namespace screens

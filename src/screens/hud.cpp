@@ -57,6 +57,13 @@ std::string arrowed(int n) {
     return n > 0 ? fmt::format("▲{}", n) : fmt::format("▼{}", -n);
 }
 
+std::string fitted(std::string_view picture, double px) {
+    double own = 96;
+    if (picture == "ui-shield" || picture == "ui-coin") own = 48;
+    else if (picture == "ui-bison-iris") own = 128;
+    return fmt::format("image-scale: {:.3f}", px / own);
+}
+
 namespace {
 
 std::string joined(const std::vector<std::string>& parts, std::string_view by) {
@@ -550,6 +557,7 @@ Descriptor yieldBox(std::string mark, std::string pic, int count, bool coins, bo
     return use("yield", engine::record({{"key", mark},
                                         {"mark", mark},
                                         {"pic", pic},
+                                        {"fit", fitted(pic, 28)},
                                         {"count", text},
                                         {"note", note},
                                         {"state", classes({{"zero", count == 0}, {"loss", count < 0}, {"tentative", tentative},
@@ -661,6 +669,7 @@ std::vector<Descriptor> mounts(const Facts& f) {
         hung.push_back(use("charm-hang", engine::record({{"key", id},
                                                          {"swing", swing},
                                                          {"pic", def ? def->picture : "charm-" + id},
+                                                         {"fit", fitted("charm", 36)},
                                                          {"state", f.v.pick == key ? "picked" : ""},
                                                          {"tap", Value::handler([&c, id, key] {
                                                               c.jingle(id, 1);
@@ -685,6 +694,7 @@ std::vector<Descriptor> mounts(const Facts& f) {
                                                       {"box", boxStyle(trophyX, trophyY, 49, 38.5)},
                                                       {"state", ""},
                                                       {"pic", trophyPic},
+                                                      {"fit", fitted("trophy", 28)},
                                                       {"chip", f.v.pick && *f.v.pick == trophyKey ? "picked" : ""},
                                                       {"tap", Value::handler([&c, trophyKey] {
                                                            if (!trophyKey.empty()) c.togglePick(trophyKey);
@@ -778,7 +788,7 @@ std::vector<Descriptor> resultCard(const Facts& f) {
     std::vector<Descriptor> rows;
     auto row = [&](std::string mark, std::string label, std::string pic, int n) {
         if (hunt && n <= 0) return;
-        rows.push_back(use("bonus-reward", engine::record({{"key", mark}, {"mark", mark}, {"label", label}, {"pic", pic},
+        rows.push_back(use("bonus-reward", engine::record({{"key", mark}, {"mark", mark}, {"label", label}, {"pic", pic}, {"fit", fitted(pic, 24)},
                                                            {"value", fmt::format("+{}", n)}, {"state", n == 0 ? "zero" : ""}})));
     };
     row("bonus-attack", "ATTACK BANKED", "symbol-six-shooter", t.attack);
@@ -987,6 +997,7 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
         {"mugTap", pick("hud:outlaw")},
         {"mugHover", hover("hud:outlaw")},
         {"mugPic", outlawPicture(run)},
+        {"mugFit", fitted("outlaw", 58)},
         {"weak", weakPct > 0 && !past ? fmt::format("−{}%", weakPct) : std::string()},
         {"open", !past && hasMove(f, "open") && !f.bonus},
         {"openTap", pick("hud:open")},

@@ -20,6 +20,10 @@ std::string signedCoins(int n);
 // A purse change with its arrow: "▲5", "▼3", "±0".
 std::string arrowed(int n);
 
+// The inline style that draws a picture `px` design px across: pictures come at their own sizes (the
+// art's symbols, charms, trophies and mugs 96 across, the small icons 48, the bison 128).
+std::string fitted(std::string_view picture, double px);
+
 // The history's ledger page and the pieces of the HUD it changes, for the fight and turn viewed.
 struct HistoryParts {
     engine::Descriptor page;

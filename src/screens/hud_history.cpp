@@ -146,6 +146,8 @@ std::vector<Descriptor> fightRows(state::Controller& c, const rules::TurnLog& tu
                                                           {"dmgState", damage > 0 ? "" : damage < 0 ? "up" : "even"},
                                                           {"pic", damage > 0 ? "symbol-six-shooter" : ""},
                                                           {"bonusPic", t.bonuses.empty() ? "" : "ui-bison-iris"},
+                                                          {"picFit", fitted("symbol", 16)},
+                                                          {"bonusFit", fitted("ui-bison-iris", 20)},
                                                           {"state", ""},
                                                           {"tap", Value::handler([&c, turn] { c.showTurn(turn); })}})));
     }

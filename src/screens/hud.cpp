@@ -83,10 +83,6 @@ std::string classes(std::initializer_list<std::pair<const char*, bool>> list) {
     return joined(on, " ");
 }
 
-std::string plural(int n, std::string_view one, std::string_view many) {
-    return fmt::format("{} {}", n, n == 1 ? one : many);
-}
-
 double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 // ---- The bonus rounds' words ----
@@ -124,15 +120,15 @@ struct Facts {
     bool revealing, spinning, picking, whole = false, dud = false, firedReveal = false, tumbled = false;
     bool wheelReveal = false, wheelWon = false, downReveal = false;
     const BonusWords* bonus = nullptr;  // the bonus round running, if any
-    std::optional<rules::LinePreview> preview;
-    std::optional<rules::Outcome> outcome;
-    rules::Intent intent;
-    content::Move move;
-    rules::Rig rig;
+    std::optional<rules::LinePreview> preview{};
+    std::optional<rules::Outcome> outcome{};
+    rules::Intent intent{};
+    content::Move move{};
+    rules::Rig rig{};
     int cost = 0, coins = 0, hp = 0, maxHp = 1;
     bool tallyUp = false;
     bool rites = false;  // Last Rites playing out
-    std::string ritesStage, ritesMode;
+    std::string ritesStage{}, ritesMode{};
     int ritesCurrent = 0, ritesTotal = 0;
     bool goldGrid = false;
 };

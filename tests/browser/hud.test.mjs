@@ -86,14 +86,23 @@ async function intoFight(size, health) {
     // The stored run with the outlaw worn down, read back as a player continuing it would.
     const run = await runOf(page);
     run.fight.hp = health;
-    await page.evaluate((text) => localStorage.setItem('emberlane.run', text), JSON.stringify({ active: true, run }));
+    // Written before the page's scripts run: the leaving page stores its own run as it goes.
+    await page.addInitScript((text) => {
+      if (sessionStorage.getItem('hud-seeded')) return;
+      sessionStorage.setItem('hud-seeded', '1');
+      localStorage.setItem('emberlane.run', text);
+    }, JSON.stringify({ active: true, run }));
     await page.reload();
     assert.equal((await waitForBoot(page)).error, null);
     await page.waitForFunction(() => window.scorvaneBoot.module);
     await op(page, 'continueRun');
+    assert.equal((await runOf(page)).fight.hp, health, 'the worn-down outlaw is read back');
   }
   await until(page, 'the machine', async () => (await machine(page)).shown && (await calm(page)), 60000);
   await until(page, 'the big button', () => target(page, 'big'));
+  // The fight's first frames drawn, the screens taking input.
+  const drawn = (await call(page, 'renderer-stats', '')).frames;
+  await until(page, 'a few frames of the fight', async () => (await call(page, 'renderer-stats', '')).frames >= drawn + 10);
   return game;
 }
 

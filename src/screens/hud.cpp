@@ -1061,6 +1061,7 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
              if (settingsMayOpen(*c.game().run, c.view())) c.openSettings();
          })},
         {"big", big.look},
+        {"bigSize", big.label.size() > 7 ? "long" : ""},
         {"bigTap", tap([context] { bigTap(*context); })},
         {"bigLabel", big.label},
         {"bigSub", big.sub},

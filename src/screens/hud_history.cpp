@@ -104,9 +104,9 @@ void bubbleOf(const rules::TurnRecord& t, HistoryParts& out) {
 }
 
 Descriptor pay(std::string key, std::string label, std::string value, std::string state = {}, std::string note = {},
-               std::string valueState = {}, Value tap = Value()) {
+               std::string valueState = {}, std::function<void()> tap = [] {}) {
     return use("history-pay", engine::record({{"key", key}, {"label", label}, {"note", note}, {"value", value}, {"state", state},
-                                              {"valueState", valueState}, {"tap", tap.isHandler() ? tap : Value::handler([] {})}}));
+                                              {"valueState", valueState}, {"tap", Value::handler(std::move(tap))}}));
 }
 
 std::string ledgerLabel(const std::string& id) {
@@ -174,7 +174,7 @@ std::vector<Descriptor> turnRows(state::Controller& c, const rules::Run& run, co
     if (shot) {
         const rules::Hit& hit = *shot->hit;
         rows.push_back(pay("damage", "DAMAGE", hit.damage > 0 ? fmt::format("{}", hit.damage) : "—"));
-        if (t.plays.size() == 1 && hit.open) {
+        if (t.plays.size() == 1 && hit.open && hit.damage > 0) {
             bool healed = t.reply && t.reply->healed > 0;
             int extra = hit.damage - static_cast<int>(hit.damage / (1 + rules::RULES.OPEN_PCT / 100.0));
             rows.push_back(pay("open", healed ? "THEY TENDED" : "THEY DOZED", fmt::format("+{}", extra)));
@@ -305,7 +305,7 @@ std::optional<HistoryParts> historyParts(const Context& cx, const rules::Run& ru
         bool lastOfLost = !h.fight && run.phase == Phase::Lost && h.turn + 1 == static_cast<int>(turns->size());
         if (view.pick == "reply") {
             const content::OutlawDef& o = rules::outlawOf(run);
-            rows.push_back(pay("reply-head", upper(o.name), "×", "head", "", "", Value::handler([&c] { c.clearSelection(); })));
+            rows.push_back(pay("reply-head", upper(o.name), "×", "head", "", "", [&c] { c.clearSelection(); }));
             rows.push_back(pay("reply", "", "", "sentence", toldOf(t)));
         } else {
             rows = turnRows(c, run, *turns, h.turn, h, lastOfLost);

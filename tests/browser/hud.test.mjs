@@ -106,15 +106,21 @@ async function intoFight(size, health) {
   return game;
 }
 
+// A click can come in the very frame the last reveal hands the reels back, before the screens take
+// input again; a click that started nothing is made again (a second one during the spin only slams).
 async function spinByMouse(page) {
   const spinsBefore = (await runOf(page)).spins;
-  await click(page, 'big');
-  try {
-    await until(page, 'the spin', async () => (await runOf(page)).spins > spinsBefore);
-  } catch (e) {
-    const t = await target(page, 'big');
-    const v = await viewOf(page);
-    throw new Error(`${e.message}: big ${JSON.stringify(t)}, screen ${v.screen}, panel ${v.panel}, phase ${(await runOf(page)).phase}, scenes ${JSON.stringify(await call(page, 'scenes', ''))}`);
+  for (let attempt = 1; ; ++attempt) {
+    await click(page, 'big');
+    try {
+      await until(page, 'the spin', async () => (await runOf(page)).spins > spinsBefore || (await viewOf(page)).revealing, 8000);
+      break;
+    } catch (e) {
+      if (attempt < 3) continue;
+      const t = await target(page, 'big');
+      const v = await viewOf(page);
+      throw new Error(`${e.message}: big ${JSON.stringify(t)}, screen ${v.screen}, panel ${v.panel}, history ${JSON.stringify(v.history)}, phase ${(await runOf(page)).phase}`);
+    }
   }
   await until(page, 'the reels to stop', () => calm(page));
 }

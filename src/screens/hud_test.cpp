@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decl/engine/testing.h"
 #include "src/gfx/test_support.h"
 #include "src/screens/screens.h"
 #include "src/state/controller_testing.h"
@@ -442,6 +443,37 @@ TEST(Hud, TheDocumentDrawsEveryStateAndItsButtonsPlayTheFight) {
     for (int i = 0; i < 20 && s.h.v().history; ++i) s.frame();
     EXPECT_FALSE(s.h.v().history) << "the closing animation hands the fight back";
     EXPECT_TRUE(s.host->spills().empty()) << s.host->spills().front().text;
+}
+
+}  // namespace
+}  // namespace screens
+namespace screens {
+namespace {
+
+// The button's words as the stage draws them: both lines, before a spin and after a fired line.
+TEST(Hud, TheBigButtonDrawsBothItsLines) {
+    HudFixture f;
+    engine::testing::Screen s(screenDocuments("hud"), screenSheet("hud"));
+    auto drawn = [&](const std::string& text) {
+        for (const std::string& line : s.backend.lines())
+            if (line.find("text \"" + text + "\"") != std::string::npos && line.find(" alpha 0 ") == std::string::npos) return true;
+        return false;
+    };
+    std::string price = fmt::format("{} COINS", f.cost());
+    s.show(*f.draw(), 0.05);
+    EXPECT_TRUE(drawn("SPIN"));
+    EXPECT_TRUE(drawn(price));
+    f.h.call("spinView");
+    s.show(*f.draw(), 0.05);
+    f.h.settle();
+    f.h.controller.setLine(f.middle());
+    f.h.call("fireView");
+    s.show(*f.draw(), 0.05);
+    EXPECT_TRUE(drawn("GOOD LUCK"));
+    f.h.settle();
+    s.show(*f.draw(), 0.05);
+    EXPECT_TRUE(drawn("SPIN"));
+    EXPECT_TRUE(drawn(price)) << "the price comes back once the line has played out";
 }
 
 }  // namespace

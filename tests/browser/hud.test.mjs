@@ -173,7 +173,10 @@ test('a whole fight played with the mouse alone (390x844)', async () => {
     if ((await runOf(page)).phase !== 'line') continue;
     await pickMiddleRow(page);
     if (turns === 0) await keep(page, `hud-line-${tag}.png`);
+    // The picked line as it stood, kept as the big hit's picture when it brings the outlaw down.
+    const picked = await page.screenshot();
     await fireByMouse(page, turns === 0 ? `hud-reveal-${tag}.png` : null);
+    if ((await runOf(page)).beaten > 0) writeFileSync(join(artefacts, `hud-big-hit-${tag}.png`), picked);
     if (turns === 0 && (await runOf(page)).phase === 'spin') {
       await keep(page, `hud-intent-${tag}.png`);
       await historyByMouse(page, `hud-history-${tag}.png`);

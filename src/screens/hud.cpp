@@ -226,11 +226,9 @@ bool showsLastSpin(const Facts& f) {
     return thatSpin && !f.bonus && !f.tallyUp;
 }
 
-int purseChange(const Facts& f) {
-    int after = f.outcome->coinsAfter;
-    if (f.outcome->kills) after -= rules::reward(f.run) + rules::bountyNow(f.run);
-    return after - f.coins;
-}
+// What the line does to the purse, not counting what a kill pays: the preview's coins after a kill
+// are those before the reward and bounty come in, so they need nothing taken off.
+int purseChange(const Facts& f) { return f.outcome->coinsAfter - f.coins; }
 
 // The forecast's notes for the rail: the line kills, cascades, weakens, fills the meter.
 std::vector<std::string> forecastNotes(const Facts& f) {

@@ -264,6 +264,8 @@ TEST(Hud, AKillingLineSaysDownAndDoomsTheMug) {
     f.h.controller.setLine(*line);
     rules::Outcome o = *rules::previewOutcome(f.h.run(), *line);
     EXPECT_EQ(f.text("bigSub"), fmt::format("HIT {} · DOWN!", o.damage));
+    // The purse's change is the line's own: the reward and bounty a kill pays are not in it.
+    EXPECT_EQ(f.text("delta"), hud::arrowed(o.coinsAfter - f.h.run().coins));
     EXPECT_NE(f.text("mug").find("doomed"), std::string::npos);
     EXPECT_NE(f.text("rail").find("DOWN!"), std::string::npos);
     if (rules::bountyNow(f.h.run()) > 0) EXPECT_NE(f.text("bountyState").find("claimed"), std::string::npos);

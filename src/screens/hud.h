@@ -24,6 +24,10 @@ std::string arrowed(int n);
 // art's symbols, charms, trophies and mugs 96 across, the small icons 48, the bison 128).
 std::string fitted(std::string_view picture, double px);
 
+// A slot's scoring steps as the history tells them: the first added as "<word> <n>", a multiplier
+// "×<n> <word>", a set value "→ <n> <word>", any other change signed; rounding left out.
+std::string reasoning(const std::vector<rules::WhyStep>& steps);
+
 // The history's ledger page and the pieces of the HUD it changes, for the fight and turn viewed.
 struct HistoryParts {
     engine::Descriptor page;

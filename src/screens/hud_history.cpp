@@ -2,6 +2,8 @@
 // purse, health, bounty and bubble as they stood after the turn viewed.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -223,6 +225,77 @@ std::vector<Descriptor> turnRows(state::Controller& c, const rules::Run& run, co
     return rows;
 }
 
+// ---- A slot's reasoning ----
+
+constexpr std::pair<std::string_view, std::string_view> STEP_WORDS[] = {
+    {"base", "base"}, {"grown", "grown"}, {"suit", "suit boost"}, {"primed", "primed"}, {"haunt", "haunted"},
+    {"saw", "sawn"}, {"wagon", "wagon"}, {"posse", "posse"}, {"vein", "vein"}, {"kin", "kin"}, {"sharpen", "sharpened"},
+    {"edge", "edge"}, {"partners", "partners"}, {"tier", "upgraded"}, {"buff", "buff"}, {"chain", "chain"},
+    {"lucky", "lucky"}, {"boost", "boost"}, {"eagle", "eagle"}, {"rally", "rally"}, {"pickaxe", "pickaxe"},
+    {"multiplier", "multiplier"}, {"center", "center"}, {"bullet", "silver bullet"}, {"fuse", "short fuse"},
+    {"flush", "flush"}, {"cascade", "cascade"}, {"charms", "charms"}, {"mirror", "mirror"}, {"bet", "bet"},
+    {"spice", "spice"}, {"lode", "mother lode"}, {"bullion", "bullion"}, {"midas", "midas"}, {"mimic", "mimic"},
+    {"idol", "idol"}, {"lawful", "lawful"}, {"fragile", "glass"}, {"star", "star"}, {"gore", "gore"},
+    {"rearguard", "rearguard"}, {"guard-cut", "guard cut"}, {"back", "mirror back"}, {"again", "again"}, {"volley", "volley"},
+};
+
+std::string stepWord(const std::string& id) {
+    for (const auto& [from, to] : STEP_WORDS)
+        if (from == id) return std::string(to);
+    return id;
+}
+
+}  // namespace
+
+std::string reasoning(const std::vector<rules::WhyStep>& steps) {
+    std::vector<std::string> parts;
+    for (const rules::WhyStep& step : steps) {
+        if (step.id == "round") continue;
+        std::string word = stepWord(step.id), n = Value(std::abs(step.n)).text();
+        if (step.op == 'x') parts.push_back(fmt::format("×{} {}", Value(step.n).text(), word));
+        else if (step.op == '=') parts.push_back(fmt::format("→ {} {}", Value(step.n).text(), word));
+        else if (parts.empty()) parts.push_back(fmt::format("{} {}", word, Value(step.n).text()));
+        else parts.push_back(fmt::format("{}{} {}", step.n < 0 ? "−" : "+", n, word));
+    }
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : " · ") + p;
+    return out;
+}
+
+namespace {
+
+// The detail of one slot of the line viewed: its name, then what it shot, guarded and paid, and why.
+std::vector<Descriptor> slotRows(state::Controller& c, const rules::Play& play, int cell) {
+    const rules::SlotValue* slot = nullptr;
+    for (const rules::SlotValue& s : play.slots)
+        if (s.slot == cell) slot = &s;
+    if (!slot) return {};
+    std::string name = "SLOT";
+    if (play.grid && cell >= 0 && cell < static_cast<int>(play.grid->size())) {
+        const rules::Cell& sym = (*play.grid)[static_cast<std::size_t>(cell)];
+        if (sym && sym->def) name = upper(sym->def->name) + (sym->tier > 0 ? "+" : "");
+    }
+    std::vector<Descriptor> rows;
+    rows.push_back(pay("slot-head", name, "×", "head", "", "", [&c] { c.clearSelection(); }));
+    struct Stat {
+        const char* key;
+        const char* label;
+        int n;
+        const std::vector<rules::WhyStep>* why;
+    };
+    const Stat stats[] = {
+        {"slot-shot", "SHOT", slot->shoot, slot->why ? &slot->why->shoot : nullptr},
+        {"slot-guard", "GUARD", slot->guard, slot->why ? &slot->why->guard : nullptr},
+        {"slot-coins", "COINS", slot->pays, slot->why ? &slot->why->pays : nullptr},
+    };
+    for (const Stat& s : stats) {
+        if (s.n == 0) continue;
+        rows.push_back(pay(s.key, s.label, fmt::format("{}", s.n), "", s.why ? reasoning(*s.why) : ""));
+    }
+    if (slot->hex > 0) rows.push_back(pay("slot-curse", "CURSE", fmt::format("−{}", slot->hex), "", "a curse in your line", "down"));
+    return rows;
+}
+
 // The reply told in a sentence, capitalised, with a full stop.
 std::string toldOf(const rules::TurnRecord& t) {
     if (!t.reply) return "Went down.";
@@ -303,7 +376,12 @@ std::optional<HistoryParts> historyParts(const Context& cx, const rules::Run& ru
         out.bountyState = t.after.bounty > 0 ? "" : "none";
         bubbleOf(t, out);
         bool lastOfLost = !h.fight && run.phase == Phase::Lost && h.turn + 1 == static_cast<int>(turns->size());
-        if (view.pick == "reply") {
+        const rules::Play* viewed = h.play >= 0 && h.play < static_cast<int>(t.plays.size()) ? &t.plays[static_cast<std::size_t>(h.play)] : nullptr;
+        std::vector<Descriptor> detail;
+        if (viewed && view.pick && view.pick->rfind("slot:", 0) == 0) detail = slotRows(c, *viewed, std::atoi(view.pick->c_str() + 5));
+        if (!detail.empty()) {
+            rows = std::move(detail);
+        } else if (view.pick == "reply") {
             const content::OutlawDef& o = rules::outlawOf(run);
             rows.push_back(pay("reply-head", upper(o.name), "×", "head", "", "", [&c] { c.clearSelection(); }));
             rows.push_back(pay("reply", "", "", "sentence", toldOf(t)));

@@ -268,7 +268,9 @@ TEST(Hud, AKillingLineSaysDownAndDoomsTheMug) {
     EXPECT_EQ(f.text("delta"), hud::arrowed(o.coinsAfter - f.h.run().coins));
     EXPECT_NE(f.text("mug").find("doomed"), std::string::npos);
     EXPECT_NE(f.text("rail").find("DOWN!"), std::string::npos);
-    if (rules::bountyNow(f.h.run()) > 0) EXPECT_NE(f.text("bountyState").find("claimed"), std::string::npos);
+    if (rules::bountyNow(f.h.run()) > 0) {
+        EXPECT_NE(f.text("bountyState").find("claimed"), std::string::npos);
+    }
     EXPECT_NE(f.text("mug").find("low"), std::string::npos) << "at a quarter of their health they tremble";
 }
 
@@ -364,6 +366,19 @@ TEST(Hud, TheHistoryStepsThroughTheFightInARing) {
     for (const auto& row : *d->slot("page")->front().slot("rows")) labelsShown.push_back(row.bindings.find("label")->text());
     EXPECT_EQ(labelsShown.front(), "SPIN");
     EXPECT_EQ(f.text("coins"), fmt::format("{}", log[0].after.coins));
+    // A slot of the line picked: its detail in place of the list, named for its symbol.
+    const rules::Play& play = log[0].plays.at(0);
+    int cell = play.path.at(0);
+    f.h.controller.select(fmt::format("slot:{}", cell));
+    d = f.draw();
+    const auto& detail = *d->slot("page")->front().slot("rows");
+    const rules::Cell& sym = (*play.grid)[static_cast<std::size_t>(cell)];
+    ASSERT_TRUE(sym && sym->def);
+    std::string name = sym->def->name;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    EXPECT_EQ(detail.front().bindings.find("label")->text(), name + (sym->tier > 0 ? "+" : ""));
+    EXPECT_EQ(detail.front().bindings.find("value")->text(), "×");
+    f.h.controller.clearSelection();
     // BACK closes it, with its closing animation first.
     f.draw()->bindings.find("bigTap")->call();
     EXPECT_TRUE(f.h.v().history->leaving);
@@ -372,7 +387,22 @@ TEST(Hud, TheHistoryStepsThroughTheFightInARing) {
     EXPECT_FALSE(f.h.v().history);
 }
 
-TEST(Hud, TheHistoryHasSignedFiguresAndPastTenseMoves) {
+TEST(Hud, ASlotsReasoningReadsItsStepsInOrder) {
+    using S = rules::WhyStep;
+    struct Case {
+        std::vector<S> steps;
+        const char* text;
+    } cases[] = {
+        {{{"base", '+', 3}}, "base 3"},
+        {{{"base", '+', 3}, {"suit", '+', 2}, {"chain", 'x', 2}}, "base 3 · +2 suit boost · ×2 chain"},
+        {{{"base", '+', 4}, {"fragile", '+', -1}, {"round", '=', 3}}, "base 4 · −1 glass"},
+        {{{"base", '+', 1}, {"lode", '=', 10}, {"new-thing", '+', 1}}, "base 1 · → 10 mother lode · +1 new-thing"},
+        {{{"bullet", 'x', 1.5}}, "×1.5 silver bullet"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hud::reasoning(c.steps), c.text);
+}
+
+TEST(Hud, CoinsAreSignedAndArrowed) {
     struct Case {
         int n;
         const char* coins;

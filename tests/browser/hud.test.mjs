@@ -207,3 +207,21 @@ test('the HUD at a wide window: a turn, its line and the history (1280x720)', as
   assert.deepEqual(spills, [], 'every HUD text fits its box');
   assert.deepEqual(errors, []);
 });
+
+test('the HUD at the shortest window, with a help card up (390x720)', async () => {
+  const { page, errors } = await intoFight({ width: 390, height: 720 }, 0);
+  const tag = '390x720';
+  await keep(page, `hud-fresh-${tag}.png`);
+  // Hovering the intent peeks at their next move.
+  const bubble = await until(page, 'the bubble', () => target(page, 'bubble'));
+  await page.mouse.move(bubble.x + bubble.w / 2, bubble.y + bubble.h / 2);
+  await until(page, 'the peek', async () => (await viewOf(page)).peek === 'move:all');
+  const drawn = (await call(page, 'renderer-stats', '')).frames;
+  await until(page, 'the card to fade in', async () => (await call(page, 'renderer-stats', '')).frames >= drawn + 15);
+  await keep(page, `hud-help-${tag}.png`);
+  await page.mouse.move(5, 5);
+  await until(page, 'the peek to go', async () => !(await viewOf(page)).peek);
+  const spills = await call(page, 'screens', { do: 'spills' });
+  assert.deepEqual(spills, [], 'every HUD text fits its box');
+  assert.deepEqual(errors, []);
+});

@@ -216,8 +216,7 @@ test('the HUD at the shortest window, with a help card up (390x720)', async () =
   const bubble = await until(page, 'the bubble', () => target(page, 'bubble'));
   await page.mouse.move(bubble.x + bubble.w / 2, bubble.y + bubble.h / 2);
   await until(page, 'the peek', async () => (await viewOf(page)).peek === 'move:all');
-  const drawn = (await call(page, 'renderer-stats', '')).frames;
-  await until(page, 'the card to fade in', async () => (await call(page, 'renderer-stats', '')).frames >= drawn + 15);
+  await page.waitForTimeout(800);  // only the picture waits for the card's fade-in
   await keep(page, `hud-help-${tag}.png`);
   await page.mouse.move(5, 5);
   await until(page, 'the peek to go', async () => !(await viewOf(page)).peek);

@@ -387,6 +387,27 @@ TEST(Hud, TheHistoryStepsThroughTheFightInARing) {
     EXPECT_FALSE(f.h.v().history);
 }
 
+TEST(Hud, APastFightOpensFromTheMapAsItsLedger) {
+    HudFixture f;
+    f.edit([](rules::Run&, rules::Fight& fight) { fight.hp = 1; });
+    std::optional<rules::Path> line = f.lineWhere([](const rules::Outcome& o, const rules::LinePreview&) { return o.kills; });
+    ASSERT_TRUE(line);
+    f.h.controller.setLine(*line);
+    f.h.call("fireView");
+    f.h.settle();
+    ASSERT_EQ(f.h.run().phase, Phase::Map);
+    EXPECT_EQ(f.text("bigLabel"), "<hidden>") << "the map hides the HUD";
+    f.h.controller.openHistory(0, false);
+    ASSERT_TRUE(f.h.v().history);
+    EXPECT_EQ(f.text("stepLabel"), "THE FIGHT");
+    EXPECT_EQ(f.text("stepCaption"), "BROUGHT DOWN");
+    EXPECT_EQ(f.text("bigLabel"), "BACK");
+    EXPECT_EQ(f.text("bigSub"), "TO THE MAP");
+    const rules::FinishedFight& done = f.h.run().fights->back();
+    EXPECT_EQ(f.text("bounty"), fmt::format("PAID {}", done.bounty.value_or(0)));
+    EXPECT_EQ(f.text("bountyState"), "paid");
+}
+
 TEST(Hud, ASlotsReasoningReadsItsStepsInOrder) {
     using S = rules::WhyStep;
     struct Case {

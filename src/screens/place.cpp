@@ -383,7 +383,11 @@ Body bodyOf(const Visit& v) {
                     }
             }
             body.actions.push_back(trail::button("BURY ONE", uid ? "danger" : "off",
-                                                 uid ? trail::onRun(v.ctx, v.game, [c, u = *uid] { c->bury(u, false); })
+                                                 uid ? trail::onRun(v.ctx, v.game, [c, u = *uid] {
+                                                           // Each burial wants its own pick: a quick second tap buries nothing.
+                                                           c->bury(u, false);
+                                                           c->clearSelection();
+                                                       })
                                                      : Value::handler([] {})));
             body.footer.push_back(trail::button(cuts >= v.place.amount ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
             break;

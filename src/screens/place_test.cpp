@@ -149,6 +149,11 @@ TEST(PlaceScreen, BurialsCountDownAndADoubleTapBuriesOne) {
     d = placeOf(f);
     EXPECT_EQ(subOf(*d), fmt::format("Pick a symbol to bury: 1 more. {} in your bag.", bag - 1));
     EXPECT_EQ(labels(*d), (std::vector<std::string>{"BURY ONE", "RETURN TO MAP"})) << "a cut made: no longer a skip";
+    EXPECT_EQ(buttonState(*d, "BURY ONE"), "off") << "the next burial wants a pick of its own";
+    testing::tap(*d, "BURY ONE");
+    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1) << "a second tap on the fresh screen buries nothing";
+    f.h.controller.togglePick("dust:0");
+    d = placeOf(f);
     ASSERT_TRUE(testing::tap(*d, "BURY ONE"));
     d = placeOf(f);
     EXPECT_EQ(subOf(*d), "That's all that'll be buried. Next: Gluttony, 125 health.");

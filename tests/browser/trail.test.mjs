@@ -78,49 +78,53 @@ async function keep(page, name) {
   writeFileSync(join(artefacts, name), await page.screenshot());
 }
 
-// A line for the player: one cell a reel, each step to the same row or the next, through as many symbols
-// that shoot as it can (a few suits' worth is enough to bring the early outlaws down).
-function lineFor(run) {
-  const { reels, rows, grid } = run;
-  const worth = (cell) => {
-    const s = grid[cell];
-    if (!s || s.kind === 'dust') return 0;
-    return ['six-shooter', 'dynamite'].includes(s.kind) ? 3 : 1;
-  };
-  let best = Array.from({ length: rows }, (_, row) => ({ score: worth(row), path: [row] }));
-  for (let reel = 1; reel < reels; reel++) {
-    best = Array.from({ length: rows }, (_, row) => {
-      let from = null;
-      for (const r of [row - 1, row, row + 1]) if (r >= 0 && r < rows && (!from || best[r].score > from.score)) from = best[r];
-      const cell = reel * rows + row;
-      return { score: from.score + worth(cell), path: [...from.path, cell] };
-    });
-  }
-  return best.reduce((a, b) => (b.score > a.score ? b : a)).path;
-}
-
-// Plays the fight through the controller: spin, take the suggested line, fire, let every reveal end;
-// a bonus round and the wheel are pushed through with their own operations.
+// Plays the fight through the controller, inside the page so that the many small steps cost no round
+// trips: spin, fire a line through as many symbols that shoot as it can, let every reveal end; a bonus
+// round and the wheel are pushed through with their own operations. Returns the stored run.
 async function fight(page) {
-  const bonusOps = [['beginBonus'], ['spinBuffaloWheelView'], ['skyGo'], ['duelDrawView', [0.5]], ['duelEndView'],
-    ['dropBallView', [0.5]], ['dropEndView'], ['setBlastChoice', [0]], ['confirmBlast'], ['endBlastReveal'],
-    ['huntShootView', [0]], ['huntBankView'], ['endHuntReveal'], ['hurryBonus'], ['showBonusResult'], ['closeBonusResult']];
-  for (let step = 0; step < 600; step++) {
-    const run = await stored(page);
-    if (['map', 'won', 'lost'].includes(run.phase)) return run;
-    const v = await viewOf(page);
-    if (v.revealing) await op(page, 'revealDone');
-    else if (run.phase === 'spin') await op(page, 'spinView');
-    else if (run.phase === 'line') {
-      await op(page, 'setLine', [lineFor(run)]);
-      if (!(await viewOf(page)).line.length) await op(page, 'setLine', [Array.from({ length: run.reels }, (_, r) => r * run.rows + 1)]);
-      await op(page, 'fireIfComplete');
+  const run = await page.evaluate(async () => {
+    const call = (name, command) => JSON.parse(window.scorvaneBoot.module.call(name, JSON.stringify(command)));
+    const op = (name, args = []) => {
+      const answer = call('controller', { do: 'invoke', op: name, args });
+      if (answer.error) throw new Error(`${name}: ${answer.error}`);
+    };
+    const lineFor = ({ reels, rows, grid }) => {
+      const worth = (cell) => {
+        const s = grid[cell];
+        if (!s || s.kind === 'dust') return 0;
+        return ['six-shooter', 'dynamite'].includes(s.kind) ? 3 : 1;
+      };
+      let best = Array.from({ length: rows }, (_, row) => ({ score: worth(row), path: [row] }));
+      for (let reel = 1; reel < reels; reel++) {
+        best = Array.from({ length: rows }, (_, row) => {
+          let from = null;
+          for (const r of [row - 1, row, row + 1]) if (r >= 0 && r < rows && (!from || best[r].score > from.score)) from = best[r];
+          return { score: from.score + worth(reel * rows + row), path: [...from.path, reel * rows + row] };
+        });
+      }
+      return best.reduce((a, b) => (b.score > a.score ? b : a)).path;
+    };
+    const bonusOps = [['beginBonus'], ['enterBonus', ['stampede']], ['spinBuffaloWheelView'], ['skyGo'], ['duelDrawView', [0.5]],
+      ['duelEndView'], ['dropBallView', [0.5]], ['dropEndView'], ['setBlastChoice', [0]], ['confirmBlast'], ['endBlastReveal'],
+      ['huntShootView', [0]], ['huntBankView'], ['endHuntReveal'], ['hurryBonus'], ['showBonusResult'], ['closeBonusResult']];
+    for (let step = 0; step < 2000; step++) {
+      const run = call('state', { do: 'get' }).run;
+      if (['map', 'won', 'lost'].includes(run.phase)) return run;
+      const v = call('controller', { do: 'view' });
+      if (v.revealing) op('revealDone');
+      else if (run.phase === 'spin') op('spinView');
+      else if (run.phase === 'line') {
+        op('setLine', [lineFor(run)]);
+        if (!call('controller', { do: 'view' }).line.length) op('setLine', [Array.from({ length: run.reels }, (_, r) => r * run.rows + 1)]);
+        op('fireIfComplete');
+      } else if (run.phase === 'wheel') { op('spinWheelView'); op('settleWheelView'); }
+      else for (const [name, args] of bonusOps) op(name, args || []);
+      if (step % 20 === 19) await new Promise((ok) => setTimeout(ok, 0));
     }
-    else if (run.phase === 'wheel') { await op(page, 'spinWheelView'); await op(page, 'settleWheelView'); }
-    else if (run.phase === 'bonus') await op(page, 'enterBonus', [run.gunslinger === 'cowboy' ? 'stampede' : run.phase]);
-    else for (const [name, args] of bonusOps) await op(page, name, args || []);
-  }
-  assert.fail('the fight did not end');
+    return null;
+  });
+  assert.ok(run, 'the fight did not end');
+  return run;
 }
 
 // Uses the place's screen as a player would: a card if one is offered, else a tile and the trade it
@@ -180,7 +184,22 @@ async function usePlace(page, size, placeId, tag) {
   });
 }
 
-async function startRun(size, seed) {
+// The church's gifts taken through the controller (their screens are tested elsewhere): the saddlebag,
+// three charms, a trophy and the potion; the run comes to the map with its flyover.
+async function takeGifts(page) {
+  await op(page, 'leaveChurch', [true]);
+  for (let step = 0; step < 12; step++) {
+    const run = await stored(page);
+    if (run.phase === 'booster') await op(page, 'unpackSaddlebag');
+    else if (run.phase === 'draft') await op(page, 'pickDraftCharm', [run.offer[0]]);
+    else if (run.phase === 'vault') await op(page, 'pickVaultTrophy', [run.offer[0]]);
+    else if (run.phase === 'potion') await op(page, 'closePotion');
+    else break;
+  }
+  assert.equal((await stored(page)).phase, 'map');
+}
+
+async function startRun(size, seed, gifts = false) {
   const game = await openGame(session, size);
   assert.equal((await waitForBoot(game.page)).error, null);
   const { page } = game;
@@ -190,7 +209,8 @@ async function startRun(size, seed) {
   await call(page, 'state', { do: 'meta', meta: { tutored: true } });
   await op(page, 'startRun', [seed]);
   await op(page, 'rideAs', ['cowboy']);
-  await op(page, 'leaveChurch', [false]);
+  if (gifts) await takeGifts(page);
+  else await op(page, 'leaveChurch', [false]);
   assert.equal((await stored(page)).phase, 'map');
   return game;
 }
@@ -200,15 +220,24 @@ const SIZES = [{ width: 390, height: 844 }, { width: 1280, height: 720 }];
 test('the trail is ridden by mouse: places picked, used and left, outlaws called out', async () => {
   const size = SIZES[0];
   const tag = `${size.width}x${size.height}`;
-  const { page, errors } = await startRun(size, 9001);
+  const { page, errors } = await startRun(size, 9001, true);
+  // A new run's first look at the map rests at the far end until a click on the street skips it.
+  assert.ok((await viewOf(page)).flyover, 'the flyover of a new run');
   await settled(page);
+  await keep(page, `trail-map-flyover-${tag}.png`);
+  if ((await viewOf(page)).flyover) {
+    const street = await until(page, 'the street', () => findTarget(page, ['street'], size));
+    await page.mouse.click(street.x + 20, street.y + street.h / 2);
+    await until(page, 'the flyover skipped', async () => !(await viewOf(page)).flyover);
+  }
+  await drawn(page);
   await keep(page, `trail-map-start-${tag}.png`);
 
   // Before the first outlaw there is nothing to choose: the sign calls Sloth out.
   await click(page, ['trail-btn:FIGHT'], size, async () => (await stored(page)).phase === 'spin', 'the fight to start');
   let run = await fight(page);
   const visited = [];
-  for (let gap = 0; gap < 2 && run.phase === 'map'; gap++) {
+  for (let gap = 0; gap < 3 && run.phase === 'map'; gap++) {
     await settled(page);
     for (;;) {
       run = await stored(page);
@@ -237,6 +266,7 @@ test('the trail is ridden by mouse: places picked, used and left, outlaws called
     run = await fight(page);
   }
   assert.ok(visited.length >= 1, `places visited: ${visited}`);
+  console.log(`visited ${visited.join(', ')}; the run ${run.phase} after ${run.beaten} outlaws`);
   const spills = await call(page, 'screens', { do: 'spills' });
   assert.deepEqual(errors, []);
   if (spills.length) console.log('spills', JSON.stringify(spills));

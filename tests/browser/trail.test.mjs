@@ -53,10 +53,13 @@ async function settled(page) {
 
 // Lets the page draw a few frames, so the screens show what the stores hold now (a click lands on the
 // handlers of the screen as last drawn).
-async function drawn(page) {
+async function drawn(page, frames = 2) {
   const at = (await call(page, 'scenes', '')).frames;
-  await until(page, 'the next frames', async () => (await call(page, 'scenes', '')).frames >= at + 2);
+  await until(page, 'the next frames', async () => (await call(page, 'scenes', '')).frames >= at + frames);
 }
+
+// The street glides to its rest in a little over half a second of frames (each frame steps 0.05 s at most).
+const glided = (page) => drawn(page, 16);
 
 // A tappable node whose id holds every one of the words, fully inside the window.
 async function findTarget(page, words, size) {
@@ -162,7 +165,7 @@ async function usePlace(page, size, placeId, tag) {
         await until(page, `the trade made at ${placeId}`, changed);
         const after = await stored(page);
         if (placeId === 'undertaker' || placeId === 'cemetery') assert.equal(after.bag.length, before.bag.length - 1, 'one burial a tap');
-        await keep(page, `trail-place-${placeId}-traded-${tag}.png`);
+        if ((await stored(page)).phase === 'place') await keep(page, `trail-place-${placeId}-traded-${tag}.png`);
       }
       if ((await stored(page)).phase === 'place') {
         const back = (await targets(page)).find((t) => /trail-btn:(SKIP|RETURN TO MAP)$/.test(t.id));
@@ -230,7 +233,7 @@ test('the trail is ridden by mouse: places picked, used and left, outlaws called
     await page.mouse.click(street.x + 20, street.y + street.h / 2);
     await until(page, 'the flyover skipped', async () => !(await viewOf(page)).flyover);
   }
-  await drawn(page);
+  await glided(page);
   await keep(page, `trail-map-start-${tag}.png`);
 
   // Before the first outlaw there is nothing to choose: the sign calls Sloth out.
@@ -244,6 +247,7 @@ test('the trail is ridden by mouse: places picked, used and left, outlaws called
       const fork = run.trail.findIndex((_, f) => f >= 0 && !run.route[f] && f < run.forks.slice(0, run.beaten).reduce((a, b) => a + b, 0));
       if (fork < 0) break;
       const [first, second] = run.trail[fork];
+      await glided(page);
       await keep(page, `trail-map-fork-${fork}-${tag}.png`);
       // The first click stands before a place; a click on the other picks that one instead.
       await click(page, [`map-building:place:${fork}:${first}`], size, async () => (await viewOf(page)).standing === `place:${fork}:${first}`);
@@ -275,8 +279,10 @@ test('the trail is ridden by mouse: places picked, used and left, outlaws called
 test('the map and a place at a wide window', async () => {
   const size = SIZES[1];
   const tag = `${size.width}x${size.height}`;
-  const { page, errors } = await startRun(size, 9001);
+  const { page, errors } = await startRun(size, 31337, true);
+  await op(page, 'skipFlyover');
   await settled(page);
+  await glided(page);
   await keep(page, `trail-map-start-${tag}.png`);
   await click(page, ['map-outlaw:outlaw:sloth'], size, async () => (await viewOf(page)).standing === 'outlaw:sloth');
   await click(page, ['map-outlaw:outlaw:sloth'], size, async () => (await stored(page)).phase === 'spin', 'the second click to fight');

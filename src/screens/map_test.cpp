@@ -10,6 +10,14 @@
 namespace screens {
 namespace {
 
+// Every screen of this test program compiles with the game's own elements (the map's rider marker, the
+// church's shrine...), registered before any test as the game's start registers them.
+class GameElements : public ::testing::Environment {
+public:
+    void SetUp() override { defineGameElements(*rules::tables().content); }
+};
+const ::testing::Environment* const gameElements = ::testing::AddGlobalTestEnvironment(new GameElements);
+
 using testing::field;
 using testing::findKey;
 using testing::labels;

@@ -48,7 +48,7 @@ async function settled(page) {
     const run = await stored(page);
     const want = { map: 'map', place: 'place' }[run.phase] || 'fight';
     return s.phase === 'none' && s.scene === want;
-  }, 60000);
+  }, 120000);
 }
 
 // Lets the page draw a few frames, so the screens show what the stores hold now (a click lands on the

@@ -68,13 +68,35 @@ async function findTarget(page, words, size) {
     t.x >= 0 && t.y >= 0 && t.x + t.w <= size.width && t.y + t.h <= size.height);
 }
 
+// Clicks the box's centre (twice at once for a double tap) and waits for what the click should bring.
+// A click that lands while a scene change still holds the screens is dropped, never kept for later: when
+// nothing came of it after a few drawn frames and some seconds, it is clicked again.
+async function press(page, box, then, what, { twice = false } = {}) {
+  const x = box.x + box.w / 2, y = box.y + box.h / 2;
+  for (let attempt = 0; attempt < 4; attempt++) {
+    await page.mouse.click(x, y);
+    if (twice) await page.mouse.click(x, y);
+    const start = Date.now();
+    const frames = (await call(page, 'scenes', '')).frames;
+    for (;;) {
+      const value = await then();
+      if (value) {
+        await drawn(page);
+        return value;
+      }
+      const drew = (await call(page, 'scenes', '')).frames - frames;
+      if (drew >= 6 && Date.now() - start > 5000) break;
+      assert.ok(Date.now() - start < 30000, `timed out waiting for ${what}`);
+      await page.waitForTimeout(40);
+    }
+  }
+  assert.fail(`${what}: four clicks brought nothing`);
+}
+
 // Clicks the node's centre once it is on screen, then waits for what the click should bring.
 async function click(page, words, size, then, what) {
   const target = await until(page, `a target ${words.join(' ')}`, () => findTarget(page, words, size));
-  await page.mouse.click(target.x + target.w / 2, target.y + target.h / 2);
-  if (then) await until(page, what || `the click on ${words.join(' ')} to act`, then);
-  await drawn(page);
-  return target;
+  return press(page, target, then || (async () => true), what || `the click on ${words.join(' ')} to act`);
 }
 
 async function keep(page, name) {
@@ -145,40 +167,30 @@ async function usePlace(page, size, placeId, tag) {
     const grow = all.find((t) => t.id.includes('trail-btn:ADD A') && onScreen(t));
     const changed = async () => JSON.stringify(await stored(page)) !== JSON.stringify(before);
     if (card) {
-      await page.mouse.click(card.x + card.w / 2, card.y + card.h / 2);
-      await until(page, `a card taken at ${placeId}`, changed);
+      await press(page, card, changed, `a card taken at ${placeId}`);
     } else if (grow) {
-      await page.mouse.click(grow.x + grow.w / 2, grow.y + grow.h / 2);
-      await until(page, `the machine grown at ${placeId}`, changed);
+      await press(page, grow, changed, `the machine grown at ${placeId}`);
     } else if (tile) {
       if (!(await viewOf(page)).pick) {
-        await page.mouse.click(tile.x + tile.w / 2, tile.y + tile.h / 2);
-        await until(page, 'the tile picked', async () => (await viewOf(page)).pick);
-        await drawn(page);
+        await press(page, tile, async () => (await viewOf(page)).pick, 'the tile picked');
       }
       const verbs = ['MERGE', 'WISH', 'TURN', 'READ', 'BURY ONE'];
       const action = (await targets(page)).find((t) => verbs.some((v) => t.id.endsWith(`trail-btn:${v}`)));
       if (action) {
-        await page.mouse.click(action.x + action.w / 2, action.y + action.h / 2);
         // A second click at once is a double tap: it must not trade twice.
-        await page.mouse.click(action.x + action.w / 2, action.y + action.h / 2);
-        await until(page, `the trade made at ${placeId}`, changed);
+        await press(page, action, changed, `the trade made at ${placeId}`, { twice: true });
         const after = await stored(page);
         if (placeId === 'undertaker' || placeId === 'cemetery') assert.equal(after.bag.length, before.bag.length - 1, 'one burial a tap');
         if ((await stored(page)).phase === 'place') await keep(page, `trail-place-${placeId}-traded-${tag}.png`);
       }
       if ((await stored(page)).phase === 'place') {
         const back = (await targets(page)).find((t) => /trail-btn:(SKIP|RETURN TO MAP)$/.test(t.id));
-        if (back) {
-          await page.mouse.click(back.x + back.w / 2, back.y + back.h / 2);
-          await until(page, `leaving ${placeId}`, async () => (await stored(page)).phase !== 'place');
-        }
+        if (back) await press(page, back, async () => (await stored(page)).phase !== 'place', `leaving ${placeId}`);
       }
     } else {
       const back = all.find((t) => /trail-btn:(SKIP|RETURN TO MAP)$/.test(t.id) && onScreen(t));
       assert.ok(back, `a way back from ${placeId}`);
-      await page.mouse.click(back.x + back.w / 2, back.y + back.h / 2);
-      await until(page, `leaving ${placeId}`, async () => (await stored(page)).phase !== 'place');
+      await press(page, back, async () => (await stored(page)).phase !== 'place', `leaving ${placeId}`);
     }
   }
   return until(page, `the map after ${placeId}`, async () => {
@@ -230,8 +242,8 @@ test('the trail is ridden by mouse: places picked, used and left, outlaws called
   await keep(page, `trail-map-flyover-${tag}.png`);
   if ((await viewOf(page)).flyover) {
     const street = await until(page, 'the street', () => findTarget(page, ['street'], size));
-    await page.mouse.click(street.x + 20, street.y + street.h / 2);
-    await until(page, 'the flyover skipped', async () => !(await viewOf(page)).flyover);
+    await press(page, { x: street.x, y: street.y + street.h / 2 - 20, w: 40, h: 40 }, async () => !(await viewOf(page)).flyover,
+      'the flyover skipped');
   }
   await glided(page);
   await keep(page, `trail-map-start-${tag}.png`);
@@ -256,9 +268,8 @@ test('the trail is ridden by mouse: places picked, used and left, outlaws called
       await keep(page, `trail-map-selected-${tag}.png`);
       // The second click on it rides in; a third, landing at once, is not a second visit.
       const target = await findTarget(page, [`map-building:place:${fork}:${second}`], size);
-      await page.mouse.click(target.x + target.w / 2, target.y + target.h / 2);
-      await page.mouse.click(target.x + target.w / 2, target.y + target.h / 2);
-      run = await until(page, 'riding in', async () => { const r = await stored(page); return r.phase === 'place' && r; });
+      run = await press(page, target, async () => { const r = await stored(page); return r.phase === 'place' && r; }, 'riding in',
+        { twice: true });
       assert.equal(run.route[fork], second);
       visited.push(run.place);
       run = await usePlace(page, size, run.place, tag);

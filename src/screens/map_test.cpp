@@ -116,6 +116,32 @@ TEST(MapScreen, TheSignSaysWhatIsPicked) {
     }
 }
 
+TEST(MapScreen, ARiskyPlaceStatesItsPriceAndRidesInAsADanger) {
+    TrailFixture f;
+    f.atFirstFork();
+    f.edit([](rules::Run& r) {
+        auto trail = *r.trail;
+        trail[0] = {"train-robbery", "bank"};
+        r.trail = rules::share(std::move(trail));
+    });
+    struct Case {
+        std::string key, state, price, ride;
+    };
+    const Case cases[] = {
+        {"place:0:train-robbery", "place risky", "Spins cost +2, for good", "danger"},
+        {"place:0:bank", "place", "", "primary"},
+    };
+    for (const Case& c : cases) {
+        f.h.controller.tapPlace(c.key, c.key.substr(8));
+        auto d = mapOf(f);
+        const engine::Descriptor* sign = findKey(*d, "sign");
+        EXPECT_EQ(field(sign, "state"), c.state) << c.key;
+        EXPECT_EQ(field(sign, "price"), c.price) << c.key;
+        EXPECT_EQ(testing::buttonState(*d, "RIDE IN"), c.ride) << c.key;
+        EXPECT_EQ(field(findKey(*d, c.key), "risky"), c.price.empty() ? "false" : "true") << c.key;
+    }
+}
+
 TEST(MapScreen, AFirstTapStandsBeforeAPlaceAndASecondRidesIn) {
     TrailFixture f;
     f.atFirstFork();

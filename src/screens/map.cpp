@@ -317,13 +317,13 @@ Sign signFor(const Context& ctx, const state::GameState& game, const state::View
         if (const content::CharmDef* charm = t.content.charms.find(id)) {
             sign.pic = charm->picture;
             sign.title = trail::upper(charm->name);
-            sign.text = t.content.charmDescription(*charm);
+            sign.text = trail::painted(t.content, t.content.charmDescription(*charm));
             return sign;
         }
         if (const content::TrophyDef* trophy = t.content.trophies.find(id)) {
             sign.pic = trophy->pic;
             sign.title = trail::upper(trophy->name);
-            sign.text = t.content.trophyDescription(*trophy);
+            sign.text = trail::painted(t.content, t.content.trophyDescription(*trophy));
             return sign;
         }
     }

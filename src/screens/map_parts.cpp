@@ -1,10 +1,13 @@
 #include "src/screens/map_parts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "decl/css/css.h"
 
 namespace screens::trail {
 
@@ -44,4 +47,37 @@ namespace screens::trail {
 std::string runStamp(const state::GameState& game) {
     return fmt::format("{:x}", reinterpret_cast<std::uintptr_t>(game.run.get()));
 }
+}  // namespace screens::trail
+
+namespace screens::trail {
+
+std::string painted(const content::Content& content, std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> names;  // a word and its colour's hex
+    auto add = [&](const std::string& name, const std::string& token) {
+        std::string hex = fmt::format("{:06x}", static_cast<unsigned>(css::token(token)) & 0xffffffu);
+        names.push_back({name, hex});
+        names.push_back({upper(name), hex});
+    };
+    for (const content::SuitDef& suit : content.suits) add(suit.name, suit.ink.value_or(suit.paint));
+    for (const content::RarityDef& rarity : content.rarities)
+        if (rarity.id != "blank" && rarity.id != "token") add(rarity.name, rarity.paint);
+    std::string out;
+    std::size_t i = 0;
+    auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    while (i < text.size()) {
+        if (!letter(text[i])) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && letter(text[j])) ++j;
+        std::string_view word = text.substr(i, j - i);
+        auto found = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.first == word; });
+        if (found == names.end()) out.append(word);
+        else out += fmt::format("<#{}>{}</#{}>", found->second, word, found->second);
+        i = j;
+    }
+    return out;
+}
+
 }  // namespace screens::trail

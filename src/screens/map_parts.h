@@ -32,3 +32,9 @@ namespace screens::trail {
 // handlers `onRun` made.
 std::string runStamp(const state::GameState& game);
 }  // namespace screens::trail
+
+namespace screens::trail {
+// The text with every suit and rarity name (as written or in capitals, as a whole word) wrapped in a
+// colour tag of its ink, else its paint: "Gain 2 <#36c3ff>Desert</#36c3ff> guard".
+std::string painted(const content::Content& content, std::string_view text);
+}  // namespace screens::trail

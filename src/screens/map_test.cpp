@@ -67,6 +67,20 @@ TEST(MapStreet, BlocksStackFromTheStartUpwards) {
     EXPECT_EQ(s.waiting(1).y, s.blocks[2].ground + 228);
 }
 
+TEST(TrailText, SuitAndRarityNamesArePaintedAsWholeWords) {
+    const content::Content& c = *rules::tables().content;
+    struct Case {
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"Gain 2 Desert guard", "Gain 2 <#36c3ff>Desert</#36c3ff> guard"},
+        {"RARE \u00b7 SIN", "<#3f9bff>RARE</#3f9bff> \u00b7 <#ff8ea4>SIN</#ff8ea4>"},  // Sin's ink, not its paint
+        {"Deserted, Rarely, Blank and Token", "Deserted, Rarely, Blank and Token"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(trail::painted(c, k.text), k.want) << k.text;
+}
+
 TEST(MapScreen, ShowsOnTheMapAndInAReviewOnly) {
     TrailFixture f;
     EXPECT_TRUE(mapOf(f));

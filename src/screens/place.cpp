@@ -132,14 +132,14 @@ struct Body {
 
 std::string rarityClass(std::string_view rarity) { return std::string(rarity); }
 
-Descriptor card(const std::string& key, const std::string& state, const std::string& pic, const std::string& name,
-                const std::string& tag, const std::string& text, const std::string& flavor, Value tap) {
+Descriptor card(const Visit& v, const std::string& key, const std::string& state, const std::string& pic,
+                const std::string& name, const std::string& tag, const std::string& text, const std::string& flavor, Value tap) {
     return use("trail-card", record({{"key", key},
                                      {"state", state},
                                      {"pic", pic},
                                      {"name", name},
-                                     {"tag", tag},
-                                     {"text", text},
+                                     {"tag", trail::painted(v.content(), tag)},
+                                     {"text", trail::painted(v.content(), text)},
                                      {"flavor", flavor},
                                      {"tap", std::move(tap)}}));
 }
@@ -147,18 +147,18 @@ Descriptor card(const std::string& key, const std::string& state, const std::str
 Descriptor charmCard(const Visit& v, const std::string& id, Value tap) {
     if (const content::CharmDef* charm = v.content().charms.find(id)) {
         const content::RarityDef* rarity = v.content().rarityOf(charm->rarity);
-        return card("charm-" + id, rarityClass(charm->rarity) + " charm", charm->picture, trail::upper(charm->name),
+        return card(v, "charm-" + id, rarityClass(charm->rarity) + " charm", charm->picture, trail::upper(charm->name),
                     rarity ? trail::upper(rarity->name) : "", v.content().charmDescription(*charm), charm->flavor, std::move(tap));
     }
     const content::TrophyDef& trophy = v.content().trophyById(id);
-    return card("trophy-" + id, "trophy", trophy.pic, trail::upper(trophy.name), "TROPHY", v.content().trophyDescription(trophy),
+    return card(v, "trophy-" + id, "trophy", trophy.pic, trail::upper(trophy.name), "TROPHY", v.content().trophyDescription(trophy),
                 trophy.flavor, std::move(tap));
 }
 
 Descriptor symbolCard(const Visit& v, const std::string& key, std::size_t index, Value tap) {
     rules::OfferKey k = rules::splitKey(key);
     const content::SymbolDef& symbol = v.content().symbolById(k.kind);
-    return card(fmt::format("symbol-{}-{}", index, key), rarityClass(symbol.rarity), trail::symbolPicture(symbol.id),
+    return card(v, fmt::format("symbol-{}-{}", index, key), rarityClass(symbol.rarity), trail::symbolPicture(symbol.id),
                 trail::upper(symbol.name), v.content().symbolTagLine(symbol, k.tier),
                 v.content().symbolDescription(symbol, k.tier), symbol.flavor, std::move(tap));
 }
@@ -213,8 +213,8 @@ std::optional<Descriptor> symbolHelp(const Visit& v, const std::vector<std::stri
     if (!symbol) return std::nullopt;
     return use("trail-help", record({{"key", "help"},
                                      {"name", trail::upper(symbol->name)},
-                                     {"tag", v.content().symbolTagLine(*symbol, k.tier)},
-                                     {"text", v.content().symbolDescription(*symbol, k.tier, upgrade)},
+                                     {"tag", trail::painted(v.content(), v.content().symbolTagLine(*symbol, k.tier))},
+                                     {"text", trail::painted(v.content(), v.content().symbolDescription(*symbol, k.tier, upgrade))},
                                      {"flavor", symbol->flavor}}));
 }
 
@@ -300,8 +300,8 @@ void swapCards(const Visit& v, Body& body, const std::string& pending) {
                                           {"name", trail::upper(trophy ? v.content().trophyById(pending).name
                                                                        : v.content().charmById(pending).name)},
                                           {"tag", v.text("preview-pick-swap")},
-                                          {"text", trophy ? v.content().trophyDescription(v.content().trophyById(pending))
-                                                          : v.content().charmDescription(v.content().charmById(pending))},
+                                          {"text", trail::painted(v.content(), trophy ? v.content().trophyDescription(v.content().trophyById(pending))
+                                                                                      : v.content().charmDescription(v.content().charmById(pending)))},
                                           {"flavor", ""}}));
     body.footer.push_back(trail::button("RETURN TO MAP", v.showing ? "off" : "",
                                         v.showing ? Value::handler([] {}) : trail::onRun(v.ctx, v.game, [c] { c->cancelSwapView(); })));

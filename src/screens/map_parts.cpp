@@ -27,7 +27,11 @@ std::string upper(std::string_view text) {
 }
 
 engine::Descriptor button(const std::string& label, const std::string& state, engine::Value tap) {
-    return engine::use("trail-btn", engine::record({{"key", label}, {"label", label}, {"state", state}, {"tap", std::move(tap)}}));
+    return button(label, label, state, std::move(tap));
+}
+
+engine::Descriptor button(const std::string& key, const std::string& label, const std::string& state, engine::Value tap) {
+    return engine::use("trail-btn", engine::record({{"key", key}, {"label", label}, {"state", state}, {"tap", std::move(tap)}}));
 }
 
 engine::Value onRun(const Context& context, const state::GameState& game, std::function<void()> act) {

@@ -17,6 +17,8 @@ std::string upper(std::string_view text);
 
 // A button: keyed by its label, with its tap and state classes ("", "primary", "off", "danger").
 engine::Descriptor button(const std::string& label, const std::string& state, engine::Value tap);
+// The same under a key of its own, for a button whose label changes in place (the way back of a place).
+engine::Descriptor button(const std::string& key, const std::string& label, const std::string& state, engine::Value tap);
 
 // A tap that acts only while the stored run is still the one the screen was drawn from: a second tap
 // that lands before the screen catches up (a double tap, a tap during a change) does nothing.

@@ -248,7 +248,7 @@ Value leave(const Visit& v) {
 }
 
 void returnButton(const Visit& v, Body& body, bool primary = true) {
-    body.footer.push_back(trail::button("RETURN TO MAP", v.showing ? "off" : primary ? "primary" : "", leave(v)));
+    body.footer.push_back(trail::button("way-back", "RETURN TO MAP", v.showing ? "off" : primary ? "primary" : "", leave(v)));
 }
 
 // A trade on a stack of the bag: its tiles, the picked one's help, the button that makes the trade.
@@ -268,7 +268,7 @@ void stackTrade(const Visit& v, Body& body, const std::string& instructions, con
     std::string key = picked ? *v.view.pick : std::string();
     body.actions.push_back(trail::button(verb, picked ? "primary" : "off",
                                          picked ? trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); }) : Value::handler([] {})));
-    body.footer.push_back(trail::button(left >= full ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
+    body.footer.push_back(trail::button("way-back", left >= full ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
 }
 
 void offerCards(const Visit& v, Body& body) {
@@ -303,7 +303,7 @@ void swapCards(const Visit& v, Body& body, const std::string& pending) {
                                           {"text", trail::painted(v.content(), trophy ? v.content().trophyDescription(v.content().trophyById(pending))
                                                                                       : v.content().charmDescription(v.content().charmById(pending)))},
                                           {"flavor", ""}}));
-    body.footer.push_back(trail::button("RETURN TO MAP", v.showing ? "off" : "",
+    body.footer.push_back(trail::button("way-back", "RETURN TO MAP", v.showing ? "off" : "",
                                         v.showing ? Value::handler([] {}) : trail::onRun(v.ctx, v.game, [c] { c->cancelSwapView(); })));
 }
 
@@ -389,7 +389,7 @@ Body bodyOf(const Visit& v) {
                                                            c->clearSelection();
                                                        })
                                                      : Value::handler([] {})));
-            body.footer.push_back(trail::button(cuts >= v.place.amount ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
+            body.footer.push_back(trail::button("way-back", cuts >= v.place.amount ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
             break;
         }
         case PlaceKind::Row:
@@ -415,7 +415,7 @@ Body bodyOf(const Visit& v) {
                                                          trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); })));
                 }
             }
-            body.footer.push_back(trail::button("SKIP", v.showing ? "off" : "", leave(v)));
+            body.footer.push_back(trail::button("way-back", "SKIP", v.showing ? "off" : "", leave(v)));
             break;
         case PlaceKind::Coins:
             body.line = v.text("coins-result", {{"onward", next}, {"amount", std::to_string(v.place.amount)}});
@@ -439,7 +439,7 @@ Body bodyOf(const Visit& v) {
             if (rules::gamble(v.run) == std::optional<std::string>("won")) {
                 body.line = v.text("duel-won", {{"onward", next}, {"amount", std::to_string(v.place.amount)}});
                 offerCards(v, body);
-                body.footer.push_back(trail::button("SKIP", v.showing ? "off" : "", leave(v)));
+                body.footer.push_back(trail::button("way-back", "SKIP", v.showing ? "off" : "", leave(v)));
             } else {
                 body.line = v.text("duel-lost", {{"onward", next}, {"stake", std::to_string(v.place.stake)}});
                 returnButton(v, body);

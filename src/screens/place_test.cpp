@@ -157,7 +157,7 @@ TEST(PlaceScreen, BurialsCountDownAndADoubleTapBuriesOne) {
     ASSERT_TRUE(testing::tap(*d, "BURY ONE"));
     d = placeOf(f);
     EXPECT_EQ(subOf(*d), "That's all that'll be buried. Next: Gluttony, 125 health.");
-    ASSERT_TRUE(testing::tap(*d, "RETURN TO MAP"));
+    ASSERT_TRUE(testing::tap(*d, "way-back"));
     EXPECT_EQ(f.h.run().phase, rules::Phase::Map);
 }
 

@@ -181,14 +181,17 @@ async function usePlace(page, size, placeId, tag) {
         await press(page, action, changed, `the trade made at ${placeId}`, { twice: true });
         const after = await stored(page);
         if (placeId === 'undertaker' || placeId === 'cemetery') assert.equal(after.bag.length, before.bag.length - 1, 'one burial a tap');
-        if ((await stored(page)).phase === 'place') await keep(page, `trail-place-${placeId}-traded-${tag}.png`);
+        if ((await stored(page)).phase === 'place') {
+          await drawn(page, 6);
+          await keep(page, `trail-place-${placeId}-traded-${tag}.png`);
+        }
       }
       if ((await stored(page)).phase === 'place') {
-        const back = (await targets(page)).find((t) => /trail-btn:(SKIP|RETURN TO MAP)$/.test(t.id));
+        const back = (await targets(page)).find((t) => /trail-btn:way-back$/.test(t.id));
         if (back) await press(page, back, async () => (await stored(page)).phase !== 'place', `leaving ${placeId}`);
       }
     } else {
-      const back = all.find((t) => /trail-btn:(SKIP|RETURN TO MAP)$/.test(t.id) && onScreen(t));
+      const back = all.find((t) => /trail-btn:way-back$/.test(t.id) && onScreen(t));
       assert.ok(back, `a way back from ${placeId}`);
       await press(page, back, async () => (await stored(page)).phase !== 'place', `leaving ${placeId}`);
     }

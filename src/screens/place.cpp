@@ -1,9 +1,499 @@
+// A place's screen: what riding in cost, what the place did or offers (cards, tiles, a machine that
+// grew) and the way back to the map.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "src/rules/constants.h"
+#include "src/rules/events.h"
+#include "src/rules/rules.h"
+#include "src/rules/trail.h"
+#include "src/screens/map_parts.h"
 #include "src/screens/screens.h"
 
 namespace screens {
 
-std::optional<engine::Descriptor> placeScreen(const Context&, const state::GameState&, const state::ViewState&) {
-    return std::nullopt;
+namespace {
+
+using content::PlaceKind;
+using engine::Descriptor;
+using engine::record;
+using engine::use;
+using engine::Value;
+using rules::Phase;
+using Values = std::map<std::string, std::string, std::less<>>;
+
+// What the drawing of one visit reads.
+struct Visit {
+    const Context& ctx;
+    const state::GameState& game;
+    const state::ViewState& view;
+    const rules::Run& run;
+    const content::PlaceDef& place;
+    std::vector<std::string> offer;
+    bool showing = false;  // the arrival's show still runs: the way back waits for it
+
+    const content::Content& content() const { return ctx.content; }
+    std::string text(std::string_view id, Values values = {}) const { return content().locationText(id, values); }
+    int bagSize() const { return run.bag ? static_cast<int>(run.bag->size()) : 0; }
+};
+
+// "Next: Gluttony, 125 health." with the next outlaw's health as riding in left it.
+std::string onward(const Visit& v) {
+    const content::OutlawDef& next = v.content().outlawAt(std::min(v.run.beaten, static_cast<int>(v.content().outlaws.size()) - 1));
+    const auto& arrival = v.run.placeState.arrival;
+    int health = arrival ? arrival->after.health : rules::nextOutlawHealth(v.run);
+    return v.text("onward", {{"outlaw", trail::nameForm(next.name)},
+                             {"health", std::to_string(health)},
+                             {"coins", std::to_string(v.run.coins)}});
+}
+
+// "1 pip x2": the pips an upgraded symbol wears and what each tier multiplies by.
+std::string pips() {
+    std::string out;
+    for (std::size_t tier = 1; tier < rules::RULES.TIER_X.size(); ++tier) {
+        if (!out.empty()) out += ", ";
+        out += fmt::format("{} {} x{}", tier, tier == 1 ? "pip" : "pips", rules::RULES.TIER_X[tier]);
+    }
+    return out;
+}
+
+// ---- The head and its ledger ----
+
+struct LedgerLine {
+    const char* row;
+    int was, now;
+    bool upGood;
+    bool plus;
+};
+
+std::string figure(int n, bool plus) { return plus && n > 0 ? fmt::format("+{}", n) : std::to_string(n); }
+
+// What riding in changed: the bad changes, the symbols the price put in the bag, then the good ones.
+std::vector<Descriptor> ledgerRows(const Visit& v) {
+    std::vector<Descriptor> bad, good;
+    const auto& arrival = v.run.placeState.arrival;
+    if (!arrival) return {};
+    const rules::ArrivalLedger &b = arrival->before, &a = arrival->after;
+    const LedgerLine lines[] = {
+        {"coins", b.coins, a.coins, true, false},       {"income", b.income, a.income, true, true},
+        {"bounty", b.bounty, a.bounty, true, false},    {"spin", b.spin, a.spin, false, false},
+        {"health", b.health, a.health, false, false},   {"steal", b.steal, a.steal, false, true},
+        {"jams", b.jams, a.jams, false, false},
+    };
+    auto row = [&](const std::string& id, const std::string& state, const std::string& was, const std::string& now,
+                   std::vector<Descriptor> cards = {}) {
+        return use("trail-ledger-row", record({{"key", id},
+                                               {"state", state},
+                                               {"name", v.text("ledger-" + id)},
+                                               {"was", was},
+                                               {"now", now}}),
+                   {{"cards", std::move(cards)}});
+    };
+    for (const LedgerLine& l : lines) {
+        if (l.was == l.now) continue;
+        bool isGood = (l.now > l.was) == l.upGood;
+        (isGood ? good : bad).push_back(row(l.row, isGood ? "good" : "bad", figure(l.was, l.plus), figure(l.now, l.plus)));
+    }
+    if (!arrival->added.empty()) {
+        std::vector<Descriptor> cards;
+        for (const rules::ArrivalAdded& added : arrival->added)
+            cards.push_back(use("trail-ledger-card", record({{"key", added.kind},
+                                                             {"pic", trail::symbolPicture(added.kind)},
+                                                             {"count", fmt::format("+{}", added.count)}})));
+        // The bag row shows the bag as the price left it.
+        bad.push_back(row("bag", "bad", std::to_string(b.bag), std::to_string(a.bag), std::move(cards)));
+    }
+    for (Descriptor& d : good) bad.push_back(std::move(d));
+    return bad;
+}
+
+Descriptor head(const Visit& v, const std::string& price) {
+    return use("trail-head", record({{"key", "head"},
+                                     {"pic", v.place.pic},
+                                     {"title", trail::upper(v.place.name)},
+                                     {"price", price},
+                                     {"sub", ""}}),
+               {{"ledger", ledgerRows(v)}});
+}
+
+// ---- Cards and tiles ----
+
+struct Body {
+    std::string line;  // the place's own line
+    std::vector<Descriptor> cards, tiles, actions, machines, footer;
+    std::optional<Descriptor> help;
+    bool hint = false;  // "TAP TO CHOOSE" over the cards
+};
+
+std::string rarityClass(std::string_view rarity) { return std::string(rarity); }
+
+Descriptor card(const Visit& v, const std::string& key, const std::string& state, const std::string& pic,
+                const std::string& name, const std::string& tag, const std::string& text, const std::string& flavor, Value tap) {
+    return use("trail-card", record({{"key", key},
+                                     {"state", state},
+                                     {"pic", pic},
+                                     {"name", name},
+                                     {"tag", trail::painted(v.content(), tag)},
+                                     {"text", trail::painted(v.content(), text)},
+                                     {"flavor", flavor},
+                                     {"tap", std::move(tap)}}));
+}
+
+Descriptor charmCard(const Visit& v, const std::string& id, Value tap) {
+    if (const content::CharmDef* charm = v.content().charms.find(id)) {
+        const content::RarityDef* rarity = v.content().rarityOf(charm->rarity);
+        return card(v, "charm-" + id, rarityClass(charm->rarity) + " charm", charm->picture, trail::upper(charm->name),
+                    rarity ? trail::upper(rarity->name) : "", v.content().charmDescription(*charm), charm->flavor, std::move(tap));
+    }
+    const content::TrophyDef& trophy = v.content().trophyById(id);
+    return card(v, "trophy-" + id, "trophy", trophy.pic, trail::upper(trophy.name), "TROPHY", v.content().trophyDescription(trophy),
+                trophy.flavor, std::move(tap));
+}
+
+Descriptor symbolCard(const Visit& v, const std::string& key, std::size_t index, Value tap) {
+    rules::OfferKey k = rules::splitKey(key);
+    const content::SymbolDef& symbol = v.content().symbolById(k.kind);
+    return card(v, fmt::format("symbol-{}-{}", index, key), rarityClass(symbol.rarity), trail::symbolPicture(symbol.id),
+                trail::upper(symbol.name), v.content().symbolTagLine(symbol, k.tier),
+                v.content().symbolDescription(symbol, k.tier), symbol.flavor, std::move(tap));
+}
+
+int copiesOf(const rules::Run& run, const std::string& key) {
+    rules::OfferKey k = rules::splitKey(key);
+    int n = 0;
+    if (run.bag)
+        for (const rules::SymbolInstance& s : *run.bag)
+            if (s.kind() == k.kind && s.tier == k.tier) ++n;
+    return n;
+}
+
+// Every stack of the bag, in symbol document order, then tier.
+std::vector<std::string> stacksOf(const rules::Run& run) {
+    std::vector<std::pair<std::pair<std::size_t, int>, std::string>> keyed;
+    if (run.bag)
+        for (const rules::SymbolInstance& s : *run.bag) {
+            std::string key = rules::symbolKey(s.kind(), s.tier);
+            auto found = std::find_if(keyed.begin(), keyed.end(), [&](const auto& e) { return e.second == key; });
+            if (found == keyed.end()) keyed.push_back({{s.def ? s.def->index : 0, s.tier}, key});
+        }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> out;
+    for (auto& e : keyed) out.push_back(std::move(e.second));
+    return out;
+}
+
+std::vector<Descriptor> tiles(const Visit& v, const std::vector<std::string>& keys) {
+    std::vector<Descriptor> out;
+    state::Controller* c = &v.ctx.controller;
+    for (const std::string& key : keys) {
+        rules::OfferKey k = rules::splitKey(key);
+        std::string state = v.view.pick == key ? "picked" : "";
+        if (k.tier > 0) state += fmt::format("{}tier-{}", state.empty() ? "" : " ", k.tier);
+        out.push_back(use("trail-tile", record({{"key", key},
+                                                {"state", state},
+                                                {"pic", trail::symbolPicture(k.kind)},
+                                                {"count", fmt::format("\u00d7{}", copiesOf(v.run, key))},
+                                                {"tap", Value::handler([c, key] { c->togglePick(key); })},
+                                                {"hover", Value::handler([c, key](const Value& on) { c->peek(key, on.truthy()); })}})));
+    }
+    return out;
+}
+
+// The help card of the symbol peeked or picked among the tiles; an upgrade shows its upgraded figures.
+std::optional<Descriptor> symbolHelp(const Visit& v, const std::vector<std::string>& keys, bool upgrade) {
+    std::optional<std::string> key = v.view.peek ? v.view.peek : v.view.pick;
+    if (!key || std::find(keys.begin(), keys.end(), *key) == keys.end()) return std::nullopt;
+    rules::OfferKey k = rules::splitKey(*key);
+    const content::SymbolDef* symbol = v.content().symbols.find(k.kind);
+    if (!symbol) return std::nullopt;
+    return use("trail-help", record({{"key", "help"},
+                                     {"name", trail::upper(symbol->name)},
+                                     {"tag", trail::painted(v.content(), v.content().symbolTagLine(*symbol, k.tier))},
+                                     {"text", trail::painted(v.content(), v.content().symbolDescription(*symbol, k.tier, upgrade))},
+                                     {"flavor", symbol->flavor}}));
+}
+
+// ---- The machine that grew ----
+
+Descriptor machine(const std::string& key, int reels, int rows, int oldReels, int oldRows, const std::string& state,
+                   const std::string& caption = {}) {
+    std::vector<Descriptor> columns;
+    for (int r = 0; r < reels; ++r) {
+        std::vector<Descriptor> slots;
+        for (int row = 0; row < rows; ++row)
+            slots.push_back(use("trail-slot", record({{"key", fmt::format("{}-{}", r, row)},
+                                                      {"state", r >= oldReels || row >= oldRows ? "new" : ""}})));
+        columns.push_back(use("trail-reel", record({{"key", std::to_string(r)}}), {{"slots", std::move(slots)}}));
+    }
+    return use("trail-machine", record({{"key", key}, {"state", state}, {"caption", caption}}), {{"reels", std::move(columns)}});
+}
+
+void grewFrom(const Visit& v, int reels, int rows, Body& body) {
+    body.machines.push_back(machine("before", reels, rows, reels, rows, ""));
+    body.machines.push_back(use("trail-arrow", record({{"key", "arrow"}})));
+    body.machines.push_back(machine("after", v.run.reels, v.run.rows, reels, rows, ""));
+}
+
+// ---- What each kind of place shows ----
+
+Value leave(const Visit& v) {
+    state::Controller* c = &v.ctx.controller;
+    if (v.showing) return Value::handler([] {});
+    return trail::onRun(v.ctx, v.game, [c] { c->leavePlaceView(); });
+}
+
+void returnButton(const Visit& v, Body& body, bool primary = true) {
+    body.footer.push_back(trail::button("way-back", "RETURN TO MAP", v.showing ? "off" : primary ? "primary" : "", leave(v)));
+}
+
+// A trade on a stack of the bag: its tiles, the picked one's help, the button that makes the trade.
+void stackTrade(const Visit& v, Body& body, const std::string& instructions, const std::string& empty,
+                const std::string& verb, int full, bool upgrade) {
+    int left = rules::picksLeft(v.run);
+    if (left <= 0 || v.offer.empty()) {
+        body.line = empty;
+        returnButton(v, body);
+        return;
+    }
+    body.line = instructions;
+    body.tiles = tiles(v, v.offer);
+    body.help = symbolHelp(v, v.offer, upgrade);
+    state::Controller* c = &v.ctx.controller;
+    bool picked = v.view.pick && std::find(v.offer.begin(), v.offer.end(), *v.view.pick) != v.offer.end();
+    std::string key = picked ? *v.view.pick : std::string();
+    body.actions.push_back(trail::button(verb, picked ? "primary" : "off",
+                                         picked ? trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); }) : Value::handler([] {})));
+    body.footer.push_back(trail::button("way-back", left >= full ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
+}
+
+void offerCards(const Visit& v, Body& body) {
+    state::Controller* c = &v.ctx.controller;
+    for (const std::string& key : v.offer)
+        body.cards.push_back(charmCard(v, key, trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); })));
+    body.hint = !body.cards.empty();
+}
+
+// A charm or trophy waiting for one held to be given up for it.
+void swapCards(const Visit& v, Body& body, const std::string& pending) {
+    state::Controller* c = &v.ctx.controller;
+    bool trophy = v.content().trophies.find(pending) != nullptr;
+    std::vector<std::string> given = rules::barterDrops(v.run);
+    if (trophy && v.run.trophy) {
+        std::string held = *v.run.trophy;
+        body.cards.push_back(charmCard(v, held, trail::onRun(v.ctx, v.game, [c, held] { c->giveUpForSwap(held); })));
+        body.line = v.text("swap-trophy-sub");
+    } else if (v.run.charms) {
+        for (const std::string& id : *v.run.charms) {
+            if (std::find(given.begin(), given.end(), id) != given.end()) continue;
+            body.cards.push_back(charmCard(v, id, trail::onRun(v.ctx, v.game, [c, id] { c->giveUpForSwap(id); })));
+        }
+        int capacity = v.place.kind == PlaceKind::Barter ? rules::RULES.MAX_CHARMS : rules::maxCharms(v.run);
+        int give = static_cast<int>(body.cards.size()) - capacity + 1;
+        body.line = v.text("swap-sub", {{"capacity", std::to_string(capacity)}, {"give", std::to_string(give)}});
+    }
+    body.help = use("trail-help", record({{"key", "pending"},
+                                          {"name", trail::upper(trophy ? v.content().trophyById(pending).name
+                                                                       : v.content().charmById(pending).name)},
+                                          {"tag", v.text("preview-pick-swap")},
+                                          {"text", trail::painted(v.content(), trophy ? v.content().trophyDescription(v.content().trophyById(pending))
+                                                                                      : v.content().charmDescription(v.content().charmById(pending)))},
+                                          {"flavor", ""}}));
+    body.footer.push_back(trail::button("way-back", "RETURN TO MAP", v.showing ? "off" : "",
+                                        v.showing ? Value::handler([] {}) : trail::onRun(v.ctx, v.game, [c] { c->cancelSwapView(); })));
+}
+
+bool eventHappened(const rules::Run& run, rules::EventType type) {
+    if (!run.events) return false;
+    return std::any_of(run.events->begin(), run.events->end(), [&](const rules::RunEvent& e) { return e.type == type; });
+}
+
+Body bodyOf(const Visit& v) {
+    Body body;
+    state::Controller* c = &v.ctx.controller;
+    std::string next = onward(v);
+    const PlaceKind kind = v.place.kind;
+    std::optional<std::string> pending = rules::pendingSwap(v.run);
+    if (pending) {
+        swapCards(v, body, *pending);
+        return body;
+    }
+    switch (kind) {
+        case PlaceKind::Symbol:
+            for (std::size_t i = 0; i < v.offer.size(); ++i)
+                body.cards.push_back(symbolCard(v, v.offer[i], i, trail::onRun(v.ctx, v.game, [c] { c->openPack(); })));
+            body.hint = !body.cards.empty();
+            returnButton(v, body, v.offer.empty());
+            break;
+        case PlaceKind::Trophy:
+            if (v.offer.empty()) body.line = v.text("trophy-empty", {{"onward", next}});
+            offerCards(v, body);
+            returnButton(v, body);
+            break;
+        case PlaceKind::Charm:
+        case PlaceKind::Barter:
+            if (v.offer.empty()) body.line = v.text("charm-empty", {{"onward", next}});
+            offerCards(v, body);
+            returnButton(v, body);
+            break;
+        case PlaceKind::Forge:
+            if (rules::picksLeft(v.run) <= 0 || v.offer.empty()) {
+                body.line = v.text("forge-empty", {{"onward", next}});
+                returnButton(v, body);
+            } else {
+                stackTrade(v, body, v.text("preview-pick-forge"), "", "READ", std::max(1, v.place.amount), false);
+            }
+            break;
+        case PlaceKind::Upgrade:
+            stackTrade(v, body,
+                       v.text("upgrade-instructions", {{"merge", v.text("merge-rule", {{"pips", pips()}})},
+                                                       {"remaining", std::to_string(rules::picksLeft(v.run))}}),
+                       v.text("upgrade-empty", {{"onward", next}}), "MERGE", std::max(1, v.place.amount), true);
+            break;
+        case PlaceKind::Double:
+            stackTrade(v, body, v.text("double-instructions", {{"bagSize", std::to_string(v.bagSize())}}),
+                       v.text("double-empty", {{"onward", next}}), "WISH", std::max(1, v.place.amount), false);
+            break;
+        case PlaceKind::Transmute:
+            stackTrade(v, body, v.text("transmute-instructions"), v.text("transmute-empty", {{"onward", next}}), "TURN",
+                       std::max(1, v.place.amount), false);
+            break;
+        case PlaceKind::Cut: {
+            int cuts = rules::cutsLeft(v.run);
+            if (cuts <= 0 || v.bagSize() <= 1) {
+                body.line = v.text("cut-empty", {{"onward", next}});
+                returnButton(v, body);
+                break;
+            }
+            body.line = v.text("cut-instructions", {{"remaining", std::to_string(cuts)}, {"bagSize", std::to_string(v.bagSize())}});
+            std::vector<std::string> stacks = stacksOf(v.run);
+            body.tiles = tiles(v, stacks);
+            body.help = symbolHelp(v, stacks, false);
+            std::optional<int> uid;
+            if (v.view.pick && v.run.bag) {
+                rules::OfferKey k = rules::splitKey(*v.view.pick);
+                for (const rules::SymbolInstance& s : *v.run.bag)
+                    if (s.kind() == k.kind && s.tier == k.tier) {
+                        uid = s.uid;
+                        break;
+                    }
+            }
+            body.actions.push_back(trail::button("BURY ONE", uid ? "danger" : "off",
+                                                 uid ? trail::onRun(v.ctx, v.game, [c, u = *uid] {
+                                                           // Each burial wants its own pick: a quick second tap buries nothing.
+                                                           c->bury(u, false);
+                                                           c->clearSelection();
+                                                       })
+                                                     : Value::handler([] {})));
+            body.footer.push_back(trail::button("way-back", cuts >= v.place.amount ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
+            break;
+        }
+        case PlaceKind::Row:
+        case PlaceKind::Reel:
+        case PlaceKind::Machine: {
+            bool row = kind != PlaceKind::Reel, reel = kind != PlaceKind::Row;
+            const char* id = kind == PlaceKind::Row ? "row-result" : kind == PlaceKind::Reel ? "reel-result" : "machine-result";
+            body.line = v.text(id, {{"onward", next}, {"reels", std::to_string(v.run.reels)}, {"rows", std::to_string(v.run.rows)}});
+            grewFrom(v, reel ? std::max(3, v.run.reels - 1) : v.run.reels, row ? std::max(3, v.run.rows - 1) : v.run.rows, body);
+            returnButton(v, body);
+            break;
+        }
+        case PlaceKind::Grow:
+            if (v.offer.empty()) {
+                body.line = v.text("grow-empty", {{"onward", next}});
+            } else {
+                body.line = v.text("grow-instructions");
+                for (const std::string& key : v.offer) {
+                    bool row = key == "row";
+                    body.machines.push_back(machine("grow-" + key, v.run.reels + (row ? 0 : 1), v.run.rows + (row ? 1 : 0),
+                                                    v.run.reels, v.run.rows, ""));
+                    body.actions.push_back(trail::button(row ? "ADD A ROW" : "ADD A REEL", "primary",
+                                                         trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); })));
+                }
+            }
+            body.footer.push_back(trail::button("way-back", "SKIP", v.showing ? "off" : "", leave(v)));
+            break;
+        case PlaceKind::Coins:
+            body.line = v.text("coins-result", {{"onward", next}, {"amount", std::to_string(v.place.amount)}});
+            returnButton(v, body);
+            break;
+        case PlaceKind::Bounty: {
+            const content::OutlawDef& o = v.content().outlawAt(v.run.beaten);
+            body.line = v.text("bounty-result", {{"onward", next}, {"outlaw", trail::nameForm(o.name)}, {"amount", std::to_string(v.place.amount)}});
+            returnButton(v, body);
+            break;
+        }
+        case PlaceKind::Income:
+            body.line = v.text("income-result", {{"onward", next}, {"amount", std::to_string(v.place.amount)}});
+            returnButton(v, body);
+            break;
+        case PlaceKind::LevelAll:
+            body.line = eventHappened(v.run, rules::EventType::Merged) ? next : v.text("level-all-none", {{"onward", next}});
+            returnButton(v, body);
+            break;
+        case PlaceKind::Duel:
+            if (rules::gamble(v.run) == std::optional<std::string>("won")) {
+                body.line = v.text("duel-won", {{"onward", next}, {"amount", std::to_string(v.place.amount)}});
+                offerCards(v, body);
+                body.footer.push_back(trail::button("way-back", "SKIP", v.showing ? "off" : "", leave(v)));
+            } else {
+                body.line = v.text("duel-lost", {{"onward", next}, {"stake", std::to_string(v.place.stake)}});
+                returnButton(v, body);
+            }
+            break;
+        case PlaceKind::Mystery:
+            returnButton(v, body);
+            break;
+    }
+    return body;
+}
+
+// "Through the Unmarked Door: the Bank! " when the stop taken was a door that led here.
+std::string throughLine(const Visit& v) {
+    int fork = rules::currentFork(v.run);
+    if (fork < 0 || fork >= static_cast<int>(v.run.route.size())) return {};
+    const content::PlaceDef* door = v.content().places.find(v.run.route[static_cast<std::size_t>(fork)]);
+    if (!door || door->kind != PlaceKind::Mystery || door->id == v.place.id) return {};
+    return v.text("through", {{"via", door->name}, {"place", v.place.name}});
+}
+
+}  // namespace
+
+std::optional<Descriptor> placeScreen(const Context& ctx, const state::GameState& game, const state::ViewState& view) {
+    if (view.screen != state::Screen::Run || !game.run || view.review) return std::nullopt;
+    const rules::Run& run = *game.run;
+    if (run.phase != Phase::Place || !run.place || view.panel != state::Panel::None || view.unboxing || view.history)
+        return std::nullopt;
+    const content::PlaceDef* place = ctx.content.places.find(*run.place);
+    if (!place) return std::nullopt;
+    Visit v{ctx, game, view, run, *place, rules::offerKeys(run), view.arrivalShow.has_value()};
+
+    Body body = bodyOf(v);
+    std::string price;
+    if (place->kind == PlaceKind::Barter)
+        price = run.trophy ? v.text("trophy-price", {{"trophy", trail::upper(ctx.content.trophyById(*run.trophy).name)}})
+                           : v.text("no-trophy");
+    std::optional<std::string> gamble = rules::gamble(run);
+    std::string sub = throughLine(v) + body.line;
+    std::vector<Descriptor> help;
+    if (body.help) help.push_back(std::move(*body.help));
+    return use("place-screen",
+               record({{"stamp", trail::runStamp(game)},
+                       {"kind", std::string(place->does)},
+                       {"gamble", gamble == std::optional<std::string>("won") ? "WON!" : gamble ? "LOST" : ""},
+                       {"sub", sub},
+                       {"hint", body.hint ? v.text("slot-hint") : ""}}),
+               {{"head", {head(v, price)}},
+                {"machines", std::move(body.machines)},
+                {"cards", std::move(body.cards)},
+                {"tiles", std::move(body.tiles)},
+                {"help", std::move(help)},
+                {"actions", std::move(body.actions)},
+                {"footer", std::move(body.footer)}});
 }
 
 }  // namespace screens

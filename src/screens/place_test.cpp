@@ -1,0 +1,212 @@
+// A place's screen for every kind of place: its own line, what it offers, the ledger of what riding in
+// cost, the way back; and the trades made on its cards and tiles, each tap acting once.
+#include <gtest/gtest.h>
+
+#include "src/rules/trail.h"
+#include "src/screens/map_parts.h"
+#include "src/screens/map_testing.h"
+
+namespace screens {
+namespace {
+
+using testing::allOf;
+using testing::buttonState;
+using testing::field;
+using testing::findKey;
+using testing::labels;
+using testing::TrailFixture;
+
+std::optional<engine::Descriptor> placeOf(TrailFixture& f) { return placeScreen(f.ctx, f.h.store.get(), f.h.view.get()); }
+
+// Rides into `id` at the first fork after the first outlaw.
+void visit(TrailFixture& f, const std::string& id, const std::function<void(rules::Run&)>& setUp = {}) {
+    f.atFirstFork();
+    f.edit([&](rules::Run& r) {
+        auto trail = *r.trail;
+        trail[0] = {id, id == "bank" ? "undertaker" : "bank"};
+        r.trail = rules::share(std::move(trail));
+        if (setUp) setUp(r);
+    });
+    f.h.controller.goToPlace(id);
+    ASSERT_EQ(f.h.run().phase, rules::Phase::Place) << id;
+}
+
+std::string subOf(const engine::Descriptor& d) { return field(&d, "sub"); }
+
+TEST(PlaceScreen, EveryKindOfPlaceSaysWhatItDid) {
+    TrailFixture probe;
+    const content::Content& c = probe.content();
+    std::string onward = "Next: Gluttony, 125 health.";
+    struct Case {
+        std::string place;
+        std::string sub;  // the whole line, or its start when `prefix`
+        bool prefix;
+        std::vector<std::string> buttons;
+        std::size_t cards, tiles;
+    };
+    const Case cases[] = {
+        {"bank", onward, false, {"RETURN TO MAP"}, 0, 0},
+        {"train-robbery", onward, false, {"RETURN TO MAP"}, 0, 0},
+        {"bounty-board", "Gluttony is worth 2 times the bounty. Next: Gluttony, 150 health.", false, {"RETURN TO MAP"}, 0, 0},
+        {"trading-post", "", false, {"RETURN TO MAP"}, 3, 0},
+        {"cursed-mine", "", false, {"RETURN TO MAP"}, 2, 0},
+        {"general-store", "", false, {"RETURN TO MAP"}, 3, 0},
+        {"outlaw-hideout", "", false, {"RETURN TO MAP"}, 3, 0},
+        {"wheelwright", "Grow the machine: a row for more lines, or a reel for longer ones.", false,
+         {"ADD A ROW", "ADD A REEL", "SKIP"}, 0, 0},
+        {"dynamite-shack", "A reel and a row: wider and taller. " + onward, false, {"RETURN TO MAP"}, 0, 0},
+        {"undertaker", "Pick a symbol to bury: 2 more. ", true, {"BURY ONE", "SKIP"}, 0, 7},
+        {"blacksmith",
+         "Merge up: two of a symbol at one tier become one at the next, wearing a pip more (1 pip x2). 1 more.", false,
+         {"MERGE", "SKIP"}, 0, 3},
+        {"wishing-well", "Make a wish: pick a symbol, and you'll hold twice as many of it. ", true, {"WISH", "SKIP"}, 0, 7},
+        {"medicine-show", c.locationText("transmute-instructions", {}), false, {"TURN", "SKIP"}, 0, 0},
+        {"fortune-teller", "PICK A SYMBOL: IT BECOMES ANOTHER SUIT", false, {"READ", "SKIP"}, 0, 0},
+        {"crossroads", "", true, {"RETURN TO MAP"}, 0, 0},
+        {"strangers-bargain", "", false, {"RETURN TO MAP"}, 0, 0},
+    };
+    for (const Case& k : cases) {
+        TrailFixture f;
+        visit(f, k.place);
+        auto d = placeOf(f);
+        ASSERT_TRUE(d) << k.place;
+        const content::PlaceDef& place = *c.places.find(k.place);
+        EXPECT_EQ(field(findKey(*d, "head"), "title"), trail::upper(place.name)) << k.place;
+        if (k.prefix) {
+            EXPECT_EQ(subOf(*d).rfind(k.sub, 0), 0u) << k.place << ": " << subOf(*d);
+        } else {
+            EXPECT_EQ(subOf(*d), k.sub) << k.place;
+        }
+        EXPECT_EQ(labels(*d), k.buttons) << k.place;
+        if (k.cards) {
+            EXPECT_EQ(allOf(*d, "trail-card").size(), k.cards) << k.place;
+        }
+        if (k.tiles) {
+            EXPECT_EQ(allOf(*d, "trail-tile").size(), k.tiles) << k.place;
+        }
+    }
+}
+
+TEST(PlaceScreen, TheLedgerPutsTheBadChangesFirst) {
+    struct Case {
+        std::string place;
+        std::vector<std::string> rows;  // key:state
+    };
+    const Case cases[] = {
+        {"bank", {"coins:good"}},
+        {"train-robbery", {"spin:bad", "coins:good"}},
+        {"cursed-mine", {"bag:bad"}},
+        {"bounty-board", {"health:bad", "bounty:good"}},
+    };
+    for (const Case& k : cases) {
+        TrailFixture f;
+        visit(f, k.place);
+        auto d = placeOf(f);
+        std::vector<std::string> rows;
+        for (const engine::Descriptor* r : allOf(*d, "trail-ledger-row")) rows.push_back(field(r, "key") + ":" + field(r, "state"));
+        EXPECT_EQ(rows, k.rows) << k.place;
+    }
+    TrailFixture f;
+    visit(f, "cursed-mine");
+    auto d = placeOf(f);
+    const engine::Descriptor* bag = findKey(*d, "bag");
+    EXPECT_EQ(field(bag, "name"), "BAG");
+    EXPECT_EQ(field(findKey(*bag, "fools-gold"), "count"), "+3");
+    EXPECT_EQ(std::stoi(field(bag, "now")) - std::stoi(field(bag, "was")), 3);
+}
+
+TEST(PlaceScreen, AMergeWaitsForAPickAndActsOnce) {
+    TrailFixture f;
+    visit(f, "blacksmith");
+    auto d = placeOf(f);
+    EXPECT_EQ(buttonState(*d, "MERGE"), "off");
+    std::string pair = field(allOf(*d, "trail-tile").front(), "key");
+    ASSERT_TRUE(testing::tap(*d, pair));
+    d = placeOf(f);
+    EXPECT_EQ(buttonState(*d, "MERGE"), "primary");
+    EXPECT_NE(field(findKey(*d, pair), "state").find("picked"), std::string::npos);
+    ASSERT_NE(findKey(*d, "help"), nullptr) << "the picked pair's help card";
+    int bag = static_cast<int>(f.h.run().bag->size());
+    ASSERT_TRUE(testing::tap(*d, "MERGE"));
+    EXPECT_EQ(f.h.run().phase, rules::Phase::Map) << "the one pick is spent";
+    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1);
+    testing::tap(*d, "MERGE");
+    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1) << "a second tap on the old screen does nothing";
+}
+
+TEST(PlaceScreen, BurialsCountDownAndADoubleTapBuriesOne) {
+    TrailFixture f;
+    visit(f, "undertaker");
+    auto d = placeOf(f);
+    EXPECT_EQ(buttonState(*d, "BURY ONE"), "off");
+    f.h.controller.togglePick("dust:0");
+    d = placeOf(f);
+    EXPECT_EQ(buttonState(*d, "BURY ONE"), "danger");
+    int bag = static_cast<int>(f.h.run().bag->size());
+    ASSERT_TRUE(testing::tap(*d, "BURY ONE"));
+    testing::tap(*d, "BURY ONE");
+    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1);
+    d = placeOf(f);
+    EXPECT_EQ(subOf(*d), fmt::format("Pick a symbol to bury: 1 more. {} in your bag.", bag - 1));
+    EXPECT_EQ(labels(*d), (std::vector<std::string>{"BURY ONE", "RETURN TO MAP"})) << "a cut made: no longer a skip";
+    EXPECT_EQ(buttonState(*d, "BURY ONE"), "off") << "the next burial wants a pick of its own";
+    testing::tap(*d, "BURY ONE");
+    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1) << "a second tap on the fresh screen buries nothing";
+    f.h.controller.togglePick("dust:0");
+    d = placeOf(f);
+    ASSERT_TRUE(testing::tap(*d, "BURY ONE"));
+    d = placeOf(f);
+    EXPECT_EQ(subOf(*d), "That's all that'll be buried. Next: Gluttony, 125 health.");
+    ASSERT_TRUE(testing::tap(*d, "way-back"));
+    EXPECT_EQ(f.h.run().phase, rules::Phase::Map);
+}
+
+TEST(PlaceScreen, CharmCardsAreTakenAndAFullRigAsksForOneBack) {
+    TrailFixture f;
+    visit(f, "general-store", [](rules::Run& r) { r.charms = rules::share(std::vector<std::string>{"lantern", "spyglass", "bowie-knife"}); });
+    auto d = placeOf(f);
+    EXPECT_EQ(field(&*d, "hint"), "TAP TO CHOOSE");
+    const engine::Descriptor* offered = allOf(*d, "trail-card").front();
+    ASSERT_TRUE(testing::tap(*d, field(offered, "key")));
+    ASSERT_TRUE(rules::pendingSwap(f.h.run())) << "three charms held: one must go";
+    d = placeOf(f);
+    EXPECT_EQ(subOf(*d), "YOUR MACHINE HOLDS 3 \u00b7 GIVE 1 UP");
+    EXPECT_EQ(allOf(*d, "trail-card").size(), 3u);
+    ASSERT_TRUE(testing::tap(*d, "charm-lantern"));
+    EXPECT_EQ(f.h.run().phase, rules::Phase::Map);
+    const auto& charms = *f.h.run().charms;
+    EXPECT_EQ(std::count(charms.begin(), charms.end(), "lantern"), 0);
+    EXPECT_EQ(charms.size(), 3u);
+}
+
+TEST(PlaceScreen, GrowingAddsTheRowChosen) {
+    TrailFixture f;
+    visit(f, "wheelwright");
+    auto d = placeOf(f);
+    EXPECT_EQ(allOf(*d, "trail-machine").size(), 2u);
+    ASSERT_TRUE(testing::tap(*d, "ADD A ROW"));
+    EXPECT_EQ(f.h.run().rows, 4);
+    EXPECT_EQ(f.h.run().phase, rules::Phase::Map);
+}
+
+TEST(PlaceScreen, DrawsOnItsStageWithoutSpills) {
+    for (const char* id : {"blacksmith", "cursed-mine", "dynamite-shack", "general-store"}) {
+        TrailFixture f;
+        visit(f, id);
+        testing::DrawnScreen s(f.content(), "place");
+        s.draw(*placeOf(f));
+        EXPECT_FALSE(s.screen->ui->targets().empty()) << id;
+    }
+}
+
+TEST(PlaceScreen, HiddenOffThePlacePhase) {
+    TrailFixture f;
+    EXPECT_FALSE(placeOf(f));
+    visit(f, "bank");
+    EXPECT_TRUE(placeOf(f));
+    f.h.controller.openSettings();
+    EXPECT_FALSE(placeOf(f));
+}
+
+}  // namespace
+}  // namespace screens

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "src/screens/elements.h"
 #include "src/screens/screens.h"
 #include "src/view/pictures.h"
 #include "src/view/view.h"
@@ -45,7 +44,6 @@ screens::ScreenHost* screenHost() { return held().host.get(); }
 void startScreens(Game& g) {
     view::Renderer* r = view::renderer();
     if (!r || held().host || !g.controller) return;
-    screens::defineGameElements(*g.content);
     Screens& s = held();
     s.host = std::make_unique<screens::ScreenHost>(r->stage(), screens::Context{*g.content, *g.controller},
                                                    screenOptions(g, *r));

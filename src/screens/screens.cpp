@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "src/kdl/kdl.h"
+#include "src/screens/elements.h"
 
 namespace screens {
 
@@ -67,6 +68,8 @@ struct ScreenHost::Shown {
 };
 
 ScreenHost::ScreenHost(gfx::Stage& stage, Context context, engine::Options options) : context_(context) {
+    // The documents use the game's own elements (the radar, the flame, the shrine, the map's marker).
+    defineGameElements(context.content);
     for (const ScreenSpec& spec : screenList()) {
         kdl::Document documents = kdl::parse(screenDocuments(spec.document, spec.family));
         auto shown = std::make_unique<Shown>(Shown{

@@ -20,8 +20,6 @@ struct HostFixture {
     std::unique_ptr<ScreenHost> host;
 
     HostFixture() {
-        // The documents name the game's own elements, as the page registers them before its screens.
-        defineGameElements(*rules::tables().content);
         book.pageLoaded(0, 7);
         engine::Options o;
         o.measurer = &measurer;

@@ -178,8 +178,11 @@ mergeInto(LibraryManager.library, {
         if (problem) throw new Error(problem);
         return done(true, '');
       }
+      // Textures hold premultiplied colour. WebGL ignores its unpack flags for an ImageBitmap, so the
+      // bitmap is premultiplied as it is decoded: a page's transparent pixels keep whatever colour the
+      // encoder left there, and unmultiplied they would draw as pale blocks round every picture.
       var decoded = typeof createImageBitmap === 'function'
-        ? createImageBitmap(body, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' })
+        ? createImageBitmap(body, { premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none' })
         : new Promise(function (ok, fail) {
             var img = new Image(); var u = URL.createObjectURL(body);
             img.onload = function () { URL.revokeObjectURL(u); ok(img); };

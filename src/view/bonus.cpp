@@ -143,6 +143,7 @@ void BonusScene::storesChanged() {
     place();
     if (g.run != seenRun_) {
         seenRun_ = g.run;
+        if (rules::bonusPhase(run.phase) || !shownRun_) shownRun_ = g.run;
         boardChanged();
     }
     if (v.revealing && !playing_ && !resultUp_ && !finale_) {
@@ -183,6 +184,7 @@ void BonusScene::open() {
     call_.clear();
     const rules::RunPtr& run = parts_.controller.game().run;
     seenRun_ = run;
+    shownRun_ = run;
     seenBoard_ = nullptr;
     // A round being entered plays its intro; one reopened mid-way (a reload) rebuilds itself from its
     // board: no intro, nothing replayed.
@@ -216,6 +218,7 @@ void BonusScene::close() {
     finale_.reset();
     resultUp_ = false;
     id_.clear();
+    shownRun_.reset();
 }
 
 // The shown cells follow the run whenever no steps are changing them.
@@ -638,7 +641,8 @@ gfx::Rect BonusScene::dropBoard() const {
 }
 
 gfx::Rect BonusScene::duelBar() const {
-    float w = std::min(window_.w, static_cast<float>(t_.duel.barPx) * window_.w / 330.0f);
+    // Room is kept either side for the two gunslingers.
+    float w = std::min(window_.w - 96, static_cast<float>(t_.duel.barPx));
     float h = static_cast<float>(t_.duel.barHighPx);
     return {window_.x + (window_.w - w) / 2, window_.y + window_.h / 2 - h / 2, w, h};
 }
@@ -650,6 +654,7 @@ bool BonusScene::frame(double step) {
     const state::ViewState& v = parts_.controller.view();
     const rules::RunPtr& run = parts_.controller.game().run;
     if (!run) return false;
+    place();  // the window may have been resized
     double dt = step * (v.bonusFast && !interactive(id_) ? HURRY_X : 1);
     if (playing_) {
         clock_ += dt;
@@ -930,7 +935,7 @@ void BonusScene::draw() {
     pool_->textsUsed = pool_->spritesUsed = 0;
     shade_->clear();
     board_->clear();
-    const rules::Run& run = *parts_.controller.game().run;
+    const rules::Run& run = *shownRun_;
     // The street darkens behind the boards that open over it, and for the intro.
     double street = 0;
     if (id_ == "quick-draw") street = t_.duel.dark;
@@ -942,7 +947,7 @@ void BonusScene::draw() {
     board_->roundRect(window_.x - 4, window_.y - 4, window_.w + 8, window_.h + 8, 10).fill({plate}).stroke({2, tokenColour("--frame-gold", 0xfff0b2), 0.8f});
     if (run.huntRound) drawHunt();
     else if (run.blastRound) drawBlast();
-    else if (run.spinRound || id_ == "buffalo-spin") drawWheel();
+    else if (id_ == "buffalo-spin") drawWheel();
     else if (run.duelRound) drawDuel();
     else if (run.skyRound) drawSky();
     else if (run.dropRound) drawDrop();
@@ -959,7 +964,7 @@ void BonusScene::draw() {
 
 // The rounds that play on the machine's own cells: stampede, jump and rush.
 void BonusScene::drawGrid() {
-    const rules::Run& run = *parts_.controller.game().run;
+    const rules::Run& run = *shownRun_;
     const rules::Bag& bag = run.bag ? *run.bag : rules::Bag{};
     for (int c = 0; c < reels_ * rows_; ++c) {
         std::size_t i = static_cast<std::size_t>(c);
@@ -1007,7 +1012,7 @@ void BonusScene::drawGrid() {
 }
 
 void BonusScene::drawHunt() {
-    const rules::HuntRound& h = *parts_.controller.game().run->huntRound;
+    const rules::HuntRound& h = *shownRun_->huntRound;
     float run = headsAt_ >= 0 && playing_ ? static_cast<float>(1 - ease(headsAt_ / 3.15)) : 0;
     for (int c = 0; c < reels_ * rows_; ++c) {
         std::size_t i = static_cast<std::size_t>(c);
@@ -1044,7 +1049,7 @@ void BonusScene::drawHunt() {
 }
 
 void BonusScene::drawBlast() {
-    const rules::Run& run = *parts_.controller.game().run;
+    const rules::Run& run = *shownRun_;
     const rules::BlastRound& b = *run.blastRound;
     double since = playing_ ? clock_ : 99;
     for (int c = 0; c < reels_ * rows_; ++c) {
@@ -1094,7 +1099,7 @@ void BonusScene::drawBlast() {
 }
 
 void BonusScene::drawWheel() {
-    const rules::Run& run = *parts_.controller.game().run;
+    const rules::Run& run = *shownRun_;
     std::vector<std::string> wedges = run.spinRound ? run.spinRound->wedges : std::vector<std::string>{"sin"};
     if (wedges.empty()) wedges = {"sin"};
     float radius = std::min(window_.w, window_.h) * 0.47f;
@@ -1128,7 +1133,7 @@ void BonusScene::drawWheel() {
 }
 
 void BonusScene::drawDuel() {
-    const rules::Run& run = *parts_.controller.game().run;
+    const rules::Run& run = *shownRun_;
     const rules::DuelRound& d = *run.duelRound;
     gfx::Rect bar = duelBar();
     double zone = duelZone(run);
@@ -1151,7 +1156,7 @@ void BonusScene::drawDuel() {
 }
 
 void BonusScene::drawSky() {
-    const rules::Run& run = *parts_.controller.game().run;
+    const rules::Run& run = *shownRun_;
     const rules::SkyRound& s = *run.skyRound;
     const SkyLook& k = t_.sky;
     // The towers: every reel the full height of the window with its symbols shared down it.
@@ -1201,7 +1206,7 @@ void BonusScene::drawSky() {
 }
 
 void BonusScene::drawDrop() {
-    const rules::Run& run = *parts_.controller.game().run;
+    const rules::Run& run = *shownRun_;
     const rules::DropRound& d = *run.dropRound;
     const auto& R = rules::RULES;
     if (pinataHits_ < PINATA_HITS) {

@@ -109,6 +109,7 @@ private:
     bool shown_ = false;
     std::string id_;
     rules::RunPtr seenRun_;
+    rules::RunPtr shownRun_;  // the run whose board shows: kept through the celebration once the board is banked
     rules::Ref<rules::Events> playedEvents_;
     const void* seenBoard_ = nullptr;
 

@@ -194,10 +194,12 @@ test('a round reloaded half-way resumes from its board', async () => {
   await intoRound(page, 'trapper', 99);
   await tapThroughIntro(page);
   const f = await until(page, 'the hunt to wait for a shot', async () => { const s = await scene(page); return (await viewOf(page)).huntStage === 'ready' && !s.playing && s; });
-  await click(page, f.cells[0]);
-  await until(page, 'the shot', async () => (await stored(page)).huntRound?.picked.length === 1 || (await stored(page)).phase === 'line');
+  // A buffalo that does not spook the herd, so the hunt is still on when the page comes back.
+  const deck = (await stored(page)).huntRound.deck;
+  const cell = deck.findIndex((card) => card !== 'spooked');
+  await click(page, f.cells[cell]);
+  await until(page, 'the shot', async () => (await stored(page)).huntRound?.picked.length === 1);
   const before = await stored(page);
-  if (before.phase !== 'buffalo-hunt') return;  // the first card spooked the herd: nothing left to resume
   await page.reload();
   await waitForBoot(page);
   await page.waitForFunction(() => window.scorvaneBoot.module);

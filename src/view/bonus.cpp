@@ -900,7 +900,7 @@ void BonusScene::label(const std::string& text, gfx::Point at, float size, gfx::
 }
 
 void BonusScene::symbol(const rules::Cell& c, gfx::Point at, float px, float alpha) {
-    if (!c || !c->def) return;
+    if (!c || !c->def || c->def->dust) return;
     Pool& p = *pool_;
     if (p.spritesUsed >= p.sprites.size()) {
         p.sprites.push_back(&sprites_->add<gfx::Sprite>());
@@ -987,7 +987,8 @@ void BonusScene::drawGrid() {
             bool sticky = std::find(sticky_.begin(), sticky_.end(), c) != sticky_.end();
             gfx::Rgb tile = suitColour(suitOf(grid_[i]));
             board_->roundRect(r.x + 2, r.y + 2, r.w - 4, r.h - 4, 8).fill({gone_[i] ? 0x120c14u : 0xfff8e9u});
-            if (!gone_[i]) {
+            bool blank = !grid_[i] || !grid_[i]->def || grid_[i]->def->dust;  // Dust shows as blank
+            if (!gone_[i] && !blank) {
                 board_->roundRect(r.x + 6, r.y + 6, r.w - 12, r.h - 12, 6).fill({tile, 0.35f + 0.5f * lit});
                 symbol(grid_[i], mid, r.w * 0.66f);
             }

@@ -45,7 +45,9 @@ export async function until(page, what, check, timeout = 60000) {
 export async function keepBoth(page, name) {
   for (const size of [SIZES[1], SIZES[0]]) {
     await page.setViewportSize(size);
-    await page.waitForTimeout(250);
+    // The scene has followed the new size once its board stands in the middle of the page.
+    await until(page, 'the board to follow the size', async () => Math.abs((await scene(page)).middle[0] - size.width / 2) < 60, 15000);
+    await page.waitForTimeout(200);
     writeFileSync(join(artefacts, `${name}-${size.width}x${size.height}.png`), await page.screenshot());
   }
 }
@@ -136,6 +138,19 @@ const PLAYS = {
   },
 };
 
+// The moment each round is pictured mid-play.
+const MID_PLAY = {
+  stampede: (f) => f.playing,
+  'buffalo-jump': (f) => f.playing,
+  'gold-rush': (f) => f.playing,
+  'buffalo-hunt': (f, run) => (run.huntRound?.picked.length ?? 0) >= 1 && !f.playing,
+  'buffalo-blast': (f) => f.playing,
+  'buffalo-spin': (f) => f.wheel === 'holding',
+  'quick-draw': (f) => f.drawing,
+  'big-sky': (f, run) => (run.skyRound?.spins ?? 0) >= 1 && !f.skyAnimating,
+  drop: (f) => f.pinata >= 3 && f.ballsFlying >= 2,
+};
+
 async function hurry(page) {
   const f = await scene(page);
   await click(page, f.middle);
@@ -151,7 +166,7 @@ async function untilResult(page, step) {
     if (f.result) return true;
     const v = await viewOf(page);
     const run = await stored(page);
-    if (!kept && !f.intro && !f.finale) { await keepBoth(page, `bonus-${f.round}-playing`); kept = true; }
+    if (!kept && !f.intro && !f.finale && (MID_PLAY[f.round] ?? (() => true))(f, run)) { await keepBoth(page, `bonus-${f.round}-playing`); kept = true; }
     await step(f, v, run);
     return false;
   }, 90000);

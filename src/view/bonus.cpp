@@ -1201,8 +1201,8 @@ void BonusScene::drawSky() {
     board_->roundRect(window_.x + window_.w / 2 - 90, window_.y - 40, 180, 32, 10).fill({0x2c1208}).stroke({2, tokenColour("--frame-gold", 0xfff0b2)});
     label(plaque, {window_.x + window_.w / 2, window_.y - 24}, 18, 0xfff8e9);
     if (s.spins > 0 && (!skyAnimating_ || skyAge_ >= fireAt)) {
-        int win = s.won.shoot + s.won.guard + s.won.pays;
-        label(fmt::format("+{} ×{}", win / std::max(1, s.mult), s.mult), {window_.x + window_.w / 2, window_.y + window_.h + 20}, 22, 0xffcf3a);
+        int amount = s.amounts.shoot + s.amounts.guard + s.amounts.pays;
+        label(fmt::format("+{} ×{}", amount, s.mult), {window_.x + window_.w / 2, window_.y + window_.h + 20}, 22, 0xffcf3a);
     }
 }
 

@@ -63,6 +63,18 @@ bool interactive(std::string_view id) {
     return info && info->interactive;
 }
 
+// The heavy outlined letters every call, count and float of the rounds is written in.
+gfx::TextStyle callStyle(float size, gfx::Rgb colour) {
+    gfx::TextStyle s;
+    s.size = size;
+    s.weight = 900;
+    s.colour = colour;
+    s.align = gfx::TextAlign::Center;
+    s.strokeColour = 0x1e0f0a;
+    s.strokeWidth = std::max(2.0f, size / 7);
+    return s;
+}
+
 const std::string& suitName(const std::string& suit) {
     static const std::string COWBOY = "COWBOY", DESERT = "DESERT", MONEY = "MONEY", NONE;
     return suit == "cowboy" ? COWBOY : suit == "desert" ? DESERT : suit == "gold" ? MONEY : NONE;
@@ -885,13 +897,7 @@ void BonusScene::label(const std::string& text, gfx::Point at, float size, gfx::
         p.texts.back()->setAnchor({0.5f, 0.5f});
     }
     gfx::Text& t = *p.texts[p.textsUsed++];
-    gfx::TextStyle s;
-    s.size = size;
-    s.weight = 900;
-    s.colour = colour;
-    s.align = gfx::TextAlign::Center;
-    s.strokeColour = 0x1e0f0a;
-    s.strokeWidth = std::max(2.0f, size / 7);
+    gfx::TextStyle s = callStyle(size, colour);
     if (t.style() != s) t.setStyle(s);
     if (t.text() != text) t.setText(text);
     t.setPosition(at);
@@ -917,14 +923,7 @@ void BonusScene::symbol(const rules::Cell& c, gfx::Point at, float px, float alp
 void BonusScene::floatText(const std::string& text, gfx::Point at, gfx::Rgb colour, float size) {
     if (text.empty()) return;
     auto f = std::make_unique<Float>();
-    gfx::TextStyle s;
-    s.size = size;
-    s.weight = 900;
-    s.colour = colour;
-    s.align = gfx::TextAlign::Center;
-    s.strokeColour = 0x1e0f0a;
-    s.strokeWidth = std::max(2.0f, size / 7);
-    f->text = &texts_->add<gfx::Text>(parts_.renderer.measurer(), text, s);
+    f->text = &texts_->add<gfx::Text>(parts_.renderer.measurer(), text, callStyle(size, colour));
     f->text->setAnchor({0.5f, 0.5f});
     f->at = at;
     f->text->setPosition(at);
@@ -1060,7 +1059,7 @@ void BonusScene::drawBlast() {
         bool open = (i < turned_.size() && turned_[i]) || (b.chosen && !playing_);
         board_->roundRect(r.x + 2, r.y + 2, r.w - 4, r.h - 4, 8).fill({open ? 0xfff8e9u : 0x2a2230u});
         if (open) {
-            if (i < grid_.size()) {
+            if (i < grid_.size() && grid_[i] && grid_[i]->def && !grid_[i]->def->dust) {
                 board_->roundRect(r.x + 6, r.y + 6, r.w - 12, r.h - 12, 6).fill({suitColour(suitOf(grid_[i])), 0.4f});
                 symbol(grid_[i], mid, r.w * 0.66f);
                 if (grid_[i] && grid_[i]->kind() == "blast-multiplier") label("×10", mid, r.h * 0.3f, 0xffcf3a);

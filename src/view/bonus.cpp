@@ -1264,7 +1264,23 @@ void BonusScene::drawDrop() {
             .fill({0xffd84a})
             .stroke({1.5f, 0x7a4a10});
     }
-    label(fmt::format("{} {} LEFT", left, left == 1 ? "BALL" : "BALLS"), {b.x + b.w / 2, b.y + b.h + 20}, 16, 0xfff8e9);
+    // The legend: one chip a kind, with its value and its share of the board's width.
+    std::vector<std::pair<std::string, double>> kinds;
+    for (const rules::DropBucket& bucket : d.buckets) {
+        auto at = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == bucket.kind; });
+        if (at == kinds.end()) kinds.push_back({bucket.kind, bucket.width});
+        else at->second += bucket.width;
+    }
+    float chipW = std::min(72.0f, (b.w - 4 * (kinds.size() - 1)) / std::max<std::size_t>(1, kinds.size()));
+    float chipX = b.x + b.w / 2 - (chipW * kinds.size() + 4 * (kinds.size() - 1)) / 2;
+    for (const auto& [kind, width] : kinds) {
+        board_->roundRect(chipX, b.y + b.h + 12, chipW, 22, 6).fill({suitColour(kind), 0.85f});
+        int pct = static_cast<int>(std::round(width / R.DROP_COLUMNS * 100));
+        label(fmt::format("{} · {}%", kind == "empty" ? std::string("—") : kind == "multiplier" ? "×" : kind == "reducer" ? "÷" : kind == "attack" ? "ATK" : kind == "guard" ? "BLK" : "$", pct),
+              {chipX + chipW / 2, b.y + b.h + 23}, 11, 0xfff8e9);
+        chipX += chipW + 4;
+    }
+    label(fmt::format("{} {} LEFT", left, left == 1 ? "BALL" : "BALLS"), {b.x + b.w / 2, b.y + b.h + 48}, 16, 0xfff8e9);
     if (d.mult > 1) label(fmt::format("×{}", d.mult), {b.x + b.w - 24, b.y + 14}, 18, 0xffcf3a);
 }
 

@@ -126,7 +126,8 @@ const PLAYS = {
   },
   async drop(page) {
     await untilResult(page, async (f, v, run) => {
-      if (v.revealing) return;
+      // The round may have ended between the polls: nothing is left to drop.
+      if (v.revealing || !run.dropRound) return;
       if (f.pinata < 3) { await click(page, f.middle); await page.waitForTimeout(120); return; }
       const left = run.dropRound.balls - f.balls;
       if (left <= 0) return;

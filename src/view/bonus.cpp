@@ -158,7 +158,9 @@ void BonusScene::storesChanged() {
         if (rules::bonusPhase(run.phase) || !shownRun_) shownRun_ = g.run;
         boardChanged();
     }
-    if (v.revealing && !playing_ && !resultUp_ && !finale_) {
+    // While the run still waits in phase "bonus" its events are the spin's that called the herd: the
+    // machine played those, and the round's own come with its start.
+    if (v.revealing && !playing_ && !resultUp_ && !finale_ && run.phase != Phase::Bonus) {
         if (run.events && !run.events->empty() && run.events != playedEvents_) {
             playedEvents_ = run.events;
             startSteps(*run.events, !introSeen_);

@@ -73,7 +73,6 @@ export async function intoRound(page, rider, seed) {
   await until(page, 'the fight', async () => (await call(page, 'machine', '')).shown && (await call(page, 'scenes', '')).phase === 'none');
   const trigger = await call(page, 'bonus-trigger', '');
   assert.equal(trigger.error, undefined, trigger.error);
-  await op(page, 'beginBonus');
   const s = await until(page, 'the round to open', async () => { const f = await scene(page); return f.shown && f; });
   return s.round;
 }

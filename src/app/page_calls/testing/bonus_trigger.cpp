@@ -1,5 +1,5 @@
-// "bonus-trigger": the current run of a fight set to phase "bonus", as if its last spin had landed
-// the herd, so a browser test reaches the rider's bonus round without hunting for a seed. The answer is
+// "bonus-trigger": the current run of a fight set to phase "bonus" and revealed, as if its last spin
+// had landed the herd, so a browser test reaches the rider's bonus round without hunting for a seed. The answer is
 // JSON text: {"phase": ...}, or {"error": ...} when no fight is under way.
 #include <chrono>
 #include <memory>
@@ -25,8 +25,10 @@ const bool registered = [] {
         }
         auto next = std::make_shared<rules::Run>(*run);
         next->phase = rules::Phase::Bonus;
-        next->events.reset();
+        // The fight's last events stay, as a spin's would when it lands the herd.
         app::game().keeper->commit(next, now());
+        // The spin's reveal plays out on the machine, whose end begins the round as a landed herd does.
+        app::game().controller->reveal();
         return nlohmann::json{{"phase", std::string(rules::phaseName(next->phase))}}.dump();
     });
     return true;

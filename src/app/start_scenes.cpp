@@ -4,6 +4,7 @@
 
 #include "decl/engine/engine.h"
 #include "src/view/backdrop.h"
+#include "src/view/bonus.h"
 #include "src/view/machine.h"
 #include "src/view/scenes.h"
 #include "src/view/title.h"
@@ -43,6 +44,13 @@ Scenes& scenes() {
 
 std::string storeScene(const Game& g) {
     return std::string(state::sceneName(state::runScene(g.store->get(), g.view->get())));
+}
+
+// A mark's box on the screens, in design px, when it is shown.
+std::optional<gfx::Rect> markBox(std::string_view name) {
+    auto box = engine::findMark(name);
+    if (!box) return std::nullopt;
+    return gfx::Rect{box->x, box->y, box->w, box->h};
 }
 
 bool wallOrRuns(const state::ViewState& v) { return v.panel == state::Panel::Wall || v.panel == state::Panel::Runs; }
@@ -113,11 +121,7 @@ void startScenes(Game& g) {
             done(ok);
         });
     };
-    parts.mark = [](std::string_view name) -> std::optional<gfx::Rect> {
-        auto box = engine::findMark(name);
-        if (!box) return std::nullopt;
-        return gfx::Rect{box->x, box->y, box->w, box->h};
-    };
+    parts.mark = markBox;
     Scenes& s = scenes();
     s.director = std::make_unique<view::SceneDirector>(std::move(parts), storeScene(g));
     s.losses = r->contextLosses();
@@ -135,6 +139,7 @@ void startScenes(Game& g) {
     s.gameWatch = g.store->subscribe([follow](const state::GameState&, const state::GameState&) { follow(); });
     s.viewWatch = g.view->subscribe([follow](const state::ViewState&, const state::ViewState&) { follow(); });
     startMachine(g);
+    startBonus(g);
 }
 
 namespace {
@@ -151,14 +156,30 @@ view::MachineScene* machineScene() { return machine().get(); }
 void startMachine(Game& g) {
     view::Renderer* r = view::renderer();
     if (!r || machine() || !g.controller || !g.sounds) return;
-    view::MachineParts parts{*r, *g.controller, *g.sounds, [](std::string_view name) -> std::optional<gfx::Rect> {
-                                 auto box = engine::findMark(name);
-                                 if (!box) return std::nullopt;
-                                 return gfx::Rect{box->x, box->y, box->w, box->h};
-                             }};
+    view::MachineParts parts{*r, *g.controller, *g.sounds, markBox};
     machine() = std::make_unique<view::MachineScene>(std::move(parts));
     g.store->subscribe([](const state::GameState&, const state::GameState&) { machine()->storesChanged(); });
     g.view->subscribe([](const state::ViewState&, const state::ViewState&) { machine()->storesChanged(); });
+}
+
+namespace {
+
+std::unique_ptr<view::BonusScene>& bonus() {
+    static std::unique_ptr<view::BonusScene> b;
+    return b;
+}
+
+}  // namespace
+
+view::BonusScene* bonusScene() { return bonus().get(); }
+
+// Made after the machine, so its board draws over the cabinet on the same layer.
+void startBonus(Game& g) {
+    view::Renderer* r = view::renderer();
+    if (!r || bonus() || !g.controller || !g.sounds) return;
+    bonus() = std::make_unique<view::BonusScene>(view::BonusParts{*r, *g.controller, *g.sounds, markBox});
+    g.store->subscribe([](const state::GameState&, const state::GameState&) { bonus()->storesChanged(); });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { bonus()->storesChanged(); });
 }
 
 }  // namespace app

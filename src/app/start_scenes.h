@@ -9,6 +9,7 @@ class SceneDirector;
 class FightBackdrop;
 class TitleScene;
 class MachineScene;
+class BonusScene;
 }
 
 namespace app {
@@ -25,5 +26,9 @@ view::TitleScene* titleScene();
 // The fight's slot cabinet over the renderer, following both stores; nothing without a renderer.
 void startMachine(Game& g);
 view::MachineScene* machineScene();
+
+// The bonus rounds' scene over the renderer, following both stores; nothing without a renderer.
+void startBonus(Game& g);
+view::BonusScene* bonusScene();
 
 }  // namespace app

@@ -1,0 +1,182 @@
+// The bonus rounds on screen: one scene for the nine rounds, shown while the view has a bonus mode.
+// Stampede, buffalo jump, buffalo hunt, buffalo blast, gold rush and big sky play inside the machine's
+// reel window (the box the machine reports in the view's `machineAt`); the duel and the drop open a
+// board over the darkened street; the buffalo spin rolls in its wheel. The scene plays each reveal's
+// steps on the frame clock, takes the player's taps where the round asks for them, and reports back
+// through controller operations only: the round's truth is the run's board.
+//
+//   BonusScene bonus({renderer, controller, sounds, mark});
+//   bonus.storesChanged();   // on every store change
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "src/gfx/gfx.h"
+#include "src/state/controller.h"
+#include "src/view/bonus_steps.h"
+#include "src/view/renderer.h"
+
+namespace view {
+
+struct BonusParts {
+    Renderer& renderer;
+    state::Controller& controller;
+    state::Sounds& sounds;
+    // A mark's box in design px, when it is shown ("machine").
+    std::function<std::optional<gfx::Rect>(std::string_view)> mark;
+};
+
+class BonusScene {
+public:
+    explicit BonusScene(BonusParts parts);
+    ~BonusScene();
+    BonusScene(const BonusScene&) = delete;
+    BonusScene& operator=(const BonusScene&) = delete;
+
+    void storesChanged();
+    // What the page's test calls read: the round, what it waits for, and where its targets stand in
+    // screen px.
+    nlohmann::json facts() const;
+
+private:
+    struct Float;
+    struct Ball;
+    struct Pool;
+
+    bool frame(double step);
+    void open();
+    void close();
+    void startSteps(const rules::Events& events, bool intro);
+    void runStep(const BonusStep& s);
+    void stepsDone();
+    void closeResult();
+    void tap(gfx::Point at);
+    void aim(gfx::Point at);
+    void boardChanged();
+    void syncFromRun();
+    void place();
+
+    // Each round's own part of a frame.
+    void frameWheel(double dt);
+    void frameDuel(double dt);
+    void frameSky(double dt);
+    void frameDrop(double dt);
+    void frameBlast(double dt);
+
+    void draw();
+    void drawGrid();
+    void drawHunt();
+    void drawBlast();
+    void drawWheel();
+    void drawDuel();
+    void drawSky();
+    void drawDrop();
+    void drawFinale();
+    void label(const std::string& text, gfx::Point at, float size, gfx::Rgb colour, float alpha = 1);
+    void symbol(const rules::Cell& c, gfx::Point at, float px, float alpha = 1);
+    void floatText(const std::string& text, gfx::Point at, gfx::Rgb colour, float size = 24);
+    void play(const std::string& id, double rate = 1);
+
+    gfx::Rect cellRect(int cell) const;
+    std::optional<int> cellAt(gfx::Point p) const;
+    gfx::Rect dropBoard() const;
+    gfx::Rect duelBar() const;
+
+    BonusParts parts_;
+    BonusTimings t_;
+
+    gfx::Node* root_ = nullptr;
+    gfx::Graphics* shade_ = nullptr;
+    gfx::Graphics* board_ = nullptr;
+    gfx::Node* sprites_ = nullptr;
+    gfx::Node* texts_ = nullptr;
+    std::unique_ptr<Pool> pool_;
+    std::vector<std::unique_ptr<Float>> floats_;
+    std::function<void()> stopFrames_;
+
+    // Where: the visible design area and the reel window.
+    gfx::Rect screen_{0, 0, 390, 844};
+    gfx::Rect window_{20, 200, 350, 350};
+    int reels_ = 3, rows_ = 3;
+
+    bool shown_ = false;
+    std::string id_;
+    rules::RunPtr seenRun_;
+    rules::RunPtr shownRun_;  // the run whose board shows: kept through the celebration once the board is banked
+    rules::Ref<rules::Events> playedEvents_;
+    const void* seenBoard_ = nullptr;
+
+    // The reveal's steps.
+    std::vector<BonusStep> steps_;
+    std::size_t next_ = 0;
+    double clock_ = 0;
+    bool playing_ = false;
+    bool introUnder_ = false;  // the intro has not lifted yet: taps wait
+    bool introSeen_ = false;
+    bool resumeNudge_ = false;
+    double dark_ = 0, darkTo_ = 0;
+    std::string call_;
+    double callAge_ = 99;
+
+    // The finale and the receipt.
+    std::optional<BonusFinale> finale_;
+    double finaleAge_ = 0, finaleLength_ = 1;
+    bool resultUp_ = false;
+    double receiptAge_ = 0;
+
+    // The reel window's cells as shown.
+    rules::Grid grid_;
+    std::vector<double> lit_;
+    std::vector<bool> gone_, open_, turned_;
+    std::vector<std::string> cellText_;
+    std::vector<gfx::Rgb> cellColour_;
+    std::vector<int> sticky_;
+    std::vector<int> line_;
+    bool whirl_ = false;
+    double headsAt_ = -1;  // the hunt's herd running in
+    double viewSeed_ = 1;
+
+    // Hunt and blast.
+    double sinceShot_ = 99;
+    bool hopping_ = false;
+    double hopClock_ = 0;
+    DynamiteHops hops_;
+    int dynamite_ = -1;
+    std::optional<int> ten_;
+    int fuse_ = -1;
+
+    // The wheel.
+    double wheelAngle_ = 0, wheelFrom_ = 0, wheelTo_ = 0, wheelAge_ = 0, wheelLength_ = 0;
+    double wheelDrop_ = 0;
+    enum class Wheel : std::uint8_t { Idle, Rolling, Spinning, Holding } wheel_ = Wheel::Idle;
+    int wildLandings_ = 0, payLandings_ = 0;
+
+    // The duel.
+    double duelClock_ = 0, duelHold_ = 0;
+    bool drawing_ = false;
+    double duelPlace_ = 0.5;
+
+    // Big sky.
+    double skyAge_ = 0, skyWait_ = 0;
+    bool skyAnimating_ = false;
+    int skySpins_ = 0;
+
+    // The drop.
+    int pinataHits_ = 0;
+    double pinataAge_ = 0;
+    double dropAim_ = 6, dropCooldown_ = 0, dropHold_ = -1, tickGap_ = 0;
+    int launched_ = 0;
+    std::vector<std::unique_ptr<Ball>> balls_;
+    std::vector<double> bucketGlow_;
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace view

@@ -77,8 +77,9 @@ export async function openGame(session, { width = 390, height = 844, path = '/',
   return { page, context, errors };
 }
 
-// Waits until the game says it started (or failed); returns the boot record.
-export async function waitForBoot(page, timeout = 30000) {
+// Waits until the game says it started (or failed); returns the boot record. A crowded machine may
+// take a minute to compile the module while other browsers draw, so the wait is long.
+export async function waitForBoot(page, timeout = 120000) {
   await page.waitForFunction(() => window.scorvaneBoot && (window.scorvaneBoot.version || window.scorvaneBoot.error), null, { timeout });
   return page.evaluate(() => ({ version: window.scorvaneBoot.version, error: window.scorvaneBoot.error }));
 }

@@ -132,8 +132,8 @@ void FightHolds::revealEnded(const rules::Run& run, const state::ViewState& view
 }
 
 void FightHolds::hush() {
+    // Asked every time: the scene change may have lifted the last hush without this knowing.
     hushDue_ = false;
-    if (hushed_) return;
     hushed_ = true;
     hold_("hush", true, audio::CROSSFADE_S, css::LOOK().HUSH_S);
 }

@@ -148,6 +148,17 @@ TEST(MusicHook, TheHushFallsBeforeTheKillingShotAndLifts) {
         EXPECT_EQ(r.asked, c.asked) << c.what;
     }
 
+    // The next fight's kill hushes it again, though the scene change lifted the first hush.
+    HoldRig twice;
+    for (int fight = 0; fight < 2; ++fight) {
+        twice.turn({rules::EventType::Defeated}, rules::Phase::Line);
+        twice.reveal(true);
+        twice.runTimers();
+        twice.turn({rules::EventType::Defeated}, rules::Phase::Map);
+        twice.reveal(false);
+    }
+    EXPECT_EQ(twice.asked, (std::vector<std::string>{hushOn, hushOn}));
+
     // A turn that kills nobody leaves the music alone.
     HoldRig quiet;
     quiet.turn({rules::EventType::Outlaw}, rules::Phase::Spin);

@@ -80,6 +80,10 @@ test('the music starts after the first gesture, follows a scene change and stops
     document.dispatchEvent(new Event('visibilitychange'));
   });
   await until(page, (m) => m.position !== null && m.audible, 'the music goes on when shown');
+
+  // Riding out to the first outlaw: the fight's western takes over.
+  await op(page, 'rideOut');
+  await until(page, (m) => m.current === 'fight' && m.started && m.mood === 'fight', 'the fight track plays', 30000);
   assert.deepEqual(errors, []);
 });
 

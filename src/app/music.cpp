@@ -82,15 +82,15 @@ double bonusMusicAfter(std::string_view bonus, const FightHolds::Said& said) {
 
 void FightHolds::follow(const state::GameState& game, const state::ViewState& view) {
     const rules::Run* run = game.run.get();
-    bool inFight = run && view.screen == state::Screen::Run;
+    bool onRun = run && view.screen == state::Screen::Run;
     // The reveal shows the turn committed with it (a run committed just after the reveal began is
     // the one shown): its events set the timing.
     const rules::Events* events = run ? run->events.get() : nullptr;
-    if (inFight && view.revealing && (!revealing_ || events != events_)) revealStarted(*run, *game.settings);
-    if (inFight && !view.revealing && revealing_) revealEnded(*run, view);
-    revealing_ = inFight && view.revealing;
+    if (onRun && view.revealing && (!revealing_ || events != events_)) revealStarted(*run, *game.settings);
+    if (onRun && !view.revealing && revealing_) revealEnded(*run, view);
+    revealing_ = onRun && view.revealing;
     events_ = events;
-    if (!inFight) {
+    if (!onRun) {
         // The fight view is gone (the title, a run given up): nothing of it is left holding the music.
         hushDue_ = bonusDue_ = false;
         releaseHush(0);

@@ -1,6 +1,7 @@
 // The music in the page: the title's track cued at once and playing after the first gesture; a new
-// mood's track comes in on a scene change while the old one fades; a hidden page freezes it; a
-// track that cannot be fetched leaves its mood silent without an error.
+// mood's track comes in on a scene change while the old one fades, and music switched off and on
+// meanwhile leaves one track; a hidden page freezes it; a track that cannot be fetched leaves its
+// mood silent without an error.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -55,8 +56,14 @@ test('the music starts after the first gesture, follows a scene change and stops
   await call(page, 'state', { do: 'meta', meta: { tutored: true } });
   await op(page, 'startRun', [4242]);
   await op(page, 'rideAs', ['cowboy']);
-  const church = await until(page, (m) => m.current === 'church' && m.started, 'the church track plays');
-  assert.ok(church.fading === 'title' || church.fading === null);
+  // Music off and on again while the title fades under the church: off stops both at once, and on
+  // brings back the church's track alone.
+  await op(page, 'toggleSetting', ['music']);
+  const off = await music(page);
+  assert.equal(off.current, null, JSON.stringify(off));
+  assert.equal(off.fading, null, JSON.stringify(off));
+  await op(page, 'toggleSetting', ['music']);
+  await until(page, (m) => m.current === 'church' && m.started && m.fading !== 'title', 'the church track plays alone');
   await op(page, 'leaveChurch', [false]);
   await until(page, (m) => m.current === 'map' && m.started && m.fading === null, 'the map track plays alone');
 
@@ -73,6 +80,10 @@ test('the music starts after the first gesture, follows a scene change and stops
     document.dispatchEvent(new Event('visibilitychange'));
   });
   await until(page, (m) => m.position !== null && m.audible, 'the music goes on when shown');
+
+  // Riding out to the first outlaw: the fight's western takes over.
+  await op(page, 'rideOut');
+  await until(page, (m) => m.current === 'fight' && m.started && m.mood === 'fight', 'the fight track plays', 30000);
   assert.deepEqual(errors, []);
 });
 

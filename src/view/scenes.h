@@ -50,7 +50,7 @@ struct SceneDirectorParts {
     // A mark's box in design px, when it is shown.
     std::function<std::optional<gfx::Rect>(std::string_view)> mark;
     // The new scene is fully shown, its change ended (the church's entrance starts here).
-    std::function<void(const std::string& scene)> shown;
+    std::function<void(const std::string& scene)> shown = {};
 };
 
 class SceneDirector {

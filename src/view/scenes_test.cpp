@@ -43,6 +43,14 @@ struct Changer {
         for (double t = 0; t < seconds; t += 0.02) renderer.clock().frame(0.02);
     }
     ChangePhase phase() const { return director->phase(); }
+    // Asks for a change and plays it into its hold, where the new scene is being readied.
+    void heldReadying(const std::string& to) {
+        director->sceneIs(to, false);
+        frames(0.7);
+        ASSERT_EQ(prepares.size(), 1u);
+        EXPECT_EQ(prepares[0].first, to);
+        EXPECT_EQ(phase(), ChangePhase::hold);
+    }
 };
 
 TEST(SceneDirector, AChangeOpensOnlyOnceItsNewSceneIsReadied) {
@@ -78,10 +86,7 @@ TEST(SceneDirector, AChangeOpensOnlyOnceItsNewSceneIsReadied) {
 
 TEST(SceneDirector, ARetargetedChangeWaitsForItsNewestScene) {
     Changer c("gunslinger");
-    c.director->sceneIs("church", false);
-    c.frames(0.7);
-    ASSERT_EQ(c.prepares.size(), 1u);
-    EXPECT_EQ(c.prepares[0].first, "church");
+    c.heldReadying("church");
 
     // Still covered, the run moves on: the church's late answer no longer opens the change.
     c.director->sceneIs("map", false);
@@ -101,9 +106,7 @@ TEST(SceneDirector, ARetargetedChangeWaitsForItsNewestScene) {
 
 TEST(SceneDirector, TheChurchsMusicComesInAsItsSceneOpens) {
     Changer c("gunslinger");
-    c.director->sceneIs("church", false);
-    c.frames(0.7);
-    ASSERT_EQ(c.prepares.size(), 1u);
+    c.heldReadying("church");
     c.prepares[0].second(true);
     c.frames(0.15);
     ASSERT_EQ(c.phase(), ChangePhase::in);

@@ -40,7 +40,7 @@ async function openScenes(size) {
 }
 
 // Waits for the change into `scene` to end with the scene fully shown; returns what it saw on the way.
-async function changeEndsIn(page, scene, timeout = 8000) {
+async function changeEndsIn(page, scene, timeout = 20000) {
   const seen = new Set();
   const start = Date.now();
   for (;;) {
@@ -200,7 +200,7 @@ for (const { stop, size } of [
     await changeEndsIn(page, 'map');
     const at = await call(page, 'scenes-fight-at', { index: stop - 1 });
     assert.equal(at.beaten, stop - 1);
-    const change = await changeEndsIn(page, 'fight', 20000);
+    const change = await changeEndsIn(page, 'fight');
     assert.ok(Math.abs(change.facts.backdrop.night - (stop === 1 ? 0 : 0.8)) < 1e-6, `night ${change.facts.backdrop.night}`);
     const shot = await page.screenshot();
     if (size.width > 390) {

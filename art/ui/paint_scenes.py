@@ -47,7 +47,9 @@ def far(w, row, seed, x_off):
     rng = random.Random(seed)
     if row == 0:
         body = sky(w, 422, '#4a2c7a', '#d0607e', '#f6b27e')
-        body += f'<circle cx="{w*0.3 if x_off==0 else w*0.5:.0f}" cy="150" r="46" fill="#fff7b0" opacity="0.85"/>'
+        # One sun over the street: the wings that wide windows add carry only sky.
+        if x_off == 0:
+            body += f'<circle cx="{w*0.3:.0f}" cy="150" r="46" fill="#fff7b0" opacity="0.85"/>'
         body += poly(ridge(rng, -10, w + 10, 300, 90, 30), 430, '#9a5a72', sw=2)
         body += poly(ridge(rng, -10, w + 10, 360, 70, 24, 0.4), 430, '#96573a')
         body += poly(ridge(rng, -10, w + 10, 410, 30, 18, 0.3), 430, '#c88d62')

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,11 @@
 #include "src/view/view.h"
 
 namespace view {
+
+namespace {
+// How far, in design px, a piece of the street reaches under the next one.
+constexpr float PIECE_OVERLAP = 1.5f;
+}  // namespace
 
 BackdropLook BackdropLook::read(std::string_view sheetText) {
     css::TokenReader r("backdrop.css", sheetText, ".backdrop");
@@ -66,9 +72,15 @@ FightBackdrop::FightBackdrop(Renderer& renderer, BattleArt art, std::function<Ba
         layer.setLabel(fmt::format("backdrop-{}", depth));
         for (int row = 0; row * art_.pieceHeight < art_.height; ++row) {
             float y = static_cast<float>(row) * art_.pieceHeight;
-            layer.add<gfx::Sprite>(getPicture(fmt::format("ui-backdrop-{}-left-{}", depth, row))).setPosition(-art_.wing, y);
-            layer.add<gfx::Sprite>(getPicture(fmt::format("ui-backdrop-{}-center-{}", depth, row))).setPosition(0, y);
-            layer.add<gfx::Sprite>(getPicture(fmt::format("ui-backdrop-{}-right-{}", depth, row))).setPosition(art_.width, y);
+            for (auto [side, x] : {std::pair{"left", -art_.wing}, std::pair{"center", 0.0f}, std::pair{"right", art_.width}}) {
+                std::string name = fmt::format("ui-backdrop-{}-{}-{}", depth, side, row);
+                auto& piece = layer.add<gfx::Sprite>(getPicture(name));
+                piece.setPosition(x, y);
+                // Each piece reaches a little under its neighbours to the right and below, so the soft
+                // edge of its picture never lets the stage show through as a seam.
+                gfx::Size size = pictureSize(name);
+                if (size.width > 0 && size.height > 0) piece.setSize(gfx::Size{size.width + PIECE_OVERLAP, size.height + PIECE_OVERLAP});
+            }
         }
         return &layer;
     };

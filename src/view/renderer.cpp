@@ -140,8 +140,7 @@ bool Renderer::playerIdle() const {
     return !last_.moved && now - lastInputMs_ >= ACTIVE_AFTER_INPUT_MS;
 }
 
-void Renderer::loadSceneArt(const std::string& scene, bool wideArea, bool withShared,
-                            std::function<void(bool, const std::string&)> done) {
+void Renderer::loadSceneArt(const std::string& scene, bool wideArea, bool withShared, ArtDone done) {
     const AtlasSet& set = *artSet();
     std::vector<int> now = pagesOf(set, nowBundles(scene, wideArea, withShared));
     std::vector<int> later;
@@ -149,10 +148,16 @@ void Renderer::loadSceneArt(const std::string& scene, bool wideArea, bool withSh
     if (!firstArt_) later = pagesOf(set, laterBundles(scene, wideArea));
     if (!firstArt_ && titleLaterAdded_ && scene == "title") later = pagesOf(set, laterBundles("title", wideArea));
     firstArt_ = false;
-    art_->want(std::move(now), std::move(later), [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool ok, const std::string& error) {
+    // A newer load supersedes this one, but whoever waits on this one (a scene change readying its
+    // scene) is answered when the newest is in: no caller is left waiting for ever.
+    artWaiting_.push_back(std::move(done));
+    art_->want(std::move(now), std::move(later), [this, alive = std::weak_ptr<bool>(alive_)](bool ok, const std::string& error) {
         if (alive.expired()) return;
         blocker_->setVisible(art_->loading());
-        done(ok, error);
+        std::vector<ArtDone> waiting = std::move(artWaiting_);
+        artWaiting_.clear();
+        for (ArtDone& d : waiting)
+            if (d) d(ok, error);
         input();
     });
     blocker_->setVisible(art_->loading());

@@ -78,8 +78,9 @@ public:
     const SceneFacts& scene() const { return scene_; }
     bool wide() const;
 
-    // Art per scene.
-    void loadSceneArt(const std::string& scene, bool wide, bool withShared, std::function<void(bool, const std::string&)> done);
+    // Art per scene: `done` runs once the scene's pages (or those of a newer load) are in.
+    using ArtDone = std::function<void(bool ok, const std::string& error)>;
+    void loadSceneArt(const std::string& scene, bool wide, bool withShared, ArtDone done);
     void loadLaterArt();
     // On every store change and resize: loads the scene's art when the scene, the shape or the wall
     // changed; a failure shows the retry button.
@@ -112,6 +113,7 @@ private:
 
     SceneFacts scene_;
     std::optional<std::string> artKey_;
+    std::vector<ArtDone> artWaiting_;
     bool firstArt_ = true;
     bool titleLaterAdded_ = false;
 

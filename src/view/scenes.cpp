@@ -50,6 +50,7 @@ SceneDirector::SceneDirector(SceneDirectorParts parts, std::string first)
         if (alive.expired()) return false;
         return frame(step);
     });
+    rendererFollows();
 }
 
 SceneDirector::~SceneDirector() {
@@ -178,6 +179,9 @@ void SceneDirector::decide() {
         change_->s.to = p.to;
         change_->mustPrepare = true;
         change_->prepared = false;
+        // A prepare still under way readies the scene passed by: its answer is no longer awaited.
+        change_->preparing = false;
+        change_->epoch = ++epoch_;
         current_ = p.to;
         return;
     }
@@ -204,30 +208,64 @@ void SceneDirector::begin(const Pending& p) {
     }
     if (s.out == OutKind::cut && s.in == InKind::cut && s.holdS <= 0) {
         dropCover();
-        if (parts_.prepare) parts_.prepare(current_, [](bool) {});
+        prepareNow([](bool) {});
         ++ended_;
-        if (parts_.music) parts_.music->releaseHush(s.musicInS);
+        fullyShown(s);
         return;
     }
     Change c;
     c.s = s;
     c.epoch = ++epoch_;
     c.live = p.live;
-    c.mustPrepare = p.mustPrepare || p.live;
-    c.prepared = !c.mustPrepare;
     bool playsOut = (p.pictured || p.live) && s.out != OutKind::cut;
+    // A dissolve or slide never holds: the new scene is drawn at once under the old one's picture.
+    // Every other change readies the new scene (its art, its screens) while the screen is covered,
+    // so it never opens on a scene still dark for want of its pictures.
+    bool neverHolds = playsOut && (s.out == OutKind::dissolve || s.out == OutKind::slide);
+    c.mustPrepare = !neverHolds;
+    c.prepared = !c.mustPrepare;
     c.phase = playsOut ? ChangePhase::out : ChangePhase::hold;
     change_ = c;
     change_->outAt = pointOf(s.outSide.at);
     change_->outHeld = change_->s.outSide.pauseS > 0 ? heldAperture(s.outSide, change_->outAt, true) : 0;
     if (!pictured_ && !p.live) back_->setVisible(false);
+    // The place's outgoing cards finish over the iris into the map.
+    placeCover(previous_ == "place" && current_ == "map");
     cover_->setVisible(true);
     if (parts_.changing) parts_.changing(true);
-    if (!c.mustPrepare && parts_.prepare) {
-        // The new scene is drawn under the cover at once; nothing of it shows until the cover opens.
+    if (neverHolds) {
         if (parts_.changing) parts_.changing(false);
+        prepareNow([](bool) {});
     }
     draw();
+}
+
+void SceneDirector::prepareNow(std::function<void(bool)> done) {
+    rendererFollows();
+    if (parts_.prepare) {
+        parts_.prepare(current_, std::move(done));
+    } else {
+        done(true);
+    }
+}
+
+// The renderer's scheduler and its art follow the scene being readied.
+void SceneDirector::rendererFollows() {
+    SceneFacts facts = parts_.renderer.scene();
+    if (facts.scene == current_) return;
+    facts.scene = current_;
+    parts_.renderer.setScene(facts);
+}
+
+void SceneDirector::placeCover(bool belowFx) {
+    gfx::Stage& stage = parts_.renderer.stage();
+    gfx::Node& home = belowFx ? stage.layer(gfx::Layer::ui) : stage.layer(gfx::Layer::cover);
+    if (cover_->parent() == &home) {
+        if (belowFx) home.setChildIndex(*cover_, home.children().size() - 1);
+        return;
+    }
+    std::unique_ptr<gfx::Node> moved = cover_->parent()->removeChild(*cover_);
+    home.addChild(std::move(moved));
 }
 
 // ---- Running ----
@@ -261,7 +299,7 @@ void SceneDirector::advance(double step) {
                 if (parts_.changing) parts_.changing(false);
                 std::weak_ptr<bool> alive = alive_;
                 int epoch = c.epoch;
-                parts_.prepare(current_, [this, alive, epoch](bool ok) {
+                prepareNow([this, alive, epoch](bool ok) {
                     if (alive.expired() || !change_ || change_->epoch != epoch) return;
                     change_->preparing = false;
                     if (ok) {
@@ -300,6 +338,11 @@ void SceneDirector::enterIn() {
     c.inAt = pointOf(c.s.inSide.at);
     c.inHeld = c.s.inSide.pauseS > 0 ? heldAperture(c.s.inSide, c.inAt, false) : 0;
     if (parts_.changing) parts_.changing(false);
+    // The church's music comes in as its scene opens, not once it is fully shown.
+    if (current_ == "church" && musicOut_) {
+        if (parts_.music) parts_.music->bringIn(c.s.musicInS);
+        musicOut_ = false;
+    }
     if (c.s.in == InKind::cut) finish();
 }
 
@@ -307,16 +350,18 @@ void SceneDirector::finish() {
     ChangeSettings s = change_->s;
     change_.reset();
     ++ended_;
+    dropCover();
+    if (parts_.changing) parts_.changing(false);
+    fullyShown(s);
+}
+
+void SceneDirector::fullyShown(const ChangeSettings& s) {
     if (parts_.music) parts_.music->releaseHush(s.musicInS);
-    if (musicOut_ && s.music != MusicMove::dark) {
-        if (parts_.music) parts_.music->bringIn(s.musicInS);
-        musicOut_ = false;
-    } else if (musicOut_) {
+    if (musicOut_) {
         if (parts_.music) parts_.music->bringIn(s.musicInS);
         musicOut_ = false;
     }
-    dropCover();
-    if (parts_.changing) parts_.changing(false);
+    if (parts_.shown) parts_.shown(current_);
 }
 
 void SceneDirector::contextLost(const std::string& storeScene) {
@@ -328,6 +373,8 @@ void SceneDirector::contextLost(const std::string& storeScene) {
         if (parts_.changing) parts_.changing(false);
     }
     current_ = storeScene;
+    placeCover(false);
+    rendererFollows();
     if (parts_.music) parts_.music->freeze(false);
 }
 

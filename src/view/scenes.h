@@ -49,6 +49,8 @@ struct SceneDirectorParts {
     std::function<void(const std::string& scene, std::function<void(bool)> done)> prepare;
     // A mark's box in design px, when it is shown.
     std::function<std::optional<gfx::Rect>(std::string_view)> mark;
+    // The new scene is fully shown, its change ended (the church's entrance starts here).
+    std::function<void(const std::string& scene)> shown = {};
 };
 
 class SceneDirector {
@@ -104,6 +106,10 @@ private:
     void enterHold();
     void enterIn();
     void finish();
+    void fullyShown(const ChangeSettings& s);
+    void prepareNow(std::function<void(bool)> done);
+    void placeCover(bool belowFx);
+    void rendererFollows();
     void dropCover();
     void draw();
 

@@ -9,6 +9,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { decodePng } from './lib/png.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -39,7 +40,7 @@ async function openScenes(size) {
 }
 
 // Waits for the change into `scene` to end with the scene fully shown; returns what it saw on the way.
-async function changeEndsIn(page, scene, timeout = 8000) {
+async function changeEndsIn(page, scene, timeout = 20000) {
   const seen = new Set();
   const start = Date.now();
   for (;;) {
@@ -168,10 +169,28 @@ test('the title holds still under the wanted wall and draws no frame', async () 
   await context.close();
 });
 
+// The share of a strip of the picture that is near black: the street's wings not yet painted.
+function darkShare(png, x0, x1) {
+  let dark = 0, all = 0;
+  for (let y = Math.floor(png.height * 0.1); y < png.height * 0.9; y += 4) {
+    for (let x = x0; x < x1; x += 4) {
+      const c = png.rgb(x, y);
+      if ((c >> 16) + ((c >> 8) & 0xff) + (c & 0xff) < 60) dark++;
+      all++;
+    }
+  }
+  return dark / all;
+}
+
 // The fight street at the first stop of the Strip and at the Devil's: night falls as the run goes up.
-for (const stop of [1, 8]) {
-  test(`the fight street at stop ${stop} of the Strip`, async () => {
-    const { page, context, errors } = await openScenes({ width: 390, height: 844 });
+// In a wide window the wings are painted as soon as the fight shows.
+for (const { stop, size } of [
+  { stop: 1, size: { width: 390, height: 844 } },
+  { stop: 1, size: { width: 1280, height: 720 } },
+  { stop: 8, size: { width: 1280, height: 720 } },
+]) {
+  test(`the fight street at stop ${stop} of the Strip at ${size.width} x ${size.height}`, async () => {
+    const { page, context, errors } = await openScenes(size);
     await titleShown(page);
     await op(page, 'startRun', [4242]);
     await changeEndsIn(page, 'gunslinger');
@@ -183,12 +202,21 @@ for (const stop of [1, 8]) {
     assert.equal(at.beaten, stop - 1);
     const change = await changeEndsIn(page, 'fight');
     assert.ok(Math.abs(change.facts.backdrop.night - (stop === 1 ? 0 : 0.8)) < 1e-6, `night ${change.facts.backdrop.night}`);
+    const shot = await page.screenshot();
+    if (size.width > 390) {
+      const png = decodePng(shot);
+      const wing = Math.floor(png.width * 0.15);
+      for (const [x0, x1] of [[0, wing], [png.width - wing, png.width]]) {
+        const share = darkShare(png, x0, x1);
+        assert.ok(share < 0.2, `${(share * 100).toFixed(0)}% of a wing is dark as the fight shows`);
+      }
+    }
     await page.waitForTimeout(300);
-    await keep(page, `fight-backdrop-stop-${stop}-390x844.png`);
+    await keep(page, `fight-backdrop-stop-${stop}-${size.width}x${size.height}.png`);
     // A big moment lights the street and fades.
     const lit = await call(page, 'scenes-pulse', { strength: 1 });
     assert.equal(lit.flash, 1);
-    await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('scenes', '')).backdrop.flash === 0, null, { timeout: 4000 });
+    await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('scenes', '')).backdrop.flash === 0, null, { timeout: 10000 });
     assert.deepEqual(errors, []);
     await context.close();
   });

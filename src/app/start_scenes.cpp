@@ -112,6 +112,10 @@ void startScenes(Game& g) {
     if (g.music) held.music = std::make_unique<ChangeMusic>(*g.music);
     view::SceneDirectorParts parts{*r, sheet, held.music.get(), {}, {}, {}};
     parts.changing = [&g](bool underWay) { g.controller->sceneChanging(underWay); };
+    // The preacher starts once the church is fully shown.
+    parts.shown = [&g](const std::string& scene) {
+        if (scene == "church") g.controller->churchEntered();
+    };
     parts.prepare = [&g, r](const std::string& scene, std::function<void(bool)> done) {
         r->loadSceneArt(scene, r->wide(), false, [&g, r, done](bool ok, const std::string&) {
             if (ok) {

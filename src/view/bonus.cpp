@@ -915,7 +915,8 @@ void BonusScene::symbol(const rules::Cell& c, gfx::Point at, float px, float alp
         p.sprites.back()->setAnchor({0.5f, 0.5f});
     }
     gfx::Sprite& s = *p.sprites[p.spritesUsed++];
-    s.setPicture(getPicture("symbol-" + c->def->id));
+    std::string picture = "symbol-" + c->def->id;  // every symbol's picture, checked by the art's own tests
+    s.setPicture(getPicture(picture));
     s.setSize(gfx::Size{px, px});
     s.setPosition(at);
     s.setAlpha(alpha);

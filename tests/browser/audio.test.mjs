@@ -3,7 +3,7 @@
 // plays nothing, a sample that is broken or missing leaves its layers silent without an error, and every
 // tap or key press unlocks the audio (a browser may hold it back until one). The baked sheets load in
 // their moods and play.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
@@ -13,6 +13,9 @@ const FAKE_OUTPUT = ['--disable-audio-output', '--use-fake-device-for-media-stre
 let session;
 before(async () => { session = await openBrowser({ args: [...FAKE_OUTPUT, '--autoplay-policy=no-user-gesture-required'] }); });
 after(async () => { await session?.stop(); });
+// Each test's page is closed after it, so that no page left playing slows the next one's start.
+const opened = [];
+afterEach(async () => { for (const context of opened.splice(0)) await context.close().catch(() => {}); });
 
 async function call(page, name, command) {
   const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
@@ -22,6 +25,7 @@ const audio = (page, command) => call(page, 'audio', command);
 
 async function started(session, options) {
   const game = await openGame(session, options);
+  opened.push(game.context);
   const boot = await waitForBoot(game.page);
   assert.equal(boot.error, null);
   await game.page.waitForFunction(() => window.scorvaneBoot.module);

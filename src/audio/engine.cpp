@@ -426,7 +426,9 @@ void Engine::preloadSounds(const std::vector<std::pair<std::string, double>>& re
         if (!s) continue;
         int shift = s->key ? keyShift(s->key, m.key, m.furious) : 0;
         int step = pitchStep((pitch > 0 ? pitch : 1) * std::pow(2.0, shift / 12.0), s->key.has_value());
-        if (const std::vector<SheetSlot>* slots = finder_.find(name, step, shift)) {
+        // A sheet that failed to load leaves the sound to the other paths.
+        const std::vector<SheetSlot>* slots = finder_.find(name, step, shift);
+        if (slots && !(loader_.tried(sheetPath(slots->front())) && loader_.buffer(sheetPath(slots->front())) < 0)) {
             loader_.want(sheetPath(slots->front()), false);
             continue;
         }

@@ -80,6 +80,19 @@ private:
     bool first_ = true;
 };
 
+// The fields tones and noise share, in the order both are read.
+void writeEnvelope(JsonWriter& w, const content::SoundLayer& l) {
+    w.number("at", l.at);
+    w.number("ms", l.ms);
+    w.number("attack", l.attack);
+    w.number("volume", l.volume);
+}
+
+void writeTremolo(JsonWriter& w, const content::SoundLayer& l) {
+    w.number("tremoloHz", l.tremoloHz);
+    w.number("tremoloDepth", l.tremoloDepth);
+}
+
 void writeLayer(JsonWriter& w, const content::SoundLayer& l) {
     w.open();
     switch (l.kind) {
@@ -88,32 +101,24 @@ void writeLayer(JsonWriter& w, const content::SoundLayer& l) {
             w.text("wave", l.wave);
             w.number("hz", l.hz);
             w.maybe("to", l.to);
-            w.number("at", l.at);
-            w.number("ms", l.ms);
-            w.number("attack", l.attack);
-            w.number("volume", l.volume);
+            writeEnvelope(w, l);
             w.maybe("cutoff", l.cutoff);
             w.maybe("cutoffTo", l.cutoffTo);
             w.number("q", l.q);
             w.number("vibratoHz", l.vibratoHz);
             w.number("vibratoCents", l.vibratoCents);
             w.number("detune", l.detune);
-            w.number("tremoloHz", l.tremoloHz);
-            w.number("tremoloDepth", l.tremoloDepth);
+            writeTremolo(w, l);
             w.number("drive", l.drive);
             break;
         case content::LayerKind::Noise:
             w.text("kind", "noise");
-            w.number("at", l.at);
-            w.number("ms", l.ms);
-            w.number("attack", l.attack);
-            w.number("volume", l.volume);
+            writeEnvelope(w, l);
             w.text("filter", l.filter);
             w.number("hz", l.hz);
             w.maybe("to", l.to);
             w.number("q", l.q);
-            w.number("tremoloHz", l.tremoloHz);
-            w.number("tremoloDepth", l.tremoloDepth);
+            writeTremolo(w, l);
             break;
         case content::LayerKind::Sample:
             w.text("kind", "sample");

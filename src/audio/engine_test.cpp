@@ -183,9 +183,15 @@ TEST(Engine, SheetsLoadInTheirMoodsAndAreReleasedOutsideThem) {
     EXPECT_EQ(rig.engine->loader().buffer(sheet), -1);
     EXPECT_FALSE(rig.engine->loader().tried(sheet));
 
+    // Preloading a sound that has a fresh entry at its step loads its sheet.
+    rig.music.key = "D";
+    rig.engine->preloadSounds({{"big", 1}});
+    rig.out->advance(50);
+    EXPECT_GE(rig.engine->loader().buffer(sheet), 0);
+    rig.engine->setSoundMood("church");
+
     // A sheet that cannot be fetched leaves its sounds on the other paths.
     rig.out->files[sheet].broken = true;
-    rig.music.key = "D";
     rig.engine->setSoundMood("fight");
     rig.out->advance(50);
     EXPECT_TRUE(rig.engine->loader().tried(sheet));

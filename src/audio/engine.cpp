@@ -250,7 +250,7 @@ const SheetSlot* Engine::sheetFor(const content::SoundDef& s, int step, int shif
     for (const SheetSlot& slot : *slots) {
         std::string path = sheetPath(slot);
         if (!loader_.tried(path)) {
-            loader_.want(path, true);
+            loader_.wantBuffer(path, true);
             break;
         }
     }
@@ -293,7 +293,7 @@ void Engine::setSoundMood(std::string_view mood) {
         if (!kept) {
             loader_.release(path);
         } else if (sheet.preload && started_ && settings_.sounds && settings_.soundLevel > 0) {
-            loader_.want(path, false);
+            loader_.wantBuffer(path, false);
         }
     }
 }
@@ -429,7 +429,7 @@ void Engine::preloadSounds(const std::vector<std::pair<std::string, double>>& re
         // A sheet that failed to load leaves the sound to the other paths.
         const std::vector<SheetSlot>* slots = finder_.find(name, step, shift);
         if (slots && !(loader_.tried(sheetPath(slots->front())) && loader_.buffer(sheetPath(slots->front())) < 0)) {
-            loader_.want(sheetPath(slots->front()), false);
+            loader_.wantBuffer(sheetPath(slots->front()), false);
             continue;
         }
         if (playsDirect(*s)) {

@@ -179,6 +179,7 @@ TEST(Engine, SheetsLoadInTheirMoodsAndAreReleasedOutsideThem) {
     rig.engine->setSoundMood("fight");
     rig.out->advance(50);
     EXPECT_GE(rig.engine->loader().buffer(sheet), 0);
+    EXPECT_EQ(rig.engine->loader().pcm(sheet), nullptr) << "a sheet is only played: its audio lives in its buffer alone";
     rig.engine->setSoundMood("church");
     EXPECT_EQ(rig.engine->loader().buffer(sheet), -1);
     EXPECT_FALSE(rig.engine->loader().tried(sheet));

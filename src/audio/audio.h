@@ -124,6 +124,7 @@ private:
     SampleLookup lookup_;
     SheetIndex sheetIndex_;
     SheetFinder finder_;
+    std::string mood_;  // the music's mood as last told, for the sheets
     std::map<std::string, Pcm, std::less<>> decodedPcm_;
     Settings settings_;
     std::function<MusicNow()> music_;

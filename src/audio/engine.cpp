@@ -285,6 +285,7 @@ std::vector<std::string> Engine::sheetsLoaded() const {
 }
 
 void Engine::setSoundMood(std::string_view mood) {
+    mood_ = mood;
     if (!audio_->supported()) return;
     for (std::size_t i = 0; i < sheetIndex_.sheets.size(); ++i) {
         const Sheet& sheet = sheetIndex_.sheets[i];
@@ -566,6 +567,8 @@ void Engine::startAudio() {
         }
         for (const std::string& f : files) audio_->warm(samplePath(root_, f));
     }
+    // A mood told before there was a context: its sheets load now.
+    if (!mood_.empty()) setSoundMood(mood_);
 }
 
 void Engine::unlockAudio() {

@@ -176,7 +176,12 @@ TEST(Engine, SheetsLoadInTheirMoodsAndAreReleasedOutsideThem) {
     Rig rig(10, fightSheet(*content));
     const std::string sheet = "audio/sfx-baked/jingles-d.wav";
     rig.out->files[sheet] = {rig.out->files.begin()->second.bytes, 10, false};
+    // A mood told before the audio started loads its sheets once it starts.
+    rig.engine->closeAudio();
     rig.engine->setSoundMood("fight");
+    rig.out->advance(50);
+    EXPECT_FALSE(rig.engine->loader().tried(sheet));
+    rig.engine->startAudio();
     rig.out->advance(50);
     EXPECT_GE(rig.engine->loader().buffer(sheet), 0);
     EXPECT_EQ(rig.engine->loader().pcm(sheet), nullptr) << "a sheet is only played: its audio lives in its buffer alone";

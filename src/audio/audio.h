@@ -15,6 +15,7 @@
 #include "src/audio/duck.h"
 #include "src/audio/loader.h"
 #include "src/audio/render.h"
+#include "src/audio/sheets.h"
 #include "src/content/content.h"
 #include "src/platform/audio.h"
 
@@ -38,8 +39,9 @@ struct MusicNow {
 
 class Engine {
 public:
-    // `root` is put before the page paths ("audio/sfx/tap.wav").
-    Engine(std::shared_ptr<const content::Content> content, std::unique_ptr<platform::Audio> audio, std::string root = "");
+    // `root` is put before the page paths ("audio/sfx/tap.wav"); `sheets` are the baked renderings.
+    Engine(std::shared_ptr<const content::Content> content, std::unique_ptr<platform::Audio> audio, std::string root = "",
+           SheetIndex sheets = bakedSheets());
     ~Engine();
 
     // What the controller asks for: a sound by its id at a playback rate.
@@ -55,6 +57,9 @@ public:
     double soundSeconds(std::string_view name, bool withTail = true) const;
     double saidSeconds(std::string_view name) const;
     void duckMusicFor(double depth, double seconds);
+    // The music's mood changed: the sheets kept in it and marked for preloading load, the others are
+    // released.
+    void setSoundMood(std::string_view mood);
 
     void startAudio();
     void unlockAudio();
@@ -71,6 +76,9 @@ public:
     Loader& loader() { return loader_; }
     double busyUntil() const { return busyUntil_; }
     const SampleLookup& samples() const { return lookup_; }
+    const SheetFinder& sheets() const { return finder_; }
+    // The sheets decoded now, by file.
+    std::vector<std::string> sheetsLoaded() const;
 
 private:
     struct Rendered {
@@ -91,6 +99,9 @@ private:
     double quantizeWait() const;
     void sampleLayers(const content::SoundDef& s, Ask ask, double asked);
     void startDirect(const content::SoundDef& s, const Ask& ask);
+    const SheetSlot* sheetFor(const content::SoundDef& s, int step, int shift);
+    std::string sheetPath(const SheetSlot& slot) const;
+    void playSheet(const content::SoundDef& s, const SheetSlot& slot, const Ask& ask);
     void playRendered(const content::SoundDef& s, const Ask& ask);
     void playBuffer(const content::SoundDef& s, int buffer, const Ask& ask, double rate);
     void whenSamples(const content::SoundDef& s, bool urgent, std::function<void()> then);
@@ -111,6 +122,9 @@ private:
     std::string root_;
     Loader loader_;
     SampleLookup lookup_;
+    SheetIndex sheetIndex_;
+    SheetFinder finder_;
+    std::string mood_;  // the music's mood as last told, for the sheets
     std::map<std::string, Pcm, std::less<>> decodedPcm_;
     Settings settings_;
     std::function<MusicNow()> music_;

@@ -19,16 +19,10 @@ constexpr double QUANTIZE_MAX_S = 0.08;
 constexpr double DETUNE_CENTS = 22;
 constexpr double JITTER_DB = 1.2;
 constexpr std::size_t CACHE_BYTES = 20'000'000;
-constexpr int DIRECT_LAYERS = 4;
 
 double dbGain(double db) { return std::pow(10.0, db / 20); }
 
 std::string samplePath(const std::string& root, const std::string& name) { return root + "audio/sfx/" + name + ".wav"; }
-
-bool allSamples(const content::SoundDef& s) {
-    return s.layers.size() <= DIRECT_LAYERS &&
-           std::all_of(s.layers.begin(), s.layers.end(), [](const content::SoundLayer& l) { return l.kind == content::LayerKind::Sample; });
-}
 
 platform::AudioSpace spaceOf(const std::string& space) {
     if (space == "hall") return platform::AudioSpace::Hall;
@@ -48,9 +42,10 @@ struct Engine::Ask {
     double askedMs = 0;    // page clock, for the late rule
 };
 
-Engine::Engine(std::shared_ptr<const content::Content> content, std::unique_ptr<platform::Audio> audio, std::string root)
+Engine::Engine(std::shared_ptr<const content::Content> content, std::unique_ptr<platform::Audio> audio, std::string root,
+               SheetIndex sheets)
     : content_(std::move(content)), audio_(std::move(audio)), root_(std::move(root)), loader_(*audio_),
-      alive_(std::make_shared<bool>(true)) {
+      sheetIndex_(std::move(sheets)), finder_(sheetIndex_, *content_), alive_(std::make_shared<bool>(true)) {
     lookup_ = [this](std::string_view name) { return loader_.pcm(samplePath(root_, std::string(name))); };
     if (const content::MixerDef* m = content_->mixers.find("speakers")) sleepMs_ = m->sleepMs;
     // The platform audio belongs to the engine: its gesture listener goes with it.
@@ -150,7 +145,9 @@ void Engine::playSound(std::string_view name, double pitch, double pan, double d
     ask.detune = s.key ? 1 : std::pow(2.0, random_.between(-DETUNE_CENTS, DETUNE_CENTS) / 1200);
     ask.askedMs = audio_->pageMs();
 
-    if (allSamples(s)) {
+    if (const SheetSlot* slot = sheetFor(s, ask.step, ask.shift)) {
+        playSheet(s, *slot, ask);
+    } else if (playsDirect(s)) {
         sampleLayers(s, ask, ask.askedMs);
     } else {
         playRendered(s, ask);
@@ -236,6 +233,70 @@ void Engine::playBuffer(const content::SoundDef& s, int buffer, const Ask& ask, 
         v.send = s.reverb;
     }
     audio_->play(v);
+}
+
+std::string Engine::sheetPath(const SheetSlot& slot) const {
+    return root_ + "audio/sfx-baked/" + sheetIndex_.sheets[slot.sheet].file;
+}
+
+// A fresh sheet entry whose sheet is decoded, preferring the first listed. A sheet not yet at hand is
+// asked for, and this play takes the other paths meanwhile: a large sheet would come too late for it.
+const SheetSlot* Engine::sheetFor(const content::SoundDef& s, int step, int shift) {
+    const std::vector<SheetSlot>* slots = finder_.find(s.id, step, shift);
+    if (!slots) return nullptr;
+    for (const SheetSlot& slot : *slots) {
+        if (loader_.buffer(sheetPath(slot)) >= 0) return &slot;
+    }
+    for (const SheetSlot& slot : *slots) {
+        std::string path = sheetPath(slot);
+        if (!loader_.tried(path)) {
+            loader_.wantBuffer(path, true);
+            break;
+        }
+    }
+    return nullptr;
+}
+
+// The variant's slice of the sheet, at the rest of the asked pitch over the baked step.
+void Engine::playSheet(const content::SoundDef& s, const SheetSlot& slot, const Ask& ask) {
+    const SheetEntry& e = sheetIndex_.sheets[slot.sheet].entries[slot.entry];
+    int variant = ask.variant % e.variants;
+    platform::Voice v;
+    v.buffer = loader_.buffer(sheetPath(slot));
+    v.when = ask.start;
+    v.rate = ask.pitch / std::pow(2.0, e.step / 12.0) * ask.detune;
+    v.offset = double(e.offset + std::size_t(variant) * e.each) / sheetIndex_.rate;
+    v.duration = double(e.each) / sheetIndex_.rate / v.rate;
+    v.gain = dbGain(ask.gainDb) * e.gain;
+    v.pan = ask.pan;
+    if (s.reverb > 0) {
+        v.space = spaceOf(s.space);
+        v.send = s.reverb;
+    }
+    audio_->play(v);
+}
+
+std::vector<std::string> Engine::sheetsLoaded() const {
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < sheetIndex_.sheets.size(); ++i) {
+        if (loader_.buffer(sheetPath({i, 0})) >= 0) files.push_back(sheetIndex_.sheets[i].file);
+    }
+    return files;
+}
+
+void Engine::setSoundMood(std::string_view mood) {
+    mood_ = mood;
+    if (!audio_->supported()) return;
+    for (std::size_t i = 0; i < sheetIndex_.sheets.size(); ++i) {
+        const Sheet& sheet = sheetIndex_.sheets[i];
+        std::string path = sheetPath({i, 0});
+        bool kept = std::find(sheet.moods.begin(), sheet.moods.end(), mood) != sheet.moods.end();
+        if (!kept) {
+            loader_.release(path);
+        } else if (sheet.preload && started_ && settings_.sounds && settings_.soundLevel > 0) {
+            loader_.wantBuffer(path, false);
+        }
+    }
 }
 
 void Engine::playRendered(const content::SoundDef& s, const Ask& ask) {
@@ -364,12 +425,18 @@ void Engine::preloadSounds(const std::vector<std::pair<std::string, double>>& re
     for (const auto& [name, pitch] : requests) {
         const content::SoundDef* s = content_->sounds.find(name);
         if (!s) continue;
-        if (allSamples(*s)) {
+        int shift = s->key ? keyShift(s->key, m.key, m.furious) : 0;
+        int step = pitchStep((pitch > 0 ? pitch : 1) * std::pow(2.0, shift / 12.0), s->key.has_value());
+        // A sheet that failed to load leaves the sound to the other paths.
+        const std::vector<SheetSlot>* slots = finder_.find(name, step, shift);
+        if (slots && !(loader_.tried(sheetPath(slots->front())) && loader_.buffer(sheetPath(slots->front())) < 0)) {
+            loader_.wantBuffer(sheetPath(slots->front()), false);
+            continue;
+        }
+        if (playsDirect(*s)) {
             whenSamples(*s, false, [] {});
             continue;
         }
-        int shift = s->key ? keyShift(s->key, m.key, m.furious) : 0;
-        int step = pitchStep((pitch > 0 ? pitch : 1) * std::pow(2.0, shift / 12.0), s->key.has_value());
         std::string key = renderKey(name, step, shift);
         if (auto it = renders_.find(key); it != renders_.end()) {
             it->second.used = ++clock_;
@@ -500,6 +567,8 @@ void Engine::startAudio() {
         }
         for (const std::string& f : files) audio_->warm(samplePath(root_, f));
     }
+    // A mood told before there was a context: its sheets load now.
+    if (!mood_.empty()) setSoundMood(mood_);
 }
 
 void Engine::unlockAudio() {

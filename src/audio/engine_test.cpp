@@ -22,7 +22,7 @@ struct Rig {
     std::unique_ptr<Engine> engine;
     MusicNow music;
 
-    explicit Rig(double latencyMs = 10) {
+    explicit Rig(double latencyMs = 10, SheetIndex sheets = {}) {
         auto audio = std::make_unique<OfflineAudio>();
         out = audio.get();
         Pcm tone;
@@ -34,7 +34,7 @@ struct Rig {
                 for (const std::string& f : l.files) out->files["audio/sfx/" + f + ".wav"] = {bytes, latencyMs, false};
             }
         }
-        engine = std::make_unique<Engine>(content, std::move(audio));
+        engine = std::make_unique<Engine>(content, std::move(audio), "", std::move(sheets));
         engine->setMusic([this] { return music; });
         engine->applyAudioSettings({false, true, 0.2, 0.5});  // music off: the device may sleep
         engine->unlockAudio();
@@ -117,6 +117,94 @@ TEST(Engine, KeyedSoundsMoveIntoTheMusicsKeyUntunedSamplesKeepTheirPitch) {
         EXPECT_NEAR(rig.out->played[0].voice.rate, std::pow(2.0, row.semis / 12.0), 1e-9);
         EXPECT_NEAR(rig.out->played[1].voice.rate, 1, 1e-9);
     }
+}
+
+// One sheet in the fight's key holding a fresh "big" (keyed, so step 2 in D) and a stale "tap".
+SheetIndex fightSheet(const content::Content& content) {
+    SheetIndex index;
+    index.sheets.push_back({"jingles-d.wav", "fight", {"fight"}, true,
+                            {{"big", 2, 2, 1, 960, 4800, 2, soundHash(content.sounds.find("big"), 2, 2)},
+                             {"tap", 0, 0, 3, 5760, 4800, 1, "0badc0de"}}});
+    return index;
+}
+
+TEST(Engine, FreshSheetEntriesPlayTheirSliceStaleOnesRenderInstead) {
+    auto content = content::load();
+    Rig rig(10, fightSheet(*content));
+    const std::string sheet = "audio/sfx-baked/jingles-d.wav";
+    Pcm baked;
+    baked.channels.assign(1, std::vector<float>(48000, 0.5f));
+    rig.out->files[sheet] = {writeWav(baked), 10, false};
+    rig.music.key = "D";
+    EXPECT_EQ(rig.engine->sheets().stale(), 1u);
+
+    // The first play asks for the sheet and takes another path meanwhile; once it is in, plays use it.
+    rig.engine->play("big");
+    rig.out->advance(50);
+    int buffer = rig.engine->loader().buffer(sheet);
+    ASSERT_GE(buffer, 0);
+    rig.out->played.clear();
+    rig.engine->play("big", 1.01);  // still step 2
+    ASSERT_EQ(rig.out->played.size(), 1u);
+    const platform::Voice& v = rig.out->played[0].voice;
+    EXPECT_EQ(v.buffer, buffer);
+    EXPECT_NEAR(v.offset, 960 / 48000.0, 1e-12);
+    EXPECT_NEAR(v.rate, 1.01, 1e-9);  // the rest between the asked pitch and the baked step
+    EXPECT_NEAR(v.duration, 0.1 / 1.01, 1e-9);
+    double level = std::pow(10.0, content->sounds.find("big")->gain / 20);
+    EXPECT_GT(v.gain, 2 * level * std::pow(10.0, -1.25 / 20));
+    EXPECT_LT(v.gain, 2 * level * std::pow(10.0, 1.25 / 20));
+
+    // In C (the practice's key) the step differs: no entry, so the sheet is not used.
+    rig.music.key = "C";
+    rig.out->played.clear();
+    rig.engine->play("big");
+    rig.out->advance(50);
+    for (const auto& p : rig.out->played) EXPECT_NE(p.voice.buffer, buffer);
+
+    // The stale "tap" renders as if it had no sheet.
+    rig.out->played.clear();
+    rig.engine->play("tap");
+    rig.out->advance(50);
+    ASSERT_EQ(rig.out->played.size(), 1u);
+    EXPECT_NE(rig.out->played[0].voice.buffer, buffer);
+    EXPECT_EQ(rig.out->played[0].voice.offset, 0);
+}
+
+TEST(Engine, SheetsLoadInTheirMoodsAndAreReleasedOutsideThem) {
+    auto content = content::load();
+    Rig rig(10, fightSheet(*content));
+    const std::string sheet = "audio/sfx-baked/jingles-d.wav";
+    rig.out->files[sheet] = {rig.out->files.begin()->second.bytes, 10, false};
+    // A mood told before the audio started loads its sheets once it starts.
+    rig.engine->closeAudio();
+    rig.engine->setSoundMood("fight");
+    rig.out->advance(50);
+    EXPECT_FALSE(rig.engine->loader().tried(sheet));
+    rig.engine->startAudio();
+    rig.out->advance(50);
+    EXPECT_GE(rig.engine->loader().buffer(sheet), 0);
+    EXPECT_EQ(rig.engine->loader().pcm(sheet), nullptr) << "a sheet is only played: its audio lives in its buffer alone";
+    rig.engine->setSoundMood("church");
+    EXPECT_EQ(rig.engine->loader().buffer(sheet), -1);
+    EXPECT_FALSE(rig.engine->loader().tried(sheet));
+
+    // Preloading a sound that has a fresh entry at its step loads its sheet.
+    rig.music.key = "D";
+    rig.engine->preloadSounds({{"big", 1}});
+    rig.out->advance(50);
+    EXPECT_GE(rig.engine->loader().buffer(sheet), 0);
+    rig.engine->setSoundMood("church");
+
+    // A sheet that cannot be fetched leaves its sounds on the other paths.
+    rig.out->files[sheet].broken = true;
+    rig.engine->setSoundMood("fight");
+    rig.out->advance(50);
+    EXPECT_TRUE(rig.engine->loader().tried(sheet));
+    rig.out->played.clear();
+    EXPECT_NO_THROW(rig.engine->play("big"));
+    rig.out->advance(50);
+    EXPECT_FALSE(rig.out->played.empty());
 }
 
 TEST(Engine, QuantizedSoundsWaitForTheNextEighthWhenItIsClose) {

@@ -25,6 +25,12 @@ void Loader::want(const std::string& path, bool urgent, Done done) {
     pump();
 }
 
+void Loader::wantBuffer(const std::string& path, bool urgent) {
+    auto [it, fresh] = files_.try_emplace(path);
+    if (fresh) it->second.bufferOnly = true;
+    want(path, urgent);
+}
+
 int Loader::buffer(const std::string& path) const {
     auto it = files_.find(path);
     return it == files_.end() ? -1 : it->second.buffer;
@@ -76,7 +82,7 @@ void Loader::pump() {
 
 const Pcm* Loader::pcm(std::string_view path) const {
     auto it = files_.find(path);
-    return it == files_.end() || it->second.buffer < 0 ? nullptr : &it->second.pcm;
+    return it == files_.end() || it->second.buffer < 0 || it->second.bufferOnly ? nullptr : &it->second.pcm;
 }
 
 void Loader::finished(const std::string& path, std::optional<std::string> bytes) {
@@ -84,8 +90,12 @@ void Loader::finished(const std::string& path, std::optional<std::string> bytes)
     Entry& e = files_[path];
     int buffer = -1;
     if (std::optional<Pcm> pcm = bytes ? readWav(*bytes) : std::nullopt) {
-        e.pcm = std::move(*pcm);
-        buffer = audio_.createBuffer(platform::AudioData{e.pcm.rate, e.pcm.channels});
+        if (e.bufferOnly) {
+            buffer = audio_.createBuffer(platform::AudioData{pcm->rate, std::move(pcm->channels)});
+        } else {
+            e.pcm = std::move(*pcm);
+            buffer = audio_.createBuffer(platform::AudioData{e.pcm.rate, e.pcm.channels});
+        }
     }
     e.loading = false;
     e.buffer = buffer;

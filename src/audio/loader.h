@@ -23,8 +23,11 @@ public:
 
     // Asks for a file; `done` runs when it is decoded (at once, inside the call, when it already is).
     void want(const std::string& path, bool urgent, Done done = {});
+    // The same for a file that is only ever played, never rendered from (a sound sheet): its decoded
+    // audio is not kept beside its buffer.
+    void wantBuffer(const std::string& path, bool urgent);
     int buffer(const std::string& path) const;  // -1 unless decoded
-    const Pcm* pcm(std::string_view path) const;  // null unless decoded
+    const Pcm* pcm(std::string_view path) const;  // null unless decoded (and kept)
     bool tried(const std::string& path) const;  // decoded or missing
     void release(const std::string& path);      // drops the decoded audio; the next want decodes again
     void forget();                              // the context closed: every buffer is gone
@@ -35,6 +38,7 @@ private:
         int buffer = -1;
         Pcm pcm;
         bool missing = false, loading = false, queued = false;
+        bool bufferOnly = false;
         std::vector<Done> waiting;
     };
     void pump();

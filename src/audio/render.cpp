@@ -190,6 +190,11 @@ double Random::next() {
     return double(t ^ (t >> 14)) / 4294967296.0;
 }
 
+bool playsDirect(const content::SoundDef& s) {
+    return s.layers.size() <= 4 && std::all_of(s.layers.begin(), s.layers.end(),
+                                               [](const content::SoundLayer& l) { return l.kind == content::LayerKind::Sample; });
+}
+
 const std::vector<float>& noiseBuffer() {
     static const std::vector<float> NOISE = [] {
         Random random(0x5eed);

@@ -44,6 +44,9 @@ struct RenderAsk {
     std::uint32_t seed = 1;
 };
 
+// Whether the sound plays straight from its samples, never rendered: at most four layers, all samples.
+bool playsDirect(const content::SoundDef& sound);
+
 // The shared noise: 2 s of white noise, uniform in -1..1.
 const std::vector<float>& noiseBuffer();
 

@@ -1,8 +1,9 @@
 // Sound in the page, on Chromium's fake audio output: the game's sounds play through the real audio
 // context (an analyser on the output hears them), the controller's sounds reach the engine, sound off
 // plays nothing, a sample that is broken or missing leaves its layers silent without an error, and every
-// tap or key press unlocks the audio (a browser may hold it back until one).
-import { test, before, after } from 'node:test';
+// tap or key press unlocks the audio (a browser may hold it back until one). The baked sheets load in
+// their moods and play.
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
@@ -12,6 +13,9 @@ const FAKE_OUTPUT = ['--disable-audio-output', '--use-fake-device-for-media-stre
 let session;
 before(async () => { session = await openBrowser({ args: [...FAKE_OUTPUT, '--autoplay-policy=no-user-gesture-required'] }); });
 after(async () => { await session?.stop(); });
+// Each test's page is closed after it, so that no page left playing slows the next one's start.
+const opened = [];
+afterEach(async () => { for (const context of opened.splice(0)) await context.close().catch(() => {}); });
 
 async function call(page, name, command) {
   const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
@@ -21,6 +25,7 @@ const audio = (page, command) => call(page, 'audio', command);
 
 async function started(session, options) {
   const game = await openGame(session, options);
+  opened.push(game.context);
   const boot = await waitForBoot(game.page);
   assert.equal(boot.error, null);
   await game.page.waitForFunction(() => window.scorvaneBoot.module);
@@ -111,6 +116,31 @@ test('a sample that cannot be fetched or decoded leaves its layers silent', asyn
   const after = await until(page, (f) => f.voices > before.voices, 'the layers that load still play');
   assert.equal(after.failures, 0);
   assert.deepEqual(errors.filter((e) => !/Failed to load resource|ERR_FAILED/.test(e)), []);
+});
+
+test('a baked sheet loads in its moods, plays its slices and is released outside them', async () => {
+  const { page, errors } = await started(session);
+  const fetched = [];
+  page.on('response', (r) => { if (r.url().includes('/audio/sfx-baked/')) fetched.push([r.url().replace(/.*\//, ''), r.status()]); });
+  await audio(page, { do: 'unlock' });
+  await until(page, (f) => f.state === 'running', 'the context runs');
+  assert.equal((await audio(page, { do: 'facts' })).staleSheetEntries, 0, 'the sheets were baked from these sounds');
+
+  // The title's music is in C: the C jingles are preloaded and hold "bonus-end" at its own pitch.
+  assert.deepEqual(await audio(page, { do: 'mood', mood: 'title' }), { ok: true });
+  await until(page, (f) => f.sheetsLoaded.includes('jingles-c.wav'), 'the title keeps the C jingles loaded', 20000);
+  const before = await audio(page, { do: 'facts' });
+  await audio(page, { do: 'listen' });
+  assert.deepEqual(await audio(page, { do: 'play', sound: 'bonus-end' }), { ok: true });
+  await until(page, (f) => f.peak > 0.01 && f.voices > before.voices, 'the jingle is heard');
+
+  await audio(page, { do: 'mood', mood: 'fight' });
+  await until(page, (f) => f.sheetsLoaded.includes('jingles-d.wav') && !f.sheetsLoaded.includes('jingles-c.wav'),
+    'the fight swaps the C jingles for the D ones', 20000);
+  assert.deepEqual(fetched.filter(([, status]) => status !== 200), []);
+  assert.ok(fetched.some(([file]) => file === 'jingles-c.wav'));
+  assert.equal((await audio(page, { do: 'facts' })).failures, 0);
+  assert.deepEqual(errors, []);
 });
 
 test('every tap and key press unlocks the audio', async () => {

@@ -2,6 +2,8 @@
 // with a report of every sample (length, peak, level, clipping, silence) and a contact sheet of their
 // waveforms. Instruments come from FluidSynth and a General MIDI soundfont, the announcer from
 // espeak-ng, the rest from synth.cpp. A sample whose recipe has not changed is kept from the last run.
+// Then the sound sheets of tools/audio/sheets.kdl are baked from those samples into <out>/audio/sfx-baked/
+// with the index the page compiles in (<out>/sheets_index.cpp).
 //
 // Usage: sj-samples --top <source tree> --out <folder> [--soundfont <sf2>]
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "src/audio/wav.h"
 #include "src/content/content.h"
+#include "tools/audio/bake.h"
 #include "tools/audio/midi.h"
 #include "tools/audio/synth.h"
 
@@ -29,6 +32,7 @@ namespace {
 constexpr double RATE = 16000;       // the samples' rate: a third of the bytes of 48 kHz, enough for effects
 constexpr double PEAK = 0.89;        // every sample is brought to this peak
 constexpr double FADE_S = 0.03;
+constexpr std::uintmax_t SFX_BUDGET = 12'000'000;  // the page's sound effects, samples and sheets together
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -295,7 +299,29 @@ int run(const fs::path& top, const fs::path& out, const std::string& soundfont) 
     writeFile(out / "samples-report.tsv", report);
     writeFile(out / "samples-sheet.svg", contactSheet(finished));
     std::cout << fmt::format("sj-samples: {} samples, {:.2f} MB in {}\n", checks.size(), double(bytes) / 1e6, sfx.string());
-    return bad ? 1 : 0;
+    if (bad) return 1;
+
+    // The sheets are rendered from the samples just made, as the page would render them.
+    std::map<std::string, const audio::Pcm*, std::less<>> byName;
+    for (const auto& [name, pcm] : finished) byName[name] = &pcm;
+    audio::SampleLookup lookup = [&byName](std::string_view name) -> const audio::Pcm* {
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : it->second;
+    };
+    audio::SheetIndex sheets = bake::readPlan(readFile(top / "tools/audio/sheets.kdl"), *content);
+    std::uintmax_t baked = bake::bakeSheets(sheets, *content, lookup, out);
+    std::size_t entries = 0;
+    for (const audio::Sheet& s : sheets.sheets) entries += s.entries.size();
+    std::cout << fmt::format("sj-samples: {} sheets ({} entries), {:.2f} MB in {}; the page's sound effects {:.2f} MB\n",
+                             sheets.sheets.size(), entries, double(baked) / 1e6, (out / "audio/sfx-baked").string(),
+                             double(bytes + baked) / 1e6);
+    if (bytes + baked > SFX_BUDGET) {
+        std::cerr << fmt::format("sj-samples: the sound effects take {:.2f} MB, over the page's {:.0f} MB; bake fewer sheets "
+                                 "(tools/audio/sheets.kdl) or shorten the samples\n",
+                                 double(bytes + baked) / 1e6, double(SFX_BUDGET) / 1e6);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 //   {"do":"loop","sound":"rollup-bed","seconds":1}               plays a sound as a loop for a while
 //   {"do":"listen"}                                              starts measuring the output's peak
 //   {"do":"unlock"}                                              what a tap does for the audio
+//   {"do":"mood","mood":"title"}                                 what a mood change does for the sheets
 //   {"do":"facts"}                                               what the engine and the browser did so far
 // The answer is JSON text; an unknown sound or a bad command answers {"error": ...}.
 #include <exception>
@@ -35,7 +36,8 @@ Json facts(audio::Engine& engine) {
     return {{"state", stateName(f.state)}, {"rate", f.rate},         {"buffers", f.buffers},
             {"voices", f.voices},          {"failures", f.failures}, {"peak", f.peak}, {"unlocks", f.unlocks},
             {"problem", f.problem},        {"status", engine.status()}, {"busyUntil", engine.busyUntil()},
-            {"now", engine.output().now()}};
+            {"now", engine.output().now()}, {"sheetsLoaded", engine.sheetsLoaded()},
+            {"staleSheetEntries", engine.sheets().stale()}};
 }
 
 double number(const Json& command, const char* name, double fallback) {
@@ -81,8 +83,13 @@ Json answer(const Json& command) {
         g.audio->unlockAudio();
         return {{"ok", true}};
     }
+    if (what == "mood") {
+        if (!command.contains("mood") || !command["mood"].is_string()) return {{"error", "audio: mood needs \"mood\", a mood's name"}};
+        g.audio->setSoundMood(command["mood"].get<std::string>());
+        return {{"ok", true}};
+    }
     if (what == "facts") return facts(*g.audio);
-    return {{"error", "audio: unknown command; use {\"do\": \"play\" | \"loop\" | \"render\" | \"listen\" | \"unlock\" | \"facts\"}"}};
+    return {{"error", "audio: unknown command; use {\"do\": \"play\" | \"loop\" | \"render\" | \"listen\" | \"unlock\" | \"mood\" | \"facts\"}"}};
 }
 
 const bool registered = [] {

@@ -183,10 +183,19 @@ void hookMusic(Game& g) {
         [&g](std::string_view name, bool on, double fadeIn, std::optional<double> fadeOut) { g.music->holdMusic(name, on, fadeIn, fadeOut); },
         [](double seconds, std::function<void()> then) { platform::after(seconds, std::move(then)); },
         [&g](std::string_view sound) { return g.audio->saidSeconds(sound); });
-    auto follow = [&g, holds] {
+    auto soundMood = std::make_shared<std::string>();
+    auto follow = [&g, holds, soundMood] {
         const state::GameState& game = g.store->get();
         const state::ViewState& view = g.view->get();
-        if (auto pick = audio::pickMood(moodFacts(*g.content, game, view))) g.music->setMood(*pick);
+        if (auto pick = audio::pickMood(moodFacts(*g.content, game, view))) {
+            g.music->setMood(*pick);
+            // The sound sheets kept in a mood load with it; the others are let go.
+            std::string_view mood = audio::moodName(pick->mood);
+            if (mood != *soundMood) {
+                *soundMood = std::string(mood);
+                g.audio->setSoundMood(mood);
+            }
+        }
         g.music->holdMusic("press", view.pressStart, PRESS_IN_S);
         g.music->holdMusic("end-show", endShowing(view));
         holds->follow(game, view);

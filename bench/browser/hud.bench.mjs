@@ -36,19 +36,28 @@ try {
   const middle = Math.floor(m.rows / 2);
   const line = [...Array(m.reels).keys()].map((r) => r * m.rows + middle);
 
+  // The pass is timed in two halves: the operation (the controller, every screen's descriptor and the
+  // engine's restyle, layout and paint) and the frame drawn after it (the backend rasterising what
+  // changed: the strip's and rail's texts, the machine's line, and handing them to WebGL).
   const pass = await page.evaluate(([one, two]) => {
     const mod = window.scorvaneBoot.module;
-    const times = [];
+    const whole = [], ops = [], frames = [];
     for (let i = 0; i < 300; i++) {
       const start = performance.now();
       mod.call('controller', JSON.stringify({ do: 'invoke', op: 'setLine', args: [i % 2 ? one : two] }));
+      const middle = performance.now();
       mod.call('scenes-bench', JSON.stringify({ frames: 1 }));
-      times.push(performance.now() - start);
+      const end = performance.now();
+      whole.push(end - start);
+      ops.push(middle - start);
+      frames.push(end - middle);
     }
-    times.sort((a, b) => a - b);
-    return { median: times[150], p90: times[270] };
+    const at = (list, q) => list.sort((a, b) => a - b)[Math.floor(list.length * q)];
+    return { median: at(whole, 0.5), p90: at(whole, 0.9), op: at(ops, 0.5), opP90: at(ops, 0.9), frame: at(frames, 0.5), frameP90: at(frames, 0.9) };
   }, [line.slice(0, 1), line.slice(0, 2)]);
   console.log(`one HUD pass after one changed binding (with a frame): median ${pass.median.toFixed(3)} ms, p90 ${pass.p90.toFixed(3)} ms`);
+  console.log(`  of which the operation and the screens' pass: median ${pass.op.toFixed(3)} ms, p90 ${pass.opP90.toFixed(3)} ms`);
+  console.log(`  and the frame drawn after it: median ${pass.frame.toFixed(3)} ms, p90 ${pass.frameP90.toFixed(3)} ms`);
 
   await op('setLine', [line]);
   await op('fireView');

@@ -176,5 +176,49 @@ TEST(Input, SlidesReportTheFractionAcrossAndHoversTheirState) {
     EXPECT_EQ(p.s.stage.cursor(), "pointer");
 }
 
+// The big button of a fight is re-rendered as a reveal ends, often between the press and the release
+// of one click: its words, its look and its handler change, and the click still taps it once.
+TEST(Input, AClickStraddlingARenderOfItsButtonStillTaps) {
+    const char* docs = R"~(
+        prefab "big" {
+            panel class="root" {
+                button class="big" key="big" bind-class="look" tap="tap" {
+                    text class="label" bind="label"
+                }
+            }
+        }
+    )~";
+    const char* sheet = R"~(
+        .root { width: 390px; height: 400px; }
+        .big { width: 200px; height: 100px; background-color: #ffffff; }
+        .big.ready { background-color: #ffd84a; }
+        .label { font-size: 20px; }
+    )~";
+    struct Case {
+        const char* what;
+        const char* label;
+        const char* look;
+        bool newHandler;
+    };
+    const Case cases[] = {
+        {"nothing changed", "SLAM!", "busy", false},
+        {"its words", "SPIN", "busy", false},
+        {"its look", "SLAM!", "ready", false},
+        {"its handler", "SLAM!", "busy", true},
+        {"all of them", "SPIN", "ready", true},
+    };
+    for (const Case& c : cases) {
+        testing::Screen s{docs, sheet};
+        Spy first, second;
+        s.show(use("big", record({{"label", "SLAM!"}, {"look", "busy"}, {"tap", first.handler()}})));
+        s.down(100, 50, gfx::PointerType::Mouse);
+        s.frame(0.016);
+        s.show(use("big", record({{"label", c.label}, {"look", c.look}, {"tap", c.newHandler ? second.handler() : first.handler()}})), 0.016);
+        s.up(100, 50, gfx::PointerType::Mouse);
+        EXPECT_EQ(first.calls + second.calls, 1) << c.what;
+        EXPECT_EQ(second.calls, c.newHandler ? 1 : 0) << c.what << ": the handler shown at the release";
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "src/gfx/graphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,9 @@ namespace gfx {
 namespace {
 
 constexpr float PI = 3.14159265358979f;
+
+std::atomic<std::uint64_t> lastVersion{0};
+std::uint64_t nextVersion() { return ++lastVersion; }
 
 struct Extent {
     float l = std::numeric_limits<float>::infinity(), t = l, r = -l, b = -l;
@@ -41,6 +45,19 @@ Rect pathBounds(const std::vector<PathStep>& path, float grow) {
 }
 
 }  // namespace
+
+Graphics::Graphics() : Node(NodeKind::Graphics), version_(nextVersion()) {}
+
+std::uint64_t Graphics::version() const {
+    if (changed_) {
+        changed_ = false;
+        if (shapes_ != versioned_) {
+            versioned_ = shapes_;
+            version_ = nextVersion();
+        }
+    }
+    return version_;
+}
 
 bool PathStep::operator==(const PathStep& o) const { return op == o.op && std::equal(v, v + 6, o.v); }
 
@@ -123,7 +140,7 @@ void Graphics::commit(std::optional<Fill> fill, std::optional<Stroke> stroke) {
     s.stroke = std::move(stroke);
     shapes_.push_back(std::move(s));
     pathUsed_ = true;
-    ++version_;
+    changed_ = true;
     contentChanged();
 }
 
@@ -141,7 +158,7 @@ Graphics& Graphics::clear() {
     shapes_.clear();
     path_.clear();
     pathUsed_ = false;
-    ++version_;
+    changed_ = true;
     contentChanged();
     return *this;
 }

@@ -67,11 +67,12 @@ struct Shape {
     std::optional<Fill> fill;
     std::optional<Stroke> stroke;
     Rect bounds;  // the path's box, grown by half the stroke
+    bool operator==(const Shape&) const = default;
 };
 
 class Graphics final : public Node {
 public:
-    Graphics() : Node(NodeKind::Graphics) {}
+    Graphics();
 
     Graphics& moveTo(float x, float y);
     Graphics& lineTo(float x, float y);
@@ -91,8 +92,11 @@ public:
     Graphics& clear();
 
     const std::vector<Shape>& shapes() const { return shapes_; }
-    // Changes whenever the drawing does, so a backend may keep its triangles until then.
-    std::uint64_t version() const { return version_; }
+    // Changes whenever the drawing does, so a backend may keep its pixels until then; a drawing
+    // cleared and drawn again just as it was keeps its version. No two drawings ever share a
+    // version, so a backend that keeps textures by the node's address never shows a destroyed
+    // drawing's pixels for a new one that took its place in memory.
+    std::uint64_t version() const;
 
     Rect contentBounds() const override;
     // Over each filled or stroked shape's box.
@@ -105,7 +109,9 @@ private:
     std::vector<PathStep> path_;
     bool pathUsed_ = false;
     std::vector<Shape> shapes_;
-    std::uint64_t version_ = 0;
+    mutable std::vector<Shape> versioned_;  // the shapes the version was given for
+    mutable std::uint64_t version_;
+    mutable bool changed_ = false;
 };
 
 }  // namespace gfx

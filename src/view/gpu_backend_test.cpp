@@ -92,6 +92,27 @@ TEST_F(Backend, TextAndDrawingsAreDrawnOnceUntilTheyChange) {
     EXPECT_EQ(count(restored, "path"), 1);
 }
 
+TEST_F(Backend, ADrawingMadeWhereADestroyedOneLayIsDrawnAfresh) {
+    // A panel's background goes and a button's comes in the same pass; the allocator hands the
+    // button's drawing the panel's memory, and the backend keeps its textures by node.
+    auto& ui = stage.layer(gfx::Layer::ui);
+    auto* panel = &ui.add<gfx::Graphics>();
+    panel->roundRect(0, 0, 200, 120, 8).fill({0x2a2e5c});
+    EXPECT_EQ(count(frame(), "path"), 1);
+    const void* was = panel;
+    ui.destroyChild(*panel);
+    auto& button = ui.add<gfx::Graphics>();
+    button.roundRect(0, 0, 80, 30, 4).fill({0xc98a2a});
+    auto calls = frame();
+    EXPECT_EQ(count(calls, "path"), 1) << (was == &button ? "at the panel's address" : "elsewhere");
+    // Drawn at its own size (resolution 2, a pixel's margin), not the panel's.
+    EXPECT_EQ(gpu.lastQuads.size(), 1u);
+    EXPECT_FLOAT_EQ(gpu.lastQuads.front().x[2] - gpu.lastQuads.front().x[0], 164);
+    // Drawn again just as it was (a restyle that changed nothing it shows): not drawn anew.
+    button.clear().roundRect(0, 0, 80, 30, 4).fill({0xc98a2a});
+    EXPECT_EQ(count(frame(), "path"), 0);
+}
+
 TEST_F(Backend, CachedBranchesDrawIntoATargetOnceThenAsOneQuad) {
     auto& panel = stage.layer(gfx::Layer::ui).add<gfx::Node>();
     panel.add<gfx::Sprite>(book.get("ui-a"));

@@ -12,9 +12,11 @@ mergeInto(LibraryManager.library, {
       return c;
     },
     // Draws words into a fresh canvas from a text paint.
+    // Words and vector drawings are drawn on the CPU and uploaded at once: a canvas that asks to be
+    // read often stays in memory, where a GPU-backed one would make each upload wait for the GPU.
     text: function (p) {
       var c = sjDraw.canvas(p.w, p.h);
-      var ctx = c.getContext('2d');
+      var ctx = c.getContext('2d', { willReadFrequently: true });
       ctx.setTransform(p.scale, 0, 0, p.scale, 0, 0);
       ctx.font = p.font;
       ctx.textBaseline = 'alphabetic';
@@ -51,7 +53,7 @@ mergeInto(LibraryManager.library, {
     },
     path: function (p) {
       var c = sjDraw.canvas(p.w, p.h);
-      var ctx = c.getContext('2d');
+      var ctx = c.getContext('2d', { willReadFrequently: true });
       var joins = ['miter', 'round', 'bevel'], caps = ['butt', 'round', 'square'];
       ctx.setTransform(p.m[0], p.m[1], p.m[2], p.m[3], p.m[4], p.m[5]);
       for (var i = 0; i < p.shapes.length; i++) {

@@ -282,6 +282,7 @@ std::string advice(const Facts& f) {
     if (f.revealing) return {};
     if (f.picking) {
         if (f.v.arming) return "TAP A SLOT FOR YOUR WILD CARD";
+        if (f.v.line.empty() && f.run.lastStand) return fmt::format("LAST STAND: ×{}, IT MUST KILL", mods.deadSwitch);
         if (f.v.line.empty() && fight.second && mods.clockwork) return "CLOCKWORK: YOUR SECOND LINE";
         if (f.whole) return {};
         if (static_cast<int>(f.v.line.size()) == f.run.reels) {

@@ -196,6 +196,12 @@ TEST(Hud, PickingALineReadsTheReelStillToPick) {
         EXPECT_EQ(f.text("rail"), c.rail);
         EXPECT_EQ(f.text("bigSub"), "PICK A LINE");
     }
+    // On a last stand the empty line is told what the spin's line must do.
+    f.h.controller.setLine({});
+    f.edit([](rules::Run& run, rules::Fight&) { run.lastStand = true; });
+    EXPECT_EQ(f.text("rail"), fmt::format("LAST STAND: ×{}, IT MUST KILL", rules::mods(f.h.run()).deadSwitch));
+    f.h.controller.setLine({0 * rows + 1});
+    EXPECT_EQ(f.text("rail"), "NOW A SYMBOL ON REEL 2");
 }
 
 TEST(Hud, AWholeLineForecastsItsTotalsAndTheButtonFires) {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "src/rules/events.h"
+#include "src/screens/menus_parts.h"
 #include "src/screens/screens.h"
 
 namespace screens {
@@ -706,6 +707,27 @@ struct Help {
     std::string name, tag, text;
 };
 
+Help fromCollectible(menus::Help h) { return Help{std::move(h.name), std::move(h.tag), std::move(h.text)}; }
+
+// The content's symbol of a "symbol:<kind>:<tier>" subject (as the machine peeks a cell), and its tier.
+std::pair<const content::SymbolDef*, int> peekedSymbol(const content::Content& content, const std::string& subject) {
+    if (subject.rfind("symbol:", 0) != 0) return {nullptr, 0};
+    std::string rest = subject.substr(7);
+    std::size_t colon = rest.rfind(':');
+    int tier = colon == std::string::npos ? 0 : std::atoi(rest.c_str() + colon + 1);
+    return {content.symbols.find(rest.substr(0, colon)), tier};
+}
+
+// The flavour line under a collectible's or a symbol's help.
+std::string flavorOf(const content::Content& content, const std::string& subject) {
+    if (subject.rfind("charm:", 0) == 0) {
+        if (const content::CharmDef* c = content.charms.find(subject.substr(6))) return c->flavor;
+        if (const content::TrophyDef* t = content.trophies.find(subject.substr(6))) return t->flavor;
+    }
+    if (const content::SymbolDef* sym = peekedSymbol(content, subject).first) return sym->flavor;
+    return {};
+}
+
 std::optional<Help> helpFor(const Facts& f, const std::string& subject) {
     const rules::Run& run = f.run;
     auto moveHelp = [&](const rules::IntentChip& c) { return c.help; };
@@ -722,10 +744,13 @@ std::optional<Help> helpFor(const Facts& f, const std::string& subject) {
     }
     if (subject.rfind("charm:", 0) == 0) {
         std::string id = subject.substr(6);
-        if (const content::CharmDef* c = f.cx.content.charms.find(id)) return Help{c->name, c->rarity, c->flavor};
-        if (const content::TrophyDef* t = f.cx.content.trophies.find(id)) return Help{t->name, "TROPHY", t->flavor};
+        if (const content::CharmDef* c = f.cx.content.charms.find(id)) return fromCollectible(menus::charmHelp(f.cx.content, *c));
+        if (const content::TrophyDef* t = f.cx.content.trophies.find(id)) return fromCollectible(menus::trophyHelp(f.cx.content, *t));
         return std::nullopt;
     }
+    if (auto [sym, tier] = peekedSymbol(f.cx.content, subject); sym)
+        return Help{menus::upper(sym->name) + (tier > 0 ? "+" : ""), f.cx.content.symbolTagLine(*sym, tier),
+                    f.cx.content.symbolDescription(*sym, tier)};
     if (subject == "hud:coins") {
         std::string first = f.cost > 0 ? fmt::format("Each spin costs {}.", f.cost) : "This spin is on the house.";
         return Help{fmt::format("{} COINS", f.coins), "YOUR PURSE",
@@ -770,7 +795,13 @@ std::vector<Descriptor> helpCard(const Facts& f) {
     if (!subject) return {};
     std::optional<Help> help = helpFor(f, *subject);
     if (!help) return {};
-    return {use("hud-help", engine::record({{"key", *subject}, {"name", help->name}, {"tag", help->tag}, {"text", help->text}}))};
+    // Suit and rarity words are painted in their colours.
+    const content::Content& content = f.cx.content;
+    return {use("hud-help", engine::record({{"key", *subject},
+                                            {"name", help->name},
+                                            {"tag", menus::painted(content, help->tag)},
+                                            {"text", menus::painted(content, help->text)},
+                                            {"flavor", flavorOf(content, *subject)}}))};
 }
 
 // ---- The bonus result card ----

@@ -5,6 +5,7 @@
 #include "src/screens/hud.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -35,6 +36,9 @@ struct Kept {
     };
     std::optional<Forecast> forecast;
     int lastSpinAt = -2;
+    // A bonus's running totals as last drawn, and what its last step added to each lane.
+    std::optional<state::BonusTally> bonusSeen;
+    std::array<int, 3> bonusGain{};
     std::optional<int> tallyFirst;
     std::string cheer;
 };
@@ -560,14 +564,28 @@ Descriptor yieldBox(std::string mark, std::string pic, int count, bool coins, bo
                                                            {"counting", hidden}})}}));
 }
 
+// What the bonus's last step added to its shots, guard and coins: the change since the totals last
+// changed, kept until they change again. A bonus just begun has added nothing yet.
+std::array<int, 3> bonusGain(const state::BonusTally& now) {
+    Kept& k = kept();
+    if (!k.bonusSeen) k.bonusGain = {};
+    else if (*k.bonusSeen != now)
+        k.bonusGain = {now.attack - k.bonusSeen->attack, now.block - k.bonusSeen->block, now.coins - k.bonusSeen->coins};
+    k.bonusSeen = now;
+    return k.bonusGain;
+}
+
 std::vector<Descriptor> yields(const Facts& f, bool hidden) {
     std::vector<Descriptor> out;
     if (f.bonus) {
         if (f.bonus->id == "buffalo-hunt" || f.bonus->id == "buffalo-blast") return out;
         const state::BonusTally& t = f.v.bonusTally.value_or(state::BonusTally{});
-        out.push_back(yieldBox("ledger-attack", "symbol-six-shooter", t.attack, false, false, false));
-        out.push_back(yieldBox("ledger-block", "ui-shield", std::min(t.block, rules::RULES.GUARD_MAX), false, false, false));
-        out.push_back(yieldBox("ledger-coins", "ui-coin", t.coins, true, false, false));
+        std::array<int, 3> gain = bonusGain(t);
+        std::string step = f.v.bonusResult ? "LAST" : std::string(f.bonus->step);
+        auto note = [&](int n) { return n > 0 ? fmt::format("+{} {}", n, step) : std::string(); };
+        out.push_back(yieldBox("ledger-attack", "symbol-six-shooter", t.attack, false, false, false, note(gain[0])));
+        out.push_back(yieldBox("ledger-block", "ui-shield", std::min(t.block, rules::RULES.GUARD_MAX), false, false, false, note(gain[1])));
+        out.push_back(yieldBox("ledger-coins", "ui-coin", t.coins, true, false, false, note(gain[2])));
         return out;
     }
     int shots = bankedShots(f), guard = bankedGuard(f), coins = bankedCoins(f);
@@ -888,6 +906,7 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
     // The forecast of a whole line is kept as it stood, to show while the line fires.
     if (f.whole) k.forecast = Kept::Forecast{forecastNotes(f), moveChips(f), f.intent.tag, f.outcome->kills};
     else if (!f.revealing) k.forecast.reset();
+    if (!f.bonus) k.bonusSeen.reset();
 
     std::optional<HistoryParts> past;
     if (v.history) past = historyParts(cx, run, *v.history, v);

@@ -327,6 +327,26 @@ TEST(Hud, TheIntentShowsItsMovesAndTheHelpCardTellsThem) {
     EXPECT_TRUE(f.slotTexts("help", "name").empty()) << "no help card while revealing";
 }
 
+TEST(Hud, BonusLanesNoteWhatTheLastStepAdded) {
+    HudFixture f;
+    f.edit([](rules::Run& run, rules::Fight&) { run.phase = Phase::Stampede; });
+    auto tally = [&](int attack, int block, int coins, int remaining) {
+        f.h.view.update([&](state::ViewState& v) { v.bonusTally = state::BonusTally{coins, attack, block, remaining}; });
+        return f.slotTexts("yields", "note");
+    };
+    using Notes = std::vector<std::string>;
+    EXPECT_EQ(tally(0, 0, 0, 5), (Notes{"", "", ""})) << "a bonus just begun has added nothing";
+    EXPECT_EQ(tally(3, 0, 12, 4), (Notes{"+3 SPIN", "", "+12 SPIN"}));
+    EXPECT_EQ(f.slotTexts("yields", "note"), (Notes{"+3 SPIN", "", "+12 SPIN"})) << "kept until the totals change";
+    EXPECT_EQ(tally(3, 2, 12, 3), (Notes{"", "+2 SPIN", ""}));
+    f.h.view.update([](state::ViewState& v) { v.bonusResult = true; });
+    EXPECT_EQ(tally(5, 2, 12, 0), (Notes{"+2 LAST", "", ""}));
+    // A hunt keeps no lanes.
+    f.h.view.update([](state::ViewState& v) { v.bonusResult = false; });
+    f.edit([](rules::Run& run, rules::Fight&) { run.phase = Phase::BuffaloHunt; });
+    EXPECT_TRUE(tally(6, 2, 12, 1).empty());
+}
+
 TEST(Hud, CollectiblesAndSymbolsShowTheirHelpWithPaintedWords) {
     HudFixture f;
     const content::Content& content = f.context.content;

@@ -5,11 +5,13 @@
 #include "src/screens/hud.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
 
 #include "src/rules/events.h"
+#include "src/screens/menus_parts.h"
 #include "src/screens/screens.h"
 
 namespace screens {
@@ -34,6 +36,9 @@ struct Kept {
     };
     std::optional<Forecast> forecast;
     int lastSpinAt = -2;
+    // A bonus's running totals as last drawn, and what its last step added to each lane.
+    std::optional<state::BonusTally> bonusSeen;
+    std::array<int, 3> bonusGain{};
     std::optional<int> tallyFirst;
     std::string cheer;
 };
@@ -282,6 +287,7 @@ std::string advice(const Facts& f) {
     if (f.revealing) return {};
     if (f.picking) {
         if (f.v.arming) return "TAP A SLOT FOR YOUR WILD CARD";
+        if (f.v.line.empty() && f.run.lastStand) return fmt::format("LAST STAND: ×{}, IT MUST KILL", mods.deadSwitch);
         if (f.v.line.empty() && fight.second && mods.clockwork) return "CLOCKWORK: YOUR SECOND LINE";
         if (f.whole) return {};
         if (static_cast<int>(f.v.line.size()) == f.run.reels) {
@@ -558,14 +564,28 @@ Descriptor yieldBox(std::string mark, std::string pic, int count, bool coins, bo
                                                            {"counting", hidden}})}}));
 }
 
+// What the bonus's last step added to its shots, guard and coins: the change since the totals last
+// changed, kept until they change again. A bonus just begun has added nothing yet.
+std::array<int, 3> bonusGain(const state::BonusTally& now) {
+    Kept& k = kept();
+    if (!k.bonusSeen) k.bonusGain = {};
+    else if (*k.bonusSeen != now)
+        k.bonusGain = {now.attack - k.bonusSeen->attack, now.block - k.bonusSeen->block, now.coins - k.bonusSeen->coins};
+    k.bonusSeen = now;
+    return k.bonusGain;
+}
+
 std::vector<Descriptor> yields(const Facts& f, bool hidden) {
     std::vector<Descriptor> out;
     if (f.bonus) {
         if (f.bonus->id == "buffalo-hunt" || f.bonus->id == "buffalo-blast") return out;
         const state::BonusTally& t = f.v.bonusTally.value_or(state::BonusTally{});
-        out.push_back(yieldBox("ledger-attack", "symbol-six-shooter", t.attack, false, false, false));
-        out.push_back(yieldBox("ledger-block", "ui-shield", std::min(t.block, rules::RULES.GUARD_MAX), false, false, false));
-        out.push_back(yieldBox("ledger-coins", "ui-coin", t.coins, true, false, false));
+        std::array<int, 3> gain = bonusGain(t);
+        std::string step = f.v.bonusResult ? "LAST" : std::string(f.bonus->step);
+        auto note = [&](int n) { return n > 0 ? fmt::format("+{} {}", n, step) : std::string(); };
+        out.push_back(yieldBox("ledger-attack", "symbol-six-shooter", t.attack, false, false, false, note(gain[0])));
+        out.push_back(yieldBox("ledger-block", "ui-shield", std::min(t.block, rules::RULES.GUARD_MAX), false, false, false, note(gain[1])));
+        out.push_back(yieldBox("ledger-coins", "ui-coin", t.coins, true, false, false, note(gain[2])));
         return out;
     }
     int shots = bankedShots(f), guard = bankedGuard(f), coins = bankedCoins(f);
@@ -705,6 +725,27 @@ struct Help {
     std::string name, tag, text;
 };
 
+Help fromCollectible(menus::Help h) { return Help{std::move(h.name), std::move(h.tag), std::move(h.text)}; }
+
+// The content's symbol of a "symbol:<kind>:<tier>" subject (as the machine peeks a cell), and its tier.
+std::pair<const content::SymbolDef*, int> peekedSymbol(const content::Content& content, const std::string& subject) {
+    if (subject.rfind("symbol:", 0) != 0) return {nullptr, 0};
+    std::string rest = subject.substr(7);
+    std::size_t colon = rest.rfind(':');
+    int tier = colon == std::string::npos ? 0 : std::atoi(rest.c_str() + colon + 1);
+    return {content.symbols.find(rest.substr(0, colon)), tier};
+}
+
+// The flavour line under a collectible's or a symbol's help.
+std::string flavorOf(const content::Content& content, const std::string& subject) {
+    if (subject.rfind("charm:", 0) == 0) {
+        if (const content::CharmDef* c = content.charms.find(subject.substr(6))) return c->flavor;
+        if (const content::TrophyDef* t = content.trophies.find(subject.substr(6))) return t->flavor;
+    }
+    if (const content::SymbolDef* sym = peekedSymbol(content, subject).first) return sym->flavor;
+    return {};
+}
+
 std::optional<Help> helpFor(const Facts& f, const std::string& subject) {
     const rules::Run& run = f.run;
     auto moveHelp = [&](const rules::IntentChip& c) { return c.help; };
@@ -721,10 +762,13 @@ std::optional<Help> helpFor(const Facts& f, const std::string& subject) {
     }
     if (subject.rfind("charm:", 0) == 0) {
         std::string id = subject.substr(6);
-        if (const content::CharmDef* c = f.cx.content.charms.find(id)) return Help{c->name, c->rarity, c->flavor};
-        if (const content::TrophyDef* t = f.cx.content.trophies.find(id)) return Help{t->name, "TROPHY", t->flavor};
+        if (const content::CharmDef* c = f.cx.content.charms.find(id)) return fromCollectible(menus::charmHelp(f.cx.content, *c));
+        if (const content::TrophyDef* t = f.cx.content.trophies.find(id)) return fromCollectible(menus::trophyHelp(f.cx.content, *t));
         return std::nullopt;
     }
+    if (auto [sym, tier] = peekedSymbol(f.cx.content, subject); sym)
+        return Help{menus::upper(sym->name) + (tier > 0 ? "+" : ""), f.cx.content.symbolTagLine(*sym, tier),
+                    f.cx.content.symbolDescription(*sym, tier)};
     if (subject == "hud:coins") {
         std::string first = f.cost > 0 ? fmt::format("Each spin costs {}.", f.cost) : "This spin is on the house.";
         return Help{fmt::format("{} COINS", f.coins), "YOUR PURSE",
@@ -769,7 +813,13 @@ std::vector<Descriptor> helpCard(const Facts& f) {
     if (!subject) return {};
     std::optional<Help> help = helpFor(f, *subject);
     if (!help) return {};
-    return {use("hud-help", engine::record({{"key", *subject}, {"name", help->name}, {"tag", help->tag}, {"text", help->text}}))};
+    // Suit and rarity words are painted in their colours.
+    const content::Content& content = f.cx.content;
+    return {use("hud-help", engine::record({{"key", *subject},
+                                            {"name", help->name},
+                                            {"tag", menus::painted(content, help->tag)},
+                                            {"text", menus::painted(content, help->text)},
+                                            {"flavor", flavorOf(content, *subject)}}))};
 }
 
 // ---- The bonus result card ----
@@ -856,6 +906,7 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
     // The forecast of a whole line is kept as it stood, to show while the line fires.
     if (f.whole) k.forecast = Kept::Forecast{forecastNotes(f), moveChips(f), f.intent.tag, f.outcome->kills};
     else if (!f.revealing) k.forecast.reset();
+    if (!f.bonus) k.bonusSeen.reset();
 
     std::optional<HistoryParts> past;
     if (v.history) past = historyParts(cx, run, *v.history, v);

@@ -6,6 +6,7 @@
 
 #include "decl/engine/testing.h"
 #include "src/gfx/test_support.h"
+#include "src/screens/menus_parts.h"
 #include "src/screens/screens.h"
 #include "src/state/controller_testing.h"
 
@@ -196,6 +197,12 @@ TEST(Hud, PickingALineReadsTheReelStillToPick) {
         EXPECT_EQ(f.text("rail"), c.rail);
         EXPECT_EQ(f.text("bigSub"), "PICK A LINE");
     }
+    // On a last stand the empty line is told what the spin's line must do.
+    f.h.controller.setLine({});
+    f.edit([](rules::Run& run, rules::Fight&) { run.lastStand = true; });
+    EXPECT_EQ(f.text("rail"), fmt::format("LAST STAND: ×{}, IT MUST KILL", rules::mods(f.h.run()).deadSwitch));
+    f.h.controller.setLine({0 * rows + 1});
+    EXPECT_EQ(f.text("rail"), "NOW A SYMBOL ON REEL 2");
 }
 
 TEST(Hud, AWholeLineForecastsItsTotalsAndTheButtonFires) {
@@ -318,6 +325,58 @@ TEST(Hud, TheIntentShowsItsMovesAndTheHelpCardTellsThem) {
                           f.cost()));
     f.h.call("spinView");
     EXPECT_TRUE(f.slotTexts("help", "name").empty()) << "no help card while revealing";
+}
+
+TEST(Hud, BonusLanesNoteWhatTheLastStepAdded) {
+    HudFixture f;
+    f.edit([](rules::Run& run, rules::Fight&) { run.phase = Phase::Stampede; });
+    auto tally = [&](int attack, int block, int coins, int remaining) {
+        f.h.view.update([&](state::ViewState& v) { v.bonusTally = state::BonusTally{coins, attack, block, remaining}; });
+        return f.slotTexts("yields", "note");
+    };
+    using Notes = std::vector<std::string>;
+    EXPECT_EQ(tally(0, 0, 0, 5), (Notes{"", "", ""})) << "a bonus just begun has added nothing";
+    EXPECT_EQ(tally(3, 0, 12, 4), (Notes{"+3 SPIN", "", "+12 SPIN"}));
+    EXPECT_EQ(f.slotTexts("yields", "note"), (Notes{"+3 SPIN", "", "+12 SPIN"})) << "kept until the totals change";
+    EXPECT_EQ(tally(3, 2, 12, 3), (Notes{"", "+2 SPIN", ""}));
+    f.h.view.update([](state::ViewState& v) { v.bonusResult = true; });
+    EXPECT_EQ(tally(5, 2, 12, 0), (Notes{"+2 LAST", "", ""}));
+    // A hunt keeps no lanes.
+    f.h.view.update([](state::ViewState& v) { v.bonusResult = false; });
+    f.edit([](rules::Run& run, rules::Fight&) { run.phase = Phase::BuffaloHunt; });
+    EXPECT_TRUE(tally(6, 2, 12, 1).empty());
+}
+
+TEST(Hud, CollectiblesAndSymbolsShowTheirHelpWithPaintedWords) {
+    HudFixture f;
+    const content::Content& content = f.context.content;
+    const content::SymbolDef& pear = *content.symbols.find("prickly-pear");
+    const content::CharmDef& charm = content.charms[0];
+    const content::TrophyDef& trophy = content.trophies[0];
+    struct Case {
+        std::string subject, name, tagHas, text, flavor;
+    } cases[] = {
+        {"symbol:prickly-pear:0", "PRICKLY PEAR", "DESERT", content.symbolDescription(pear, 0), pear.flavor},
+        {"symbol:prickly-pear:1", "PRICKLY PEAR+", "DESERT", content.symbolDescription(pear, 1), pear.flavor},
+        {"charm:" + charm.id, menus::upper(charm.name), "CHARM", content.charmDescription(charm), charm.flavor},
+        {"charm:" + trophy.id, menus::upper(trophy.name), "TROPHY", content.trophyDescription(trophy), trophy.flavor},
+    };
+    for (const Case& c : cases) {
+        f.h.controller.peek(c.subject, true);
+        EXPECT_EQ(f.slotTexts("help", "name"), std::vector<std::string>{c.name}) << c.subject;
+        std::vector<std::string> tag = f.slotTexts("help", "tag");
+        ASSERT_EQ(tag.size(), 1u) << c.subject;
+        EXPECT_NE(tag[0].find(c.tagHas), std::string::npos) << c.subject << ": " << tag[0];
+        EXPECT_EQ(f.slotTexts("help", "text"), std::vector<std::string>{menus::painted(content, c.text)}) << c.subject;
+        EXPECT_EQ(f.slotTexts("help", "flavor"), std::vector<std::string>{c.flavor}) << c.subject;
+        f.h.controller.peek(c.subject, false);
+    }
+    // The suit in a symbol's tag line wears its colour.
+    f.h.controller.peek("symbol:prickly-pear:0", true);
+    EXPECT_NE(f.slotTexts("help", "tag")[0].find("<#"), std::string::npos);
+    f.h.controller.peek("symbol:prickly-pear:0", false);
+    f.h.controller.peek("symbol:no-such-thing:0", true);
+    EXPECT_TRUE(f.slotTexts("help", "name").empty()) << "an unknown symbol shows no card";
 }
 
 TEST(Hud, TheHistoryStepsThroughTheFightInARing) {

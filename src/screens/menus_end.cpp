@@ -2,8 +2,11 @@
 // lost run's trail of mugs), the tiles and the fine print. The show's progress in the view state says
 // how much of it has landed; a card with no show under way shows whole.
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
+
+#include "decl/css/css.h"
 
 #include "src/screens/menus_end.h"
 #include "src/screens/menus_parts.h"
@@ -12,6 +15,8 @@ namespace screens {
 
 using namespace menus;
 using rules::Phase;
+using engine::List;
+using engine::Value;
 
 namespace {
 
@@ -111,7 +116,121 @@ Descriptor lostPlaque(const content::Content& content, const rules::Run& run, co
     return box("plaque", "end-plaque lost", std::move(items));
 }
 
+// The card's show clock: counts the frame clock and calls `step` with each moment's index as its time
+// passes. A rebuild keeps the time already run, so no moment is played twice.
+class ShowClock : public engine::Element {
+public:
+    ShowClock(std::vector<double> at, Value step) : at_(std::move(at)), step_(std::move(step)) {}
+    void renew(const ShowClock& next) {
+        at_ = next.at_;
+        step_ = next.step_;
+    }
+    bool tick(double dt) override {
+        elapsed_ += dt;
+        while (next_ < at_.size() && at_[next_] <= elapsed_) step_.call(Value(static_cast<double>(next_++)));
+        return false;
+    }
+    bool moving() const override { return next_ < at_.size(); }
+
+private:
+    std::vector<double> at_;
+    Value step_;
+    double elapsed_ = 0;
+    std::size_t next_ = 0;
+};
+
+const bool CLOCK_DEFINED = [] {
+    engine::defineElement("end-clock", [](engine::ElementInput& in, engine::Element* previous) -> std::unique_ptr<engine::Element> {
+        std::vector<double> at;
+        if (const Value* times = in.props.find("at"); times && times->isList())
+            for (const Value& t : times->items()) at.push_back(t.number());
+        const Value* step = in.props.find("step");
+        auto next = std::make_unique<ShowClock>(std::move(at), step ? *step : Value());
+        if (auto* running = dynamic_cast<ShowClock*>(previous)) {
+            auto kept = std::make_unique<ShowClock>(*running);
+            kept->renew(*next);
+            return kept;
+        }
+        return next;
+    });
+    return true;
+}();
+
+// The show's clock for the card, telling the controller each moment as it passes.
+Descriptor showClock(state::Controller& ctl, std::vector<EndMoment> moments) {
+    List at;
+    for (const EndMoment& m : moments) at.push_back(Value(m.at));
+    Value step = Value::handler(engine::Handler([&ctl, moments = std::move(moments)](const Value& v) {
+        if (!v.isNumber()) return;
+        auto i = static_cast<std::size_t>(v.number());
+        if (i >= moments.size()) return;
+        for (const EndCue& cue : moments[i].cues) ctl.endShowSound(cue.id, cue.rate);
+        ctl.setEndShow(moments[i].show);
+    }));
+    return engine::use("m-clock", engine::record({{"key", "show-clock"}, {"at", engine::list(std::move(at))}, {"step", step}}));
+}
+
 }  // namespace
+
+std::vector<EndMoment> endShowMoments(const rules::Run& run, const state::Records& records) {
+    const css::LookNumbers& look = css::LOOK();
+    auto semitones = [&](int n) { return std::pow(look.RITES_PITCH_STEP, n); };
+    bool won = run.phase == Phase::Won;
+    std::vector<EndMoment> out;
+    state::EndShow show;
+    auto moment = [&](double at, std::vector<EndCue> cues) { out.push_back({at, show, std::move(cues)}); };
+
+    if (won) moment(look.END_TITLE_AT_S, {{"big"}, {"lucky"}});
+    else moment(look.END_TITLE_AT_S, {{"poof"}});
+
+    int stars = static_cast<int>(run.starred ? run.starred->size() : 0);
+    for (int i = 0; i < stars; ++i) {
+        show.stars = i + 1;
+        moment(look.END_STAR_AT_S + i * look.END_STAR_GAP_S, {{"end-star"}});
+    }
+    double rest = stars > 0 ? look.END_STAR_AT_S + (stars - 1) * look.END_STAR_GAP_S + look.END_STAR_FLY_S + look.END_SCORE_AFTER_S
+                            : look.END_SCORE_AT_S;
+    double end = rest;
+    if (!won) {
+        double at = std::max(rest, look.END_MUG_AT_S);
+        for (int i = 0; i < run.beaten; ++i) {
+            show.mugs = i + 1;
+            moment(at + i * look.END_MUG_GAP_S, {{"end-badge", 0.7 * semitones(2 * i)}});
+        }
+        double ender = (run.beaten > 0 ? at + (run.beaten - 1) * look.END_MUG_GAP_S : at) + look.END_ENDER_AFTER_S;
+        show.mugs = run.beaten + 1;
+        moment(ender, {{"curse"}});
+        end = ender + look.END_BADGE_S;
+    } else {
+        EndFigures f = endFigures(run);
+        show.lines = 1;
+        moment(rest, {{"bonus-count"}});
+        show.lines = 2;
+        moment(rest + look.END_LINE_GAP_S, {{"bonus-count", semitones(2)}});
+        show.lines = 3;
+        double total = rest + 2 * look.END_LINE_GAP_S;
+        moment(total, {{"rollup-end"}, {"bonus-mult"}});
+        bool stamp = records.firstWin || records.newBest;
+        if (stamp) moment(total + look.END_BEST_AFTER_S, {{"hit"}, {"lucky"}});
+        double first = total + look.END_BADGE_AT_S + (stamp ? look.END_BEST_AFTER_S : 0);
+        for (int b = 0; b < f.badges; ++b) {
+            show.badges = b + 1;
+            moment(first + b * look.END_BADGE_GAP_S, {{"end-badge", semitones(4 * b)}, {"lucky"}});
+        }
+        double last = first + (f.badges - 1) * look.END_BADGE_GAP_S;
+        if (f.badges < 3) moment(last + look.END_BADGE_GAP_S, {{"hit", 0.6}});
+        std::vector<EndCue> cheer{{f.badges >= 3 ? "voice-yee-haw" : f.badges == 2 ? "voice-awesome" : "voice-nice"}};
+        if (f.badges >= 3) cheer.push_back({"cheer-big"});
+        double word = last + look.END_CHEER_AFTER_S;
+        moment(word, std::move(cheer));
+        end = word + look.END_BADGE_S;
+    }
+    show.done = true;
+    moment(end, {});
+    // The moments are pushed in time order but for a miss that may fall after the word.
+    std::stable_sort(out.begin(), out.end(), [](const EndMoment& a, const EndMoment& b) { return a.at < b.at; });
+    return out;
+}
 
 EndFigures endFigures(const rules::Run& run) {
     EndFigures f;
@@ -140,7 +259,8 @@ std::optional<engine::Descriptor> endScreen(const Context& c, const state::GameS
     bool past = view.past.has_value();
     const std::vector<state::RunSummary> none;
     state::Records rec = state::records(run, view.runRecords ? *view.runRecords : none, past);
-    state::EndShow show = view.endShow.value_or(state::EndShow{0, 0, 0, 0, true});
+    // A card seen once, or a past run's, shows whole; a card just come up plays its show from the start.
+    state::EndShow show = view.endShow.value_or(state::EndShow{});
     if (past || run.cardSeen) show.done = true;
 
     std::string headline = won ? "WINNER" : run.abandoned ? "GAVE UP" : "BUSTED";
@@ -207,6 +327,7 @@ std::optional<engine::Descriptor> endScreen(const Context& c, const state::GameS
     Items card{box("top", "end-top", std::move(top)),
                box("middle", "end-middle", {box("left", "end-left", std::move(left)), box("right", "end-right", std::move(right))}),
                box("footer", "end-footer", std::move(footer))};
+    if (!show.done) card.push_back(showClock(ctl, endShowMoments(run, rec)));
     return tapBox("end", cls, [&ctl] { ctl.tapEnd(); }, std::move(card));
 }
 

@@ -5,6 +5,8 @@
 
 #include "src/content/content.h"
 #include "src/rules/rules.h"
+#include "src/state/state.h"
+#include "src/state/view_store.h"
 
 namespace screens {
 
@@ -14,6 +16,20 @@ struct EndFigures {
     int badges = 0;  // 1, plus one for each of 5,000 and 10,000 reached
 };
 EndFigures endFigures(const rules::Run& run);
+
+// A moment of the card's show: how far the card has come once it passes, and the sounds it plays.
+struct EndCue {
+    std::string id;
+    double rate = 1;
+    friend bool operator==(const EndCue&, const EndCue&) = default;
+};
+struct EndMoment {
+    double at = 0;  // seconds after the card came up
+    state::EndShow show;
+    std::vector<EndCue> cues;
+};
+// The show of a card just come up, in time order; the last moment is done.
+std::vector<EndMoment> endShowMoments(const rules::Run& run, const state::Records& records);
 
 // The headline's line: how the run ended.
 std::string endLine(const content::Content& content, const rules::Run& run);

@@ -2,7 +2,11 @@
 // taps call, state by state.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fmt/format.h>
+
+#include "decl/css/css.h"
 
 #include "src/gfx/test_support.h"
 #include "src/screens/menus_end.h"
@@ -412,6 +416,7 @@ TEST(Menus, TheEndCardsFiguresAndTexts) {
         run.coins = c.coins;
         run.spins = c.spins;
         if (c.phase == rules::Phase::Won) run.beaten = static_cast<int>(m.content.outlaws.size());
+        run.cardSeen = true;  // shown whole, as after its show
         EndFigures f = endFigures(run);
         EXPECT_EQ(f.spare, c.spare) << c.what;
         EXPECT_EQ(f.score, c.score) << c.what;
@@ -425,6 +430,117 @@ TEST(Menus, TheEndCardsFiguresAndTexts) {
             bool any = std::any_of(all.begin(), all.end(), [&](const std::string& t) { return t.find(text) != std::string::npos; });
             EXPECT_FALSE(any) << c.what << ": " << text;
         }
+    }
+}
+
+// The cue ids of a show, in the order it plays them.
+std::vector<std::string> cueIds(const std::vector<EndMoment>& moments) {
+    std::vector<std::string> ids;
+    for (const EndMoment& m : moments)
+        for (const EndCue& cue : m.cues) ids.push_back(cue.id);
+    return ids;
+}
+
+rules::Run endedRun(Menus& m, rules::Phase phase, int coins, int spins, int beaten) {
+    m.newRun();
+    rules::Run run = m.h.run();
+    run.phase = phase;
+    run.coins = coins;
+    run.spins = spins;
+    run.beaten = beaten;
+    return run;
+}
+
+TEST(Menus, TheEndShowsMomentsInOrder) {
+    const css::LookNumbers& look = css::LOOK();
+    struct Case {
+        const char* what;
+        rules::Phase phase;
+        int coins, spins, beaten;
+        std::vector<std::string> starred;
+        std::vector<std::string> cues;
+        double ends;  // when the show is done
+    };
+    double wonRest = look.END_SCORE_AT_S + 2 * look.END_LINE_GAP_S + look.END_BADGE_AT_S + look.END_BEST_AFTER_S;
+    double starsRest = look.END_STAR_AT_S + look.END_STAR_GAP_S + look.END_STAR_FLY_S + look.END_SCORE_AFTER_S +
+                       2 * look.END_LINE_GAP_S + look.END_BADGE_AT_S + look.END_BEST_AFTER_S;
+    double bust = std::max(look.END_SCORE_AT_S, look.END_MUG_AT_S);
+    const Case cases[] = {
+        {"three badges and a first win", rules::Phase::Won, 300, 60, 8, {},
+         {"big", "lucky", "bonus-count", "bonus-count", "rollup-end", "bonus-mult", "hit", "lucky", "end-badge", "lucky", "end-badge",
+          "lucky", "end-badge", "lucky", "voice-yee-haw", "cheer-big"},
+         wonRest + 2 * look.END_BADGE_GAP_S + look.END_CHEER_AFTER_S + look.END_BADGE_S},
+        {"one badge misses the second, stars first", rules::Phase::Won, 300, 120, 8, {"a", "b"},
+         {"big", "lucky", "end-star", "end-star", "bonus-count", "bonus-count", "rollup-end", "bonus-mult", "hit", "lucky", "end-badge",
+          "lucky", "hit", "voice-nice"},
+         starsRest + look.END_CHEER_AFTER_S + look.END_BADGE_S},
+        {"a bust strikes the beaten then rings the ender", rules::Phase::Lost, 1, 30, 2, {}, {"poof", "end-badge", "end-badge", "curse"},
+         bust + look.END_MUG_GAP_S + look.END_ENDER_AFTER_S + look.END_BADGE_S},
+        {"a bust with nobody beaten", rules::Phase::Lost, 1, 30, 0, {}, {"poof", "curse"}, bust + look.END_ENDER_AFTER_S + look.END_BADGE_S},
+    };
+    for (const Case& c : cases) {
+        Menus m;
+        rules::Run run = endedRun(m, c.phase, c.coins, c.spins, c.beaten);
+        if (!c.starred.empty()) run.starred = c.starred;
+        state::Records rec = state::records(run, {}, false);
+        auto moments = endShowMoments(run, rec);
+        EXPECT_EQ(cueIds(moments), c.cues) << c.what;
+        ASSERT_FALSE(moments.empty());
+        EXPECT_TRUE(moments.back().show.done) << c.what;
+        EXPECT_NEAR(moments.back().at, c.ends, 1e-9) << c.what;
+        for (std::size_t i = 1; i < moments.size(); ++i) {
+            EXPECT_LE(moments[i - 1].at, moments[i].at) << c.what << " at " << i;
+            const state::EndShow &a = moments[i - 1].show, &b = moments[i].show;
+            EXPECT_TRUE(a.stars <= b.stars && a.lines <= b.lines && a.badges <= b.badges && a.mugs <= b.mugs) << c.what << " at " << i;
+        }
+    }
+    // The struck mugs climb two semitones each from 0.7 of the rate; badges four each.
+    Menus m;
+    auto lost = endShowMoments(endedRun(m, rules::Phase::Lost, 1, 30, 2), {});
+    EXPECT_NEAR(lost[1].cues[0].rate, 0.7, 1e-9);
+    EXPECT_NEAR(lost[2].cues[0].rate, 0.7 * std::pow(look.RITES_PITCH_STEP, 2), 1e-9);
+    EXPECT_EQ(lost[3].show.mugs, 3);
+}
+
+TEST(Menus, TheEndShowPlaysOnTheFrameClockAndATapSkipsIt) {
+    gfx::testing::FixedMeasurer measurer;
+    gfx::testing::FixedArt art;
+    gfx::PictureBook book{art};
+    book.pageLoaded(0, 7);
+    engine::Options o;
+    o.measurer = &measurer;
+    o.texture = [&](std::string_view name) { return book.find(name); };
+    {
+        Menus m;
+        rules::Run run = endedRun(m, rules::Phase::Won, 300, 60, 8);
+        showRun(m, run);
+        auto moments = endShowMoments(run, state::records(run, {}, false));
+        gfx::Stage stage;
+        ScreenHost host(stage, m.context, o);
+        m.h.takeSounds();
+        // The card comes up with nothing landed yet.
+        EXPECT_TRUE(classesOf(m.end(), "coins").find("waiting") != std::string::npos);
+        for (int frame = 0; frame < 400 && !(m.h.v().endShow && m.h.v().endShow->done); ++frame) {
+            m.h.controller.drawIfDue();
+            host.tick(0.02);
+        }
+        ASSERT_TRUE(m.h.v().endShow && m.h.v().endShow->done);
+        std::vector<std::string> played;
+        for (const auto& p : m.h.takeSounds()) played.push_back(p.id);
+        EXPECT_EQ(played, cueIds(moments));
+        EXPECT_TRUE(m.h.run().cardSeen);
+        EXPECT_TRUE(shows(m.end(), "NEW GAME"));
+    }
+    {
+        Menus m;
+        showRun(m, endedRun(m, rules::Phase::Won, 300, 120, 8));
+        EXPECT_FALSE(shows(m.end(), "5,000 more for the second badge"));
+        ASSERT_TRUE(tap(m.end(), "end"));
+        ASSERT_TRUE(m.h.v().endShow);
+        EXPECT_TRUE(m.h.v().endShow->done);
+        EXPECT_TRUE(shows(m.end(), "5,000 more for the second badge"));
+        EXPECT_EQ(classesOf(m.end(), "coins").find("waiting"), std::string::npos);
+        EXPECT_EQ(find(*m.end(), "show-clock"), nullptr);
     }
 }
 

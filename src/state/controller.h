@@ -232,6 +232,8 @@ public:
     void clearSelection();
     void setEndShow(EndShow show);
     void tapEnd();
+    // A sound of the end card's show, played only while a finished run's card is up.
+    void endShowSound(std::string_view id, double rate = 1);
     void startReview();
     void endReview();
     void openPastRuns();

@@ -182,6 +182,11 @@ void Controller::tapEnd() {
     setEndShow(show);
 }
 
+void Controller::endShowSound(std::string_view id, double rate) {
+    if (!run() || !ended(*run()) || view_.get().review || view_.get().history) return;
+    sound(id, rate);
+}
+
 void Controller::startReview() {
     if (!ended(*run())) return;
     view([&](ViewState& v) {

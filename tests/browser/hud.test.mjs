@@ -71,7 +71,7 @@ const calm = async (page) => {
 // A fight against the first outlaw, who has little health left so the fight ends in a few turns.
 async function intoFight(size, health) {
   const game = await openGame(session, size);
-  const boot = await waitForBoot(game.page);
+  const boot = await waitForBoot(game.page, 90000);  // a loaded machine can take long to start the page
   assert.equal(boot.error, null);
   const { page } = game;
   await page.waitForFunction(() => window.scorvaneBoot.module);

@@ -174,6 +174,12 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     await keep(page, `menus-tools-${tag}.png`);
     await press(page, 'm-btn:DIAGNOSTICS', 'the report', (v) => v.panel === 'diagnostics');
     await until(page, 'the report rows', async () => (await targets(page)).some((t) => t.id.endsWith('m-btn:COPY')));
+    // The page's own sections come before the audio: a heading is a row with an empty value.
+    const report = (await call(page, 'shell', { do: 'view' })).diagnostics;
+    const headings = report.filter(([, value]) => value === '').map(([name]) => name);
+    for (const heading of ['BUILD', 'BROWSER', 'SCREEN', 'AUDIO']) assert.ok(headings.includes(heading), `${heading} in ${headings}`);
+    assert.equal(headings.at(-1), 'AUDIO');
+    assert.ok(report.length > headings.length + 4, 'the sections hold rows');
     await keep(page, `menus-diagnostics-${tag}.png`);
     await press(page, 'm-btn:BACK', 'the tools', (v) => v.panel === 'tools');
     await press(page, 'm-btn:CREDITS', 'the credits', (v) => v.panel === 'credits');

@@ -162,7 +162,7 @@ async function historyByMouse(page, picture) {
 }
 
 test('a whole fight played with the mouse alone (390x844)', async () => {
-  const { page, errors } = await intoFight({ width: 390, height: 844 }, 14);
+  const { page, context, errors } = await intoFight({ width: 390, height: 844 }, 14);
   const tag = '390x844';
   await keep(page, `hud-fresh-${tag}.png`);
   let turns = 0;
@@ -190,10 +190,12 @@ test('a whole fight played with the mouse alone (390x844)', async () => {
     assert.ok(run.fights[0].turns.length >= 1);
   }
   assert.deepEqual(errors, []);
+  // A page left running would draw and play beside the next test's start.
+  await context.close();
 });
 
 test('the HUD at a wide window: a turn, its line and the history (1280x720)', async () => {
-  const { page, errors } = await intoFight({ width: 1280, height: 720 }, 0);
+  const { page, context, errors } = await intoFight({ width: 1280, height: 720 }, 0);
   const tag = '1280x720';
   await keep(page, `hud-fresh-${tag}.png`);
   await spinByMouse(page);
@@ -206,10 +208,12 @@ test('the HUD at a wide window: a turn, its line and the history (1280x720)', as
   const spills = await call(page, 'screens', { do: 'spills' });
   assert.deepEqual(spills, [], 'every HUD text fits its box');
   assert.deepEqual(errors, []);
+  // A page left running would draw and play beside the next test's start.
+  await context.close();
 });
 
 test('the HUD at the shortest window, with a help card up (390x720)', async () => {
-  const { page, errors } = await intoFight({ width: 390, height: 720 }, 0);
+  const { page, context, errors } = await intoFight({ width: 390, height: 720 }, 0);
   const tag = '390x720';
   await keep(page, `hud-fresh-${tag}.png`);
   // Hovering the intent peeks at their next move.
@@ -223,4 +227,6 @@ test('the HUD at the shortest window, with a help card up (390x720)', async () =
   const spills = await call(page, 'screens', { do: 'spills' });
   assert.deepEqual(spills, [], 'every HUD text fits its box');
   assert.deepEqual(errors, []);
+  // A page left running would draw and play beside the next test's start.
+  await context.close();
 });

@@ -3,6 +3,7 @@
 import { existsSync } from 'node:fs';
 import { delimiter, join } from 'node:path';
 import { createRequire } from 'node:module';
+import { afterEach } from 'node:test';
 
 import { serve } from '../../../scripts/serve.mjs';
 
@@ -61,11 +62,21 @@ export async function openBrowser({ args = [], testCalls = true } = {}) {
   };
 }
 
+// Every game page a test opened is closed once the test ends, passed or failed: a page left running
+// draws and plays beside the next test and can starve its start on a small machine.
+const openContexts = new Set();
+afterEach(async () => {
+  const contexts = [...openContexts];
+  openContexts.clear();
+  await Promise.all(contexts.map((c) => c.close().catch(() => {})));
+});
+
 // Opens a fresh page of the game, collecting its console errors and uncaught exceptions. The offline
 // worker and copy are kept out unless asked for (`serviceWorkers: 'allow'`): the worker would answer
 // from its copy what a test routes or breaks on purpose.
 export async function openGame(session, { width = 390, height = 844, path = '/', serviceWorkers = 'block' } = {}) {
   const context = await session.browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1, serviceWorkers });
+  openContexts.add(context);
   // Blocked, the page sees no worker support at all, so it keeps no copy (whose downloads and reports
   // would wake the frame clock of a test that waits for a still scene).
   if (serviceWorkers === 'block') await context.addInitScript(() => { delete Navigator.prototype.serviceWorker; });

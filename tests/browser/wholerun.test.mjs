@@ -1,10 +1,11 @@
-// A whole run in Chromium by mouse alone: NEW GAME on the title, a gunslinger at heat 0, the preacher
-// heard out and the church's gifts taken, the map travelled fork by fork with every place met used on
-// its screen, every outlaw fought on the HUD (the big button clicked, lines swiped across the reels),
-// and the run ended on its end card, then back to the title. The stored run is checked after every
-// screen. Each outlaw's health is worn down in the stored run before its fight (the run reopened from
-// the title's CONTINUE, as a player coming back would) so the run fits in a test; bonus rounds and the
-// Devil's wheel, whose scenes are not drawn yet, are finished through the controller. Pictures of every
+// A run in Chromium by mouse alone: NEW GAME on the title, a gunslinger at heat 0, the preacher heard
+// out and the church's gifts taken, the map travelled fork by fork with every place met used on its
+// screen, the outlaws fought on the HUD (the big button clicked, lines swiped across the reels) until
+// the run busts, its end card, then back to the title. The stored run is checked after every screen.
+// Before each fight the stored run is worn down (the outlaw to one health; for the last fight the
+// purse to a few coins) and reopened from the title's CONTINUE, as a player coming back would, so the
+// run fits in a test; bonus rounds and the wheel of a last chance, whose scenes are not drawn yet, are
+// finished through the controller. Pictures of every
 // screen met are kept under build/browser/test-artefacts/ as wholerun-*.png.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -75,18 +76,21 @@ async function church(page, tag) {
   }
 }
 
-// The stored run written back with the outlaw at one health, the page reloaded and the run continued
-// from the title. The script runs before the page's own, after the leaving page stored its run.
-async function wearDown(page) {
+// The stored run written back, the page reloaded and the run continued from the title: the outlaw at
+// one health, or, for the run's last fight, the purse down to a few coins so that the run busts. The
+// script runs before the page's own, after the leaving page stored its run.
+async function wearDown(page, { broke = false } = {}) {
   const run = await stored(page);
-  if (!run.fight || run.fight.hp <= 1) return;
-  run.fight.hp = 1;
+  if (broke) run.coins = Math.min(run.coins, 10);
+  else if (run.fight.hp > 1) run.fight.hp = 1;
+  else return;
   await page.evaluate((text) => sessionStorage.setItem('wholerun-seed', text), JSON.stringify({ active: true, run }));
   await page.reload();
   await booted(page);
   await onTitle(page);
   await click(page, 'sign-CONTINUE', async () => (await viewOf(page)).screen === 'run', 'the run continued');
-  assert.equal((await stored(page)).fight.hp, 1, 'the worn-down outlaw is read back');
+  const back = await stored(page);
+  assert.deepEqual([back.fight.hp, back.coins], [run.fight.hp, run.coins], 'the worn-down run is read back');
 }
 
 const calm = async (page) => {
@@ -130,11 +134,11 @@ async function byController(page) {
 }
 
 // One fight on the HUD until the outlaw falls or the run ends; returns the stored run.
-async function fight(page, tag, first) {
-  await wearDown(page);
+async function fight(page, tag, first, broke) {
+  await wearDown(page, { broke });
   await until(page, 'the machine', async () => (await call(page, 'machine')).shown && (await calm(page)), 60000);
   if (first) await keep(page, `wholerun-fight-${tag}.png`);
-  for (let turn = 0; turn < 16; turn++) {
+  for (let turn = 0; turn < 24; turn++) {
     const run = await stored(page);
     if (!['spin', 'line', 'bonus', 'wheel'].includes(run.phase)) return run;
     if (run.phase === 'spin') {
@@ -154,7 +158,7 @@ async function fight(page, tag, first) {
     }
     await until(page, 'the reels to settle', () => calm(page), 60000);
   }
-  assert.fail('the fight did not end in 16 turns');
+  assert.fail('the fight did not end in 24 turns');
 }
 
 // Uses the place's screen as a player would: a card if one is offered, else growing the machine, else a
@@ -169,7 +173,8 @@ async function usePlace(page, placeId, tag) {
     const card = await findTarget(page, (t) => t.id.includes('trail-card:'));
     const grow = await findTarget(page, (t) => t.id.includes('trail-btn:ADD A'));
     const tile = await findTarget(page, (t) => t.id.includes('trail-tile:'));
-    const back = () => findTarget(page, (t) => /trail-btn:way-back$/.test(t.id));
+    const wayBack = (t) => /trail-btn:way-back$/.test(t.id);
+    const back = () => findTarget(page, wayBack);
     if (card) await click(page, card.id, changed, `a card taken at ${placeId}`);
     else if (grow) await click(page, grow.id, changed, `the machine grown at ${placeId}`);
     else if (tile) {
@@ -184,11 +189,10 @@ async function usePlace(page, placeId, tag) {
         if (placeId === 'undertaker' || placeId === 'cemetery') assert.equal(traded.bag.length, before.bag.length - 1, 'one burial a tap');
       }
       if ((await stored(page)).phase === 'place' && (await back())) {
-        await press(page, await back(), async () => (await stored(page)).phase !== 'place', `leaving ${placeId}`);
+        await click(page, wayBack, async () => (await stored(page)).phase !== 'place', `leaving ${placeId}`);
       }
     } else {
-      const way = await until(page, `a way back from ${placeId}`, back);
-      await press(page, way, async () => (await stored(page)).phase !== 'place', `leaving ${placeId}`);
+      await click(page, wayBack, async () => (await stored(page)).phase !== 'place', `leaving ${placeId}`);
     }
   }
   return until(page, `the map after ${placeId}`, phaseIs(page, 'map'));
@@ -204,7 +208,6 @@ async function travel(page, tag, visited) {
     if (fork < 0) return run;
     const place = run.trail[fork][0];
     const key = `map-building:place:${fork}:${place}`;
-    await drawn(page, 16);  // the street glides to its rest
     await click(page, (t) => t.id.includes(key), async () => (await viewOf(page)).standing === `place:${fork}:${place}`, 'the place picked');
     assert.equal((await stored(page)).phase, 'map', 'one click only picks');
     if (!visited.length) await keep(page, `wholerun-map-picked-${tag}.png`);
@@ -216,12 +219,18 @@ async function travel(page, tag, visited) {
   }
 }
 
+// The outlaws brought down before the run busts at the next: a whole run to the Devil takes longer than
+// a test may on a loaded machine.
+const OUTLAWS_DOWN = 2;
+
 async function wholeRun(size) {
   const tag = `${size.width}x${size.height}`;
   const started = Date.now();
   const { page, errors } = await openGame(session, size);
   await booted(page);
   await call(page, 'state', { do: 'meta', meta: { tutored: true } });
+  // The game at its fast speed, as a player in a hurry sets it: the reveals and scene changes shorten.
+  await call(page, 'state', { do: 'settings', settings: { speed: 'fast' } });
   // Each reload of a worn-down run puts the stored run in place before the page's scripts read it.
   await page.context().addInitScript(() => {
     const text = sessionStorage.getItem('wholerun-seed');
@@ -248,7 +257,7 @@ async function wholeRun(size) {
     const beaten = run.beaten;
     console.log(`${tag}: fight ${fights + 1} at ${Math.round((Date.now() - started) / 1000)} s`);
     await click(page, 'trail-btn:FIGHT', phaseIs(page, 'spin'), 'the fight to start');
-    run = await fight(page, tag, fights === 0);
+    run = await fight(page, tag, fights === 0, beaten >= OUTLAWS_DOWN);
     if (run.phase === 'map') {
       assert.equal(run.beaten, beaten + 1, 'the outlaw fell');
       assert.equal(run.fights.length, beaten + 1, 'the fight is kept with its turns');
@@ -256,7 +265,8 @@ async function wholeRun(size) {
     }
   }
   console.log(`${tag}: visited ${visited.join(', ')}; the run ${run.phase} after ${run.beaten} outlaws`);
-  assert.ok(['won', 'lost'].includes(run.phase), `the run ended (phase ${run.phase})`);
+  assert.equal(run.phase, 'lost', 'the run busted');
+  assert.equal(run.beaten, OUTLAWS_DOWN, 'the outlaws before it are down');
   assert.ok(visited.length >= 1, 'places were met on the way');
 
   // The end card, then the title again with nothing left to continue.

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The desktop host played by pointer input under Xvfb: a game started from the title's NEW GAME sign
-and a first fight's turn played (the big button clicked to spin, a line swiped across the reels, the
-big button clicked to fire), then the stored run checked. The clicks are pointer events dispatched on
-the game's canvas at the targets' centres, as a mouse sends them; where the targets stand is asked of
-the page's test build in Chromium at the host window's size (wholerun_targets.mjs), since the host
-carries the player's page without the test calls. The gunslinger and the church in between go through
-the controller. A picture of the fight after the turn is kept among the test artefacts.
+"""The desktop host played by pointer input under Xvfb: a new player's game started from the title's
+NEW GAME sign (the practice fight) and its first turn played (the big button clicked to spin, a line
+swiped across the reels, the big button clicked to fire), then the stored run checked. The clicks are
+pointer events dispatched on the game's canvas at the targets' centres, as a mouse sends them; where
+the targets stand is asked of the page's test build in Chromium at the host window's size
+(wholerun_targets.mjs), since the host carries the player's page without the test calls. Should NEW
+GAME lead to the gunslinger picker instead, the gunslinger and the church go through the controller.
+A picture of the fight after the turn is kept among the test artefacts.
 """
 import argparse
 import json
@@ -18,14 +19,6 @@ import tempfile
 from window_test import Failed, start_xvfb, stop
 
 WINDOW = "1024x768"
-
-# A player past the practice: the first start only writes the record the second one reads.
-SEED_SCRIPT = r"""
-const meta = JSON.parse(localStorage.getItem('emberlane.meta') || '{}');
-localStorage.setItem('emberlane.meta', JSON.stringify({ ...meta, tutored: true }));
-localStorage.removeItem('emberlane.run');
-return 'seeded';
-"""
 
 PLAY_SCRIPT = r"""
 const deadline = Date.now() + 150000;
@@ -66,7 +59,8 @@ async function press(at, what, check) {
     const until = Date.now() + 5000;
     while (Date.now() < until) { if (check()) return; await sleep(50); }
   }
-  throw new Error(what + ': six taps brought nothing');
+  throw new Error(what + ': six taps brought nothing (screen ' + view().screen + ', phase ' + run().phase + ', meta ' +
+                  localStorage.getItem('emberlane.meta') + ')');
 }
 const calm = () => { const v = view(); return !v.revealing && !v.spinning && call('scenes', '').phase === 'none'; };
 const op = (name, args = []) => { const a = call('controller', { do: 'invoke', op: name, args }); if (a.error) throw new Error(name + ': ' + a.error); };
@@ -75,11 +69,15 @@ await until('the game', () => window.scorvaneBoot && window.scorvaneBoot.module 
 const out = { size: [window.innerWidth, window.innerHeight] };
 await until('the title', () => view().screen === 'title');
 if (view().pressStart) await press(centre(TARGETS.firstTap), 'the first tap', () => !view().pressStart);
-await press(centre(TARGETS.newGame), 'NEW GAME', () => run().phase === 'gunslinger');
+// A new player's NEW GAME starts the practice fight; one past it picks a gunslinger first.
+await press(centre(TARGETS.newGame), 'NEW GAME', () => ['gunslinger', 'spin'].includes(run().phase));
 out.started = run().phase;
-op('rideAs', ['cowboy']);
-op('leaveChurch', [false]);
-op('rideOut');
+out.practice = !!run().practice;
+if (run().phase === 'gunslinger') {
+  op('rideAs', ['cowboy']);
+  op('leaveChurch', [false]);
+  op('rideOut');
+}
 await until('the fight', () => run().phase === 'spin' && call('machine', '').shown && calm());
 await sleep(1000);
 const before = run();
@@ -172,10 +170,6 @@ def main():
         targets = find_targets(args.top)
         xvfb, display = start_xvfb()
         hook = os.path.join(home, "hook")
-        status, _ = run_host_scripts(args.host, display, home, hook, args.artefacts, "seed",
-                                     {"10-seed.js": SEED_SCRIPT, "20-quit.js": QUIT_SCRIPT})
-        if status != 0:
-            problems.append("the first start ended with status %s" % status)
         status, results = run_host_scripts(args.host, display, home, hook, args.artefacts, "fight",
                                            {"10-play.js": "const TARGETS = %s;\n" % json.dumps(targets) + PLAY_SCRIPT,
                                             "20-quit.js": QUIT_SCRIPT}, timeout=240)
@@ -187,7 +181,7 @@ def main():
         else:
             if r.get("size") != [1024, 768]:
                 problems.append("the window is %r, not the size the targets were found at" % r.get("size"))
-            if r.get("started") != "gunslinger":
+            if r.get("started") not in ("gunslinger", "spin"):
                 problems.append("NEW GAME started %r" % r.get("started"))
             if r.get("afterSpin") not in ("line", "spin", "bonus"):
                 problems.append("the spin left the run in %r" % r.get("afterSpin"))

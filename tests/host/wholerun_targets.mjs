@@ -9,6 +9,11 @@ const [width, height] = (process.argv[2] || '1024x768').split('x').map(Number);
 const session = await openBrowser();
 try {
   const { page } = await openGame(session, { width, height });
+  // The page lays out as in the host (the title's EXIT sign) when it finds the host's bridge.
+  await page.addInitScript(() => {
+    window.scorvaneHost = { invoke: (command) => (command === 'diagnostics' ? Promise.resolve([]) : Promise.reject(new Error('no host'))) };
+  });
+  await page.reload();
   await booted(page);
   const found = {};
   const box = async (key) => { const t = await until(page, `the target ${key}`, () => findTarget(page, key)); return { x: t.x, y: t.y, w: t.w, h: t.h }; };

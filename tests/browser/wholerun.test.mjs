@@ -165,6 +165,7 @@ async function fight(page, tag, first, broke) {
 // tile and the trade it makes, else the way back. Returns once the run is back on the map.
 async function usePlace(page, placeId, tag) {
   await settled(page);
+  await drawn(page, 12);  // the place's panel fades in after the scene change
   await keep(page, `wholerun-place-${placeId}-${tag}.png`);
   for (let step = 0; step < 12; step++) {
     const before = await stored(page);

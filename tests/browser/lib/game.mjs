@@ -89,13 +89,17 @@ export async function press(page, box, then, what, { twice = false } = {}) {
   assert.fail(`${what}: four clicks brought nothing`);
 }
 
-// Clicks the target once it is on screen and holds still, then waits for what the click should bring.
+// Clicks the target once it is on screen and holds still (a card that sways for ever is taken where it
+// stands after some seconds), then waits for what the click should bring.
 export async function click(page, key, then, what, options) {
   const name = typeof key === 'string' ? key : 'a target';
+  const start = Date.now();
   let last = null;
   const box = await until(page, `the target ${name}`, async () => {
     const t = await findTarget(page, key);
-    const still = t && last && t.x === last.x && t.y === last.y && t.w === last.w && t.h === last.h;
+    const near = (a, b) => Math.abs(a - b) <= 2;
+    const still = t && last && ((near(t.x, last.x) && near(t.y, last.y) && near(t.w, last.w) && near(t.h, last.h)) ||
+      Date.now() - start > 8000);
     last = t;
     if (!still) await drawn(page, 1);
     return still && t;

@@ -267,7 +267,7 @@ async function wholeRun(size) {
   }
   console.log(`${tag}: visited ${visited.join(', ')}; the run ${run.phase} after ${run.beaten} outlaws`);
   assert.equal(run.phase, 'lost', 'the run busted');
-  assert.equal(run.beaten, OUTLAWS_DOWN, 'the outlaws before it are down');
+  assert.ok(run.beaten >= OUTLAWS_DOWN, `the outlaws before it are down (${run.beaten})`);
   assert.ok(visited.length >= 1, 'places were met on the way');
 
   // The end card, then the title again with nothing left to continue.

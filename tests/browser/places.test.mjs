@@ -59,8 +59,9 @@ const PLACES = ['trading-post', 'general-store', 'fortune-teller', 'undertaker',
   'wishing-well', 'unmarked-door', 'cursed-mine', 'bounty-board', 'train-robbery', 'dynamite-shack', 'crossroads',
   'medicine-show', 'strangers-bargain'];
 
-// A run past the church with its gifts, stored with one fork per place after Sloth, and reopened.
-async function laidRun(size) {
+// A run past the church with its gifts, stored with one fork per place after Sloth (in this order), and
+// reopened.
+async function laidRun(size, places) {
   const game = await openGame(session, size);
   const { page } = game;
   await booted(page);
@@ -89,12 +90,12 @@ async function laidRun(size) {
     const put = () => localStorage.setItem('emberlane.run', JSON.stringify(saved));
     for (const event of ['visibilitychange', 'pagehide', 'beforeunload']) window.addEventListener(event, put);
     document.addEventListener('visibilitychange', put);
-  }, PLACES);
+  }, places);
   await page.reload();
   await booted(page);
   await op(page, 'continueRun');
   const run = await until(page, 'the reopened run on its map', async () => { const r = await stored(page); return r.phase === 'map' && r; });
-  assert.deepEqual([run.beaten, run.trail[0][0], run.forks[0]], [1, PLACES[0], PLACES.length], 'the laid run as stored');
+  assert.deepEqual([run.beaten, run.trail[0][0], run.forks[0]], [1, places[0], places.length], 'the laid run as stored');
   return game;
 }
 
@@ -105,7 +106,7 @@ const WIDE = ['general-store', 'blacksmith', 'wheelwright', 'dynamite-shack', 'c
 for (const [size, places] of [[{ width: 390, height: 844 }, PLACES], [{ width: 1280, height: 720 }, WIDE]]) {
   const tag = `${size.width}x${size.height}`;
   test(`places on their screens at ${tag}`, async () => {
-    const { page, errors } = await laidRun(size);
+    const { page, errors } = await laidRun(size, places);
     await op(page, 'skipFlyover');
     for (const place of places) {
       await settled(page);

@@ -8,6 +8,7 @@
 
 #include "src/rules/rules.h"
 #include "src/screens/bag_parts.h"
+#include "src/screens/map_parts.h"
 #include "src/screens/screens.h"
 
 namespace screens {
@@ -120,12 +121,12 @@ std::optional<engine::Descriptor> bagScreen(const Context& context, const state:
             help = {"", face.name, face.tag, face.text, ""};
         }
         tiles.push_back(engine::use(
-            "bag-tile", engine::record({{"key", key},
+            "trail-tile", engine::record({{"key", key},
                                         {"state", state},
-                                        {"pic", fmt::format("symbol-{}", held.kind)},
-                                        {"count", fmt::format("×{}", held.count)},
-                                        {"tap", Value::handler([&c, key] { c.select(key); })},
-                                        {"hover", Value::handler([&c, key](const Value& on) { c.peek(key, on.truthy()); })}})));
+                                          {"pic", fmt::format("symbol-{}", held.kind)},
+                                          {"count", fmt::format("×{}", held.count)},
+                                          {"tap", Value::handler([&c, key] { c.select(key); })},
+                                          {"hover", Value::handler([&c, key](const Value& on) { c.peek(key, on.truthy()); })}})));
     }
 
     std::optional<int> uid = view.pick ? cuttable(run, *view.pick) : std::nullopt;
@@ -135,16 +136,12 @@ std::optional<engine::Descriptor> bagScreen(const Context& context, const state:
         c.clearSelection();
     })
                     : Value();
-    return engine::use("bag",
-                       engine::record({{"sub", subLine(run, odds)},
-                                       {"helpName", help.name},
-                                       {"helpTag", help.tag},
-                                       {"helpText", help.text},
-                                       {"hint", cutHint(run)},
-                                       {"cutState", uid ? "danger" : "off"},
-                                       {"cut", cut},
-                                       {"close", Value::handler([&c] { c.closePanel(); })}}),
-                       {{"odds", std::move(suits)}, {"tiles", std::move(tiles)}});
+    engine::Descriptor helpCard = engine::use(
+        "trail-help", engine::record({{"key", "help"}, {"name", help.name}, {"tag", help.tag}, {"text", help.text}, {"flavor", ""}}));
+    std::vector<engine::Descriptor> footer = {trail::button("cut", "CUT ONE", uid ? "danger" : "off", cut),
+                                              trail::button("close", "CLOSE", "primary", Value::handler([&c] { c.closePanel(); }))};
+    return engine::use("bag", engine::record({{"sub", subLine(run, odds)}, {"hint", cutHint(run)}}),
+                       {{"odds", std::move(suits)}, {"tiles", std::move(tiles)}, {"help", {helpCard}}, {"footer", std::move(footer)}});
 }
 
 }  // namespace screens

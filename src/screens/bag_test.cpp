@@ -9,6 +9,15 @@
 namespace screens::testing {
 namespace {
 
+// The bag's help card and footer buttons are the trail's, keyed "help", "cut" and "close".
+std::string helpOf(const engine::Descriptor& d, std::string_view field) {
+    const engine::Descriptor* help = instance(d, "trail-help", "help");
+    return help ? text(*help, field) : "no help card";
+}
+std::string buttonState(const engine::Descriptor& d, std::string_view key) {
+    const engine::Descriptor* b = instance(d, "trail-btn", key);
+    return b ? text(*b, "state") : "no such button";
+}
 
 struct Held {
     const char* kind;
@@ -78,9 +87,9 @@ TEST(Bag, ShowsTheBagItsOddsAndItsCut) {
             EXPECT_EQ(text(*suits[i], "worth"), fmt::format("BONUS {}", odds.suits[i].worth));
         }
         EXPECT_EQ(text(*d, "hint"), c.hint);
-        EXPECT_EQ(text(*d, "cutState"), "off") << "nothing picked, nothing to cut";
-        EXPECT_EQ(text(*d, "helpName"), "YOUR SYMBOLS");
-        EXPECT_EQ(text(*d, "helpText"), "Hover over a symbol, or tap it, to see what it does.");
+        EXPECT_EQ(buttonState(*d, "cut"), "off") << "nothing picked, nothing to cut";
+        EXPECT_EQ(helpOf(*d, "name"), "YOUR SYMBOLS");
+        EXPECT_EQ(helpOf(*d, "text"), "Hover over a symbol, or tap it, to see what it does.");
     }
 
     OnMap o(TEN, 0);
@@ -91,7 +100,7 @@ TEST(Bag, ShowsTheBagItsOddsAndItsCut) {
         const char* state;
     };
     const Tile tiles[] = {{"prickly-pear:0", "×3", ""}, {"six-shooter:0", "×2", ""}, {"gold-nugget:1", "×1", "tier-1"}, {"dust:0", "×4", ""}};
-    auto shown = all(*d, "bag-tile");
+    auto shown = all(*d, "trail-tile");
     ASSERT_EQ(shown.size(), 4u);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         EXPECT_EQ(text(*shown[i], "key"), tiles[i].key);
@@ -107,27 +116,27 @@ TEST(Bag, ShowsTheBagItsOddsAndItsCut) {
 TEST(Bag, HelpFollowsWhatIsHoveredOrPicked) {
     OnMap o(TEN, 0);
     const content::Content& content = o.context.content;
-    press(instance(*o.draw(bagScreen), "bag-tile", "gold-nugget:1"), "tap");
+    press(instance(*o.draw(bagScreen), "trail-tile", "gold-nugget:1"), "tap");
     auto d = o.draw(bagScreen);
-    EXPECT_EQ(text(*instance(*d, "bag-tile", "gold-nugget:1"), "state"), "picked tier-1");
+    EXPECT_EQ(text(*instance(*d, "trail-tile", "gold-nugget:1"), "state"), "picked tier-1");
     const content::SymbolDef& nugget = content.symbolById("gold-nugget");
-    EXPECT_EQ(text(*d, "helpName"), "GOLD NUGGET");
-    EXPECT_EQ(text(*d, "helpTag"), content.symbolTagLine(nugget, 1));
-    EXPECT_EQ(text(*d, "helpText"), content.symbolDescription(nugget, 1));
+    EXPECT_EQ(helpOf(*d, "name"), "GOLD NUGGET");
+    EXPECT_EQ(helpOf(*d, "tag"), content.symbolTagLine(nugget, 1));
+    EXPECT_EQ(helpOf(*d, "text"), content.symbolDescription(nugget, 1));
 
     // Hovering a suit shows its help over the pick; leaving it shows the pick again.
     press(instance(*d, "bag-suit", "desert"), "hover", engine::Value(true));
     d = o.draw(bagScreen);
     int worth = rules::bagOdds(o.h.run()).suits[0].worth;
-    EXPECT_EQ(text(*d, "helpName"), fmt::format("DESERT: 71% · BONUS {}", worth));
-    EXPECT_EQ(text(*d, "helpText"),
+    EXPECT_EQ(helpOf(*d, "name"), fmt::format("DESERT: 71% · BONUS {}", worth));
+    EXPECT_EQ(helpOf(*d, "text"),
               fmt::format("71% chance a reel lands at least one Desert or Wild. BONUS {} is the guard your Desert symbols in "
                           "your bag add up to in a bonus. Rarer and upgraded symbols are worth more.",
                           worth));
     press(instance(*d, "bag-suit", "desert"), "hover", engine::Value(false));
-    EXPECT_EQ(text(*o.draw(bagScreen), "helpName"), "GOLD NUGGET");
+    EXPECT_EQ(helpOf(*o.draw(bagScreen), "name"), "GOLD NUGGET");
     press(instance(*o.draw(bagScreen), "bag-suit", "cowboy"), "tap");
-    EXPECT_NE(text(*o.draw(bagScreen), "helpText").find("is the attack your Cowboy symbols"), std::string::npos);
+    EXPECT_NE(helpOf(*o.draw(bagScreen), "text").find("is the attack your Cowboy symbols"), std::string::npos);
 }
 
 TEST(Bag, CutOneIsOffUntilACuttableSymbolIsPickedAndCutsOnce) {
@@ -148,20 +157,20 @@ TEST(Bag, CutOneIsOffUntilACuttableSymbolIsPickedAndCutsOnce) {
         OnMap o(TEN, 2, 0, c.practice);
         o.h.controller.select(c.pick);
         auto d = o.draw(bagScreen);
-        EXPECT_EQ(text(*d, "cutState"), c.cuttable ? "danger" : "off");
+        EXPECT_EQ(buttonState(*d, "cut"), c.cuttable ? "danger" : "off");
         if (!c.cuttable) continue;
         std::size_t bag = o.h.run().bag->size();
-        press(d, "cut");
-        press(d, "cut");  // the second tap of a double tap
+        press(instance(*d, "trail-btn", "cut"), "tap");
+        press(instance(*d, "trail-btn", "cut"), "tap");  // the second tap of a double tap
         EXPECT_EQ(o.h.run().bag->size(), bag - 1);
         EXPECT_EQ(o.h.run().removals, 1);
-        EXPECT_EQ(text(*o.draw(bagScreen), "cutState"), "off") << "the pick goes with the cut";
+        EXPECT_EQ(buttonState(*o.draw(bagScreen), "cut"), "off") << "the pick goes with the cut";
     }
 
     OnMap o(TEN, 0);
     o.h.controller.select("six-shooter:0");
-    EXPECT_EQ(text(*o.draw(bagScreen), "cutState"), "off") << "no free burial left";
-    press(o.draw(bagScreen), "close");
+    EXPECT_EQ(buttonState(*o.draw(bagScreen), "cut"), "off") << "no free burial left";
+    press(instance(*o.draw(bagScreen), "trail-btn", "close"), "tap");
     EXPECT_EQ(o.h.v().panel, state::Panel::None);
     EXPECT_FALSE(o.draw(bagScreen));
 }

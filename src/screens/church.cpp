@@ -10,6 +10,7 @@
 #include "src/rules/rules.h"
 #include "src/screens/bag_parts.h"
 #include "src/screens/church_parts.h"
+#include "src/screens/map_parts.h"
 #include "src/screens/screens.h"
 
 namespace screens {
@@ -179,11 +180,8 @@ engine::Descriptor gifts(const Context& context, const state::GameState& game, c
                                        {"sub", gift.sub},
                                        {"help", picked.has_value()},
                                        {"helpName", help.name},
-                                       {"helpText", help.flavor},
-                                       {"state", state},
-                                       {"label", gift.label},
-                                       {"tap", take}}),
-                       {{"cards", std::move(cards)}});
+                                       {"helpText", help.flavor}}),
+                       {{"cards", std::move(cards)}, {"take", {trail::button("take", gift.label, state, take)}}});
 }
 
 bool churchPhase(Phase phase) {

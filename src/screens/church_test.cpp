@@ -126,39 +126,42 @@ TEST(Church, TheGiftsArePickedThenTakenOnce) {
 
     auto d = o.draw(churchScreen);
     const engine::Descriptor* gifts = all(*d, "church-gifts").at(0);
+    const engine::Descriptor* take = instance(*d, "trail-btn", "take");
     EXPECT_EQ(text(*gifts, "title"), "THE SADDLEBAG");
-    EXPECT_EQ(text(*gifts, "label"), "OPEN IT");
+    EXPECT_EQ(text(*take, "label"), "OPEN IT");
     EXPECT_EQ(all(*d, "church-card").size(), rules::offerKeys(o.h.run()).size());
     std::size_t bag = o.h.run().bag->size(), offered = rules::offerKeys(o.h.run()).size();
-    press(gifts, "tap");
-    press(gifts, "tap");  // the second tap of a double tap
+    press(take, "tap");
+    press(take, "tap");  // the second tap of a double tap
     EXPECT_EQ(o.h.run().bag->size(), bag + offered) << "the saddlebag is opened once";
     ASSERT_EQ(o.h.run().phase, rules::Phase::Draft);
 
     // The strongbox: nothing to take until a card is picked.
     d = o.draw(churchScreen);
     gifts = all(*d, "church-gifts").at(0);
+    take = instance(*d, "trail-btn", "take");
     EXPECT_EQ(text(*gifts, "title"), "THE STRONGBOX");
     EXPECT_EQ(text(*gifts, "sub"), "Pick a charm for your machine: 3 more.");
-    EXPECT_EQ(text(*gifts, "state"), "off");
-    EXPECT_FALSE(gifts->bindings.find("tap")->isHandler());
+    EXPECT_EQ(text(*take, "state"), "off");
+    EXPECT_FALSE(take->bindings.find("tap")->isHandler());
     std::string first = rules::offerKeys(o.h.run()).front();
     press(instance(*d, "church-card", first), "tap");
     d = o.draw(churchScreen);
     gifts = all(*d, "church-gifts").at(0);
-    EXPECT_EQ(text(*gifts, "state"), "primary");
+    take = instance(*d, "trail-btn", "take");
+    EXPECT_EQ(text(*take, "state"), "primary");
     EXPECT_EQ(text(*instance(*d, "church-card", first), "state"), "picked");
     EXPECT_EQ(text(*gifts, "helpName"), text(*instance(*d, "church-card", first), "name"));
-    press(gifts, "tap");
-    press(gifts, "tap");
+    press(take, "tap");
+    press(take, "tap");
     EXPECT_EQ(*o.h.run().charms, (std::vector<std::string>{first})) << "one charm for the double tap";
     d = o.draw(churchScreen);
-    EXPECT_EQ(text(*all(*d, "church-gifts").at(0), "state"), "off") << "the pick went with the take";
+    EXPECT_EQ(text(*instance(*d, "trail-btn", "take"), "state"), "off") << "the pick went with the take";
     EXPECT_EQ(text(*all(*d, "church-gifts").at(0), "sub"), "Pick a charm for your machine: 2 more.");
 
     while (o.h.run().phase == rules::Phase::Draft) {
         press(instance(*o.draw(churchScreen), "church-card", rules::offerKeys(o.h.run()).front()), "tap");
-        press(all(*o.draw(churchScreen), "church-gifts").at(0), "tap");
+        press(instance(*o.draw(churchScreen), "trail-btn", "take"), "tap");
     }
     ASSERT_EQ(o.h.run().phase, rules::Phase::Vault);
     d = o.draw(churchScreen);
@@ -166,7 +169,7 @@ TEST(Church, TheGiftsArePickedThenTakenOnce) {
     std::string trophy = rules::offerKeys(o.h.run()).back();
     EXPECT_EQ(text(*instance(*d, "church-card", trophy), "tag"), "TROPHY");
     press(instance(*d, "church-card", trophy), "tap");
-    press(all(*o.draw(churchScreen), "church-gifts").at(0), "tap");
+    press(instance(*o.draw(churchScreen), "trail-btn", "take"), "tap");
     EXPECT_EQ(o.h.run().trophy, trophy);
     EXPECT_EQ(o.h.run().phase, rules::Phase::Map) << "no heat, no potion";
     EXPECT_EQ(o.h.v().flyover, state::Flyover::Linger);
@@ -183,10 +186,10 @@ TEST(Church, TheHeatsPotionShowsTheCursesAndRidesOn) {
     auto d = o.draw(churchScreen);
     const engine::Descriptor* gifts = all(*d, "church-gifts").at(0);
     EXPECT_EQ(text(*gifts, "title"), "THE POTION");
-    EXPECT_EQ(text(*gifts, "label"), "RIDE ON");
+    EXPECT_EQ(text(*instance(*d, "trail-btn", "take"), "label"), "RIDE ON");
     ASSERT_FALSE(all(*d, "church-card").empty());
     EXPECT_EQ(text(*all(*d, "church-card").front(), "tag").find("CURSED"), 0u);
-    press(gifts, "tap");
+    press(instance(*d, "trail-btn", "take"), "tap");
     EXPECT_EQ(o.h.run().phase, rules::Phase::Map);
 }
 

@@ -129,8 +129,11 @@ std::optional<engine::Descriptor> gunslingerScreen(const Context& context, const
     int levels = static_cast<int>(context.content.heats.size());
     bool heat = unlocked > 0;
 
-    std::string classes = game.settings->calm ? "calm" : "";
-    if (heat) classes += classes.empty() ? "heat-open" : " heat-open";
+    const engine::ViewportInfo& vp = engine::currentViewport();
+    std::string classes;
+    for (auto [on, name] : {std::pair{engine::isWide(vp, 1000), "wide"}, std::pair{engine::isShort(vp), "compact"},
+                            std::pair{game.settings->calm, "calm"}, std::pair{heat, "heat-open"}})
+        if (on) classes += classes.empty() ? name : std::string(" ") + name;
     std::string counter = random ? "RANDOM" : fmt::format("{} / {}", chosen + 1, n - 1);
     std::string id = rider.id;
     engine::Fields f = {

@@ -58,6 +58,23 @@ TEST(Gunslinger, ShowsTheChosenRiderAndTheHeat) {
     }
 }
 
+TEST(Gunslinger, TheWindowSetsWideAndCompact) {
+    struct Window {
+        float width, height;
+        std::string classes;
+    };
+    gfx::Stage stage;
+    for (const Window& w : {Window{390, 844, "heat-open"}, Window{999, 720, "compact heat-open"},
+                            Window{1000, 720, "wide compact heat-open"}, Window{1280, 720, "wide compact heat-open"}}) {
+        engine::resize(stage, w.width, w.height);
+        Opening o(0, 1);
+        auto d = o.draw(gunslingerScreen);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(text(*d, "classes"), w.classes) << w.width << "x" << w.height;
+    }
+    engine::resize(stage, 390, 844);
+}
+
 TEST(Gunslinger, TheCarouselFansTheRingRoundTheChosenCard) {
     struct Case {
         int count, chosen;

@@ -217,7 +217,10 @@ Descriptor band(const Context& ctx, const state::GameState& game, const state::V
     if (t.run.trophy)
         if (const content::TrophyDef* def = t.content.trophies.find(*t.run.trophy)) chip(def->id, def->pic, true);
     int bag = t.run.bag ? static_cast<int>(t.run.bag->size()) : 0;
+    // From 600 wide the mugs and the purse share one line.
+    bool wide = engine::isWide(engine::currentViewport(), 600);
     return use("map-band", record({{"key", "band"},
+                                   {"state", std::string(wide ? "wide" : "")},
                                    {"coins", t.run.coins},
                                    {"bagSize", bag},
                                    {"bag", Value::handler([c] { c->openBag(); })}}),

@@ -98,6 +98,22 @@ TEST(MapScreen, ShowsOnTheMapAndInAReviewOnly) {
     EXPECT_TRUE(mapOf(f)) << "reviewing its map";
 }
 
+TEST(MapScreen, TheBandLaysItselfOutWideFrom600DesignPixels) {
+    struct Window {
+        float width, height;
+        std::string state;
+    };
+    gfx::Stage stage;
+    for (const Window& w : {Window{390, 844, ""}, Window{1280, 720, "wide"}, Window{560, 720, ""}, Window{600, 720, "wide"}}) {
+        engine::resize(stage, w.width, w.height);
+        TrailFixture f;
+        auto d = mapOf(f);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(field(findKey(*d, "band"), "state"), w.state) << w.width << "x" << w.height;
+    }
+    engine::resize(stage, 390, 844);
+}
+
 TEST(MapScreen, TheSignSaysWhatIsPicked) {
     TrailFixture f;
     f.atFirstFork();

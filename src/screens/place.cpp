@@ -307,9 +307,13 @@ void swapCards(const Visit& v, Body& body, const std::string& pending) {
                                         v.showing ? Value::handler([] {}) : trail::onRun(v.ctx, v.game, [c] { c->cancelSwapView(); })));
 }
 
-bool eventHappened(const rules::Run& run, rules::EventType type) {
+// Whether riding in merged any pair. The events are gone once the page reloads, but the stored arrival
+// keeps the bag's size after the price: every merge left one symbol fewer than that.
+bool pairsMerged(const rules::Run& run) {
+    const std::optional<rules::Arrival>& arrival = run.placeState.arrival;
+    if (arrival && run.bag) return static_cast<int>(run.bag->size()) < arrival->after.bag;
     if (!run.events) return false;
-    return std::any_of(run.events->begin(), run.events->end(), [&](const rules::RunEvent& e) { return e.type == type; });
+    return std::any_of(run.events->begin(), run.events->end(), [](const rules::RunEvent& e) { return e.type == rules::EventType::Merged; });
 }
 
 Body bodyOf(const Visit& v) {
@@ -432,7 +436,7 @@ Body bodyOf(const Visit& v) {
             returnButton(v, body);
             break;
         case PlaceKind::LevelAll:
-            body.line = eventHappened(v.run, rules::EventType::Merged) ? next : v.text("level-all-none", {{"onward", next}});
+            body.line = pairsMerged(v.run) ? next : v.text("level-all-none", {{"onward", next}});
             returnButton(v, body);
             break;
         case PlaceKind::Duel:

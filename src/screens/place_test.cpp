@@ -115,6 +115,31 @@ TEST(PlaceScreen, TheLedgerPutsTheBadChangesFirst) {
     EXPECT_EQ(std::stoi(field(bag, "now")) - std::stoi(field(bag, "was")), 3);
 }
 
+TEST(PlaceScreen, TheCrossroadsSaysWhetherPairsMergedAfterAReloadToo) {
+    TrailFixture probe;
+    std::string none = probe.content().locationText("level-all-none", {{"onward", "Next: Gluttony, 125 health."}});
+    struct Case {
+        std::string name;
+        bool pairs;
+    };
+    for (const Case& k : {Case{"a bag with pairs", true}, Case{"a bag of one", false}}) {
+        TrailFixture f;
+        visit(f, "crossroads", [&](rules::Run& r) {
+            rules::Bag bag{r.bag->front()};
+            if (k.pairs) {
+                bag.push_back(bag.front());
+                bag.back().uid = r.nextUid++;
+            }
+            r.bag = rules::share(std::move(bag));
+        });
+        std::string said = subOf(*placeOf(f));
+        EXPECT_EQ(said == none, !k.pairs) << k.name << ": " << said;
+        // A reload keeps the stored run but not the last action's events.
+        f.edit([](rules::Run& r) { r.events = nullptr; });
+        EXPECT_EQ(subOf(*placeOf(f)), said) << k.name << " after a reload";
+    }
+}
+
 TEST(PlaceScreen, AMergeWaitsForAPickAndActsOnce) {
     TrailFixture f;
     visit(f, "blacksmith");

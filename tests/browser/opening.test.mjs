@@ -110,10 +110,10 @@ async function takeGifts(page, tag) {
     }
     if (!shots.has(run.phase)) {
       shots.add(run.phase);
-      await target(page, 'button:take');
+      await target(page, 'trail-btn:take');
       await keep(page, `opening-${run.phase}-${tag}.png`);
     }
-    await click(page, 'button:take', { double: true });
+    await click(page, 'trail-btn:take', { double: true });
     const next = await until(page, `the ${run.phase} taken`, async () => { const r = await stored(page); return JSON.stringify(r) !== before && r; });
     if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + 1, 'a double click drafts one charm');
   }
@@ -189,14 +189,14 @@ test('the opening by mouse: picker, church, gifts and the bag (390x844)', async 
   // ---- The bag on the map ----
   await until(page, 'the map shown', () => settled(page));
   await op(page, 'openBag');
-  await target(page, 'button:close');
-  const tiles = (await call(page, 'screens', { do: 'targets' })).filter((t) => t.id.includes('bag-tile:'));
+  await target(page, 'trail-btn:close');
+  const tiles = (await call(page, 'screens', { do: 'targets' })).filter((t) => t.id.includes('trail-tile:'));
   assert.ok(tiles.length > 0, 'the bag shows its symbols');
-  const tileKey = tiles[0].id.split('bag-tile:')[1];
-  await click(page, `bag-tile:${tileKey}`);
+  const tileKey = tiles[0].id.split('trail-tile:')[1];
+  await click(page, `trail-tile:${tileKey}`);
   await until(page, 'a symbol picked', async () => (await viewOf(page)).pick === tileKey);
   await keep(page, `opening-bag-${tag}.png`);
-  await click(page, 'button:close', { double: true });
+  await click(page, 'trail-btn:close', { double: true });
   await until(page, 'the bag closed', async () => (await viewOf(page)).panel === 'none');
   const after = await stored(page);
   assert.equal(after.phase, 'map');
@@ -220,7 +220,7 @@ test('every opening screen at 1280x720, and the gifts reopened after a reload', 
   await target(page, 'church-speech:church:welcome');
   await keep(page, `opening-church-${tag}.png`);
   await op(page, 'leaveChurch', [true]);
-  await click(page, 'button:take');
+  await click(page, 'trail-btn:take');
   const drafting = await until(page, 'the strongbox', async () => { const r = await stored(page); return r.phase === 'draft' && r; });
   // The stored run reopened in the middle of the gifts shows them as they were.
   await page.reload();
@@ -239,7 +239,7 @@ test('every opening screen at 1280x720, and the gifts reopened after a reload', 
   await takeGifts(page, tag);
   await until(page, 'the map shown', () => settled(page));
   await op(page, 'openBag');
-  await target(page, 'button:close');
+  await target(page, 'trail-btn:close');
   await keep(page, `opening-bag-${tag}.png`);
   assert.deepEqual(await call(page, 'screens', { do: 'spills' }), []);
   assert.deepEqual(errors, []);

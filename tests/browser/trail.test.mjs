@@ -54,8 +54,11 @@ async function settled(page) {
 // Lets the page draw a few frames, so the screens show what the stores hold now (a click lands on the
 // handlers of the screen as last drawn).
 async function drawn(page, frames = 2) {
+  // A quiet scene stops drawing once nothing moves: a stopped renderer has drawn all there is.
   const at = (await call(page, 'scenes', '')).frames;
-  await until(page, 'the next frames', async () => (await call(page, 'scenes', '')).frames >= at + frames);
+  await until(page, 'the next frames', async () =>
+    (await call(page, 'scenes', '')).frames >= at + frames
+    || JSON.parse(await page.evaluate(() => window.scorvaneBoot.module.call('renderer-stats', ''))).state === 'stopped');
 }
 
 // The street glides to its rest in a little over half a second of frames (each frame steps 0.05 s at most).

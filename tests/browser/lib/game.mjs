@@ -40,8 +40,11 @@ export async function until(page, what, check, timeout = 30000) {
 
 // Waits until the page has drawn `frames` more frames, so the screens show what the stores hold now.
 export async function drawn(page, frames = 2) {
+  // A quiet scene stops drawing once nothing moves: a stopped renderer has drawn all there is.
   const at = (await call(page, 'scenes')).frames;
-  await until(page, 'the next frames', async () => (await call(page, 'scenes')).frames >= at + frames);
+  await until(page, 'the next frames', async () =>
+    (await call(page, 'scenes')).frames >= at + frames
+    || JSON.parse(await page.evaluate(() => window.scorvaneBoot.module.call('renderer-stats', ''))).state === 'stopped');
 }
 
 // No scene change under way or covering the screens, and no art still loading.

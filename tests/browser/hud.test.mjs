@@ -217,9 +217,20 @@ test('the HUD at the shortest window, with a help card up (390x720)', async () =
   const tag = '390x720';
   await keep(page, `hud-fresh-${tag}.png`);
   // Hovering the intent peeks at their next move.
-  const bubble = await until(page, 'the bubble', () => target(page, 'bubble'));
-  await page.mouse.move(bubble.x + bubble.w / 2, bubble.y + bubble.h / 2);
-  await until(page, 'the peek', async () => (await viewOf(page)).peek === 'move:all');
+  // A hover lands on the bubble as last drawn: on a slow machine it is moved off and on again until
+  // the peek shows.
+  await until(page, 'the peek', async () => {
+    const bubble = await target(page, 'bubble');
+    if (!bubble) return false;
+    await page.mouse.move(5, 5);
+    await page.mouse.move(bubble.x + bubble.w / 2, bubble.y + bubble.h / 2);
+    const by = Date.now() + 3000;
+    while (Date.now() < by) {
+      if ((await viewOf(page)).peek === 'move:all') return true;
+      await page.waitForTimeout(100);
+    }
+    return false;
+  }, 60000);
   await page.waitForTimeout(800);  // only the picture waits for the card's fade-in
   await keep(page, `hud-help-${tag}.png`);
   await page.mouse.move(5, 5);

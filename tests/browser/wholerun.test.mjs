@@ -67,10 +67,10 @@ async function church(page, tag) {
     }
     if (!shots.has(run.phase)) {
       shots.add(run.phase);
-      await findTarget(page, 'button:take');
+      await findTarget(page, 'trail-btn:take');
       await keep(page, `wholerun-gift-${run.phase}-${tag}.png`);
     }
-    const next = await click(page, 'button:take', changedFrom(page, JSON.stringify(run)), `the ${run.phase} taken`, { twice: true });
+    const next = await click(page, 'trail-btn:take', changedFrom(page, JSON.stringify(run)), `the ${run.phase} taken`, { twice: true });
     if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + 1, 'a double click drafts one charm');
     if (run.phase === 'vault') assert.ok(next.trophy, 'the old safe gave a trophy');
   }
@@ -278,7 +278,15 @@ async function wholeRun(size) {
   const state = await call(page, 'state', { do: 'get' });
   assert.equal(state.active, false, 'the finished run is not offered to continue');
   assert.ok(state.meta.runs >= 1, 'the run is counted');
-  assert.deepEqual(await call(page, 'screens', { do: 'spills' }), [], 'every text fits its box');
+  // Texts may overflow for a moment while the screens animate out of the change: every one fits once
+  // the title has settled.
+  await settled(page);
+  let spills = [];
+  try {
+    await until(page, 'every text to fit its box', async () => (spills = await call(page, 'screens', { do: 'spills' })).length === 0, 20000);
+  } catch (e) {
+    assert.deepEqual(spills, [], 'every text fits its box');
+  }
   assert.deepEqual(errors, []);
 }
 

@@ -153,7 +153,11 @@ def find_targets(top):
                             env=env, timeout=120)
     if answer.returncode != 0:
         raise Failed("the targets were not found in Chromium: %s" % answer.stderr[-2000:])
-    return json.loads(answer.stdout.strip().splitlines()[-1])
+    # The answer is the last line that is JSON (the test helpers it loads may print their own lines).
+    lines = [l for l in answer.stdout.strip().splitlines() if l.startswith("{") or l.startswith("[")]
+    if not lines:
+        raise Failed("the targets were not found in Chromium: it printed %r" % answer.stdout[-2000:])
+    return json.loads(lines[-1])
 
 
 def main():

@@ -163,6 +163,9 @@ async function fight(page, tag, first, broke) {
 
 // Uses the place's screen as a player would: a card if one is offered, else growing the machine, else a
 // tile and the trade it makes, else the way back. Returns once the run is back on the map.
+// A target by the last step of its path: the panels round it may be numbered anew as the screen redraws.
+const tail = (t) => t.id.slice(t.id.lastIndexOf('/') + 1);
+
 async function usePlace(page, placeId, tag) {
   await settled(page);
   await drawn(page, 12);  // the place's panel fades in after the scene change
@@ -176,17 +179,17 @@ async function usePlace(page, placeId, tag) {
     const tile = await findTarget(page, (t) => t.id.includes('trail-tile:'));
     const wayBack = (t) => /trail-btn:way-back$/.test(t.id);
     const back = () => findTarget(page, wayBack);
-    if (card) await click(page, card.id, changed, `a card taken at ${placeId}`);
-    else if (grow) await click(page, grow.id, changed, `the machine grown at ${placeId}`);
+    if (card) await click(page, tail(card), changed, `a card taken at ${placeId}`);
+    else if (grow) await click(page, tail(grow), changed, `the machine grown at ${placeId}`);
     else if (tile) {
       // A pick left over from another screen does not count: the tile is picked here.
       const key = tile.id.split('trail-tile:')[1];
-      if ((await viewOf(page)).pick !== key) await click(page, tile.id, async () => (await viewOf(page)).pick === key, 'the tile picked');
+      if ((await viewOf(page)).pick !== key) await click(page, tail(tile), async () => (await viewOf(page)).pick === key, 'the tile picked');
       const verbs = ['MERGE', 'WISH', 'TURN', 'READ', 'BURY ONE'];
       const action = await findTarget(page, (t) => verbs.some((v) => t.id.endsWith(`trail-btn:${v}`)));
       if (action) {
         // A second click at once is a double tap: it must not trade twice.
-        const traded = await click(page, action.id, changed, `the trade made at ${placeId}`, { twice: true });
+        const traded = await click(page, tail(action), changed, `the trade made at ${placeId}`, { twice: true });
         if (placeId === 'undertaker' || placeId === 'cemetery') assert.equal(traded.bag.length, before.bag.length - 1, 'one burial a tap');
       }
       if ((await stored(page)).phase === 'place' && (await back())) {

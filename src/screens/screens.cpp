@@ -26,6 +26,9 @@ const std::vector<ScreenSpec>& screenList() {
         {ScreenId::Wall, "menus", gfx::Layer::top, wallScreen},
         {ScreenId::Runs, "menus", gfx::Layer::top, runsScreen},
         {ScreenId::Settings, "menus", gfx::Layer::top, settingsScreen},
+        {ScreenId::Unbox, "unbox", gfx::Layer::top, unboxScreen, "trail"},
+        {ScreenId::Trade, "trade", gfx::Layer::top, tradeScreen, "trail"},
+        {ScreenId::Coach, "coach", gfx::Layer::top, coachScreen},
     };
     return list;
 }

@@ -60,6 +60,9 @@ std::optional<engine::Descriptor> titleScreen(const Context&, const state::GameS
 std::optional<engine::Descriptor> wallScreen(const Context&, const state::GameState&, const state::ViewState&);
 std::optional<engine::Descriptor> runsScreen(const Context&, const state::GameState&, const state::ViewState&);
 std::optional<engine::Descriptor> settingsScreen(const Context&, const state::GameState&, const state::ViewState&);
+std::optional<engine::Descriptor> unboxScreen(const Context&, const state::GameState&, const state::ViewState&);
+std::optional<engine::Descriptor> tradeScreen(const Context&, const state::GameState&, const state::ViewState&);
+std::optional<engine::Descriptor> coachScreen(const Context&, const state::GameState&, const state::ViewState&);
 
 // Every screen of the list on its layer of the stage, one engine view each, registered with the
 // controller's drawing pass. The stage, the content and the controller outlive the host.

@@ -5,18 +5,15 @@ was taken over and runs without a tap, that sounds play through WebKitGTK's Web 
 voices started, signal at the output, no refusals, no page errors), and that WebKit decodes one of the
 game's WAV samples.
 
-The hook scripts and the virtual X server are those of the window test (window_test.py).
+The hook scripts and the virtual X server are those every host test shares (hosting.py).
 """
 import argparse
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import Failed, start_xvfb, stop  # noqa: E402
+from hosting import QUIT_SCRIPT, answer, run_host_scripts, run_test  # noqa: E402
 
 HOST_TIMEOUT_S = 90
 
@@ -61,49 +58,13 @@ out.errors = errors;
 return out;
 """
 
-QUIT_SCRIPT = r"""
-window.scorvaneHost.invoke('quit');
-await new Promise((resolve) => setTimeout(resolve, 20000));
-return 'the host is still running';
-"""
-
-
 def run_host(host, display, home, artefacts):
-    hook = os.path.join(home, "hook")
-    os.makedirs(hook, exist_ok=True)
-    with open(os.path.join(hook, "10-audio.js"), "w") as f:
-        f.write(AUDIO_SCRIPT)
-    with open(os.path.join(hook, "20-quit.js"), "w") as f:
-        f.write(QUIT_SCRIPT)
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("WAYLAND_", "XDG_", "GDK_", "DBUS_", "PULSE_"))}
-    env.update({
-        "DISPLAY": display, "GDK_BACKEND": "x11", "HOME": home,
-        "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-        "SCORVANE_JUBILO_TEST_HOOK": hook,
-        # The speakers are GStreamer's fake audio sink, which plays in real time into nothing.
-        "GST_PLUGIN_FEATURE_RANK": "fakeaudiosink:MAX",
-        "PULSE_SERVER": "unix:" + os.path.join(home, "no-pulse"),
-    })
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-    log_path = os.path.join(artefacts, "audio.log")
-    with open(log_path, "wb") as log:
-        process = subprocess.Popen([host], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                   start_new_session=True)
-        try:
-            process.wait(timeout=HOST_TIMEOUT_S)
-        except subprocess.TimeoutExpired:
-            raise Failed("the host did not end within %d s (log: %s)" % (HOST_TIMEOUT_S, log_path))
-        finally:
-            stop(process)
-    error_path = os.path.join(hook, "10-audio.error")
-    if os.path.exists(error_path):
-        raise Failed("the page script failed: %s" % open(error_path).read())
-    result_path = os.path.join(hook, "10-audio.json")
-    if not os.path.exists(result_path):
-        raise Failed("the page script never answered (log: %s)" % log_path)
-    with open(result_path) as f:
-        return json.load(f)
+    scripts = {"10-audio.js": AUDIO_SCRIPT, "20-quit.js": QUIT_SCRIPT}
+    # The speakers are GStreamer's fake audio sink, which plays in real time into nothing.
+    speakers = {"GST_PLUGIN_FEATURE_RANK": "fakeaudiosink:MAX", "PULSE_SERVER": "unix:" + os.path.join(home, "no-pulse")}
+    _, results = run_host_scripts(host, display, home, os.path.join(home, "hook"), artefacts, "audio", scripts,
+                                  timeout=HOST_TIMEOUT_S, extra_env=speakers, drop_env=("PULSE_",))
+    return answer(results, "10-audio", "audio", " (log: %s)" % os.path.join(artefacts, "audio.log"))
 
 
 def check(r):
@@ -135,26 +96,14 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
-    os.makedirs(args.artefacts, exist_ok=True)
-    home = tempfile.mkdtemp(prefix="sj-host-audio-")
-    xvfb = None
-    problems = []
-    try:
-        xvfb, display = start_xvfb()
+
+    def body(home, display, problems):
         result = run_host(args.host, display, home, args.artefacts)
         with open(os.path.join(args.artefacts, "audio-result.json"), "w") as f:
             json.dump(result, f, indent=2)
-        problems = check(result)
-    except Failed as e:
-        problems.append(str(e))
-    finally:
-        if xvfb:
-            stop(xvfb)
-        shutil.rmtree(home, ignore_errors=True)
-    for p in problems:
-        print("host audio test: " + p, file=sys.stderr)
-    print("host audio test: %s; artefacts in %s" % ("failed" if problems else "passed", args.artefacts))
-    return 1 if problems else 0
+        problems.extend(check(result))
+
+    return run_test("host audio test", "sj-host-audio-", args.artefacts, body)
 
 
 if __name__ == "__main__":

@@ -14,9 +14,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from window_test import Failed, start_xvfb, stop
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from hosting import QUIT_SCRIPT, Failed, run_host_scripts, run_test  # noqa: E402
 
 WINDOW = "1024x768"
 
@@ -101,52 +101,6 @@ await sleep(800);
 return out;
 """
 
-QUIT_SCRIPT = r"""
-window.scorvaneHost.invoke('quit');
-await new Promise((resolve) => setTimeout(resolve, 20000));
-return 'the host is still running';
-"""
-
-
-def run_host_scripts(host, display, home, hook, artefacts, name, scripts, timeout=90):
-    """Runs the host once with the page scripts given ({file name: source}); returns its status and
-    each script's answer by name (the text of its error when it failed)."""
-    os.makedirs(hook, exist_ok=True)
-    for f in os.listdir(hook):
-        os.remove(os.path.join(hook, f))
-    for file, source in scripts.items():
-        with open(os.path.join(hook, file), "w") as f:
-            f.write(source)
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("WAYLAND_", "XDG_", "GDK_", "DBUS_"))}
-    env.update({
-        "DISPLAY": display, "GDK_BACKEND": "x11", "HOME": home,
-        "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-        "SCORVANE_JUBILO_TEST_HOOK": hook,
-    })
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-    log_path = os.path.join(artefacts, name + ".log")
-    with open(log_path, "wb") as log:
-        process = subprocess.Popen([host], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                   start_new_session=True)
-        try:
-            status = process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            stop(process)
-            raise Failed("%s: the host did not end within %d s (log: %s)" % (name, timeout, log_path))
-        finally:
-            stop(process)
-    results = {}
-    for file in scripts:
-        base = os.path.join(hook, os.path.splitext(file)[0])
-        if os.path.exists(base + ".error"):
-            results[os.path.splitext(file)[0]] = "error: " + open(base + ".error").read()
-        elif os.path.exists(base + ".json"):
-            with open(base + ".json") as f:
-                results[os.path.splitext(file)[0]] = json.load(f)
-    return status, results
-
-
 def find_targets(top):
     env = dict(os.environ, NODE_PATH=os.path.join(top, "node_modules"))
     answer = subprocess.run(["node", os.path.join(top, "tests/host/wholerun_targets.mjs"), WINDOW], capture_output=True, text=True,
@@ -166,13 +120,9 @@ def main():
     parser.add_argument("--top", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
-    os.makedirs(args.artefacts, exist_ok=True)
-    home = tempfile.mkdtemp(prefix="sj-host-fight-")
-    xvfb = None
-    problems = []
-    try:
+
+    def body(home, display, problems):
         targets = find_targets(args.top)
-        xvfb, display = start_xvfb()
         hook = os.path.join(home, "hook")
         status, results = run_host_scripts(args.host, display, home, hook, args.artefacts, "fight",
                                            {"10-play.js": "const TARGETS = %s;\n" % json.dumps(targets) + PLAY_SCRIPT,
@@ -198,16 +148,8 @@ def main():
             problems.append("no picture of the fight")
         if status != 0:
             problems.append("quit ended the host with status %s" % status)
-    except Failed as e:
-        problems.append(str(e))
-    finally:
-        if xvfb:
-            stop(xvfb)
-        shutil.rmtree(home, ignore_errors=True)
-    for p in problems:
-        print("host fight test: " + p, file=sys.stderr)
-    print("host fight test: %s; artefacts in %s" % ("failed" if problems else "passed", args.artefacts))
-    return 1 if problems else 0
+
+    return run_test("host fight test", "sj-host-fight-", args.artefacts, body)
 
 
 if __name__ == "__main__":

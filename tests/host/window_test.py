@@ -13,16 +13,14 @@ beside it.
 import argparse
 import json
 import os
-import select
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from hosting import QUIT_SCRIPT, Failed, answer, run_host_scripts, run_test, start_xvfb, stop  # noqa: E402,F401
 
 HOST_TIMEOUT_S = 90
-XVFB_TIMEOUT_S = 15
 
 CHECK_SCRIPT = r"""
 const deadline = Date.now() + 40000;
@@ -90,93 +88,13 @@ await sleep(500);
 return out;
 """
 
-QUIT_SCRIPT = r"""
-window.scorvaneHost.invoke('quit');
-await new Promise((resolve) => setTimeout(resolve, 20000));
-return 'the host is still running';
-"""
-
-
-class Failed(Exception):
-    pass
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + XVFB_TIMEOUT_S
-    while not number.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        ready, _, _ = select.select([read_end], [], [], max(left, 0))
-        if not ready:
-            stop(xvfb)
-            raise Failed("Xvfb did not report its display within %d s" % XVFB_TIMEOUT_S)
-        chunk = os.read(read_end, 64)
-        if not chunk:
-            stop(xvfb)
-            raise Failed("Xvfb stopped before it reported a display: %s" % xvfb.stderr.read().decode(errors="replace"))
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
-
-
-def stop(process):
-    if process.poll() is not None:
-        return
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(timeout=5)
-    except (ProcessLookupError, subprocess.TimeoutExpired):
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        process.wait(timeout=5)
-
-
 def run_host(host, display, home, hook, artefacts, name, save_token):
-    os.makedirs(hook, exist_ok=True)
-    for f in os.listdir(hook):
-        os.remove(os.path.join(hook, f))
-    with open(os.path.join(hook, "10-check.js"), "w") as f:
-        f.write("const SAVE_TOKEN = %s;\n" % json.dumps(save_token) + CHECK_SCRIPT)
-    with open(os.path.join(hook, "20-quit.js"), "w") as f:
-        f.write(QUIT_SCRIPT)
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("WAYLAND_", "XDG_", "GDK_", "DBUS_"))}
-    env.update({
-        "DISPLAY": display, "GDK_BACKEND": "x11", "HOME": home,
-        "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-        "SCORVANE_JUBILO_TEST_HOOK": hook,
-    })
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-    log_path = os.path.join(artefacts, name + ".log")
-    with open(log_path, "wb") as log:
-        process = subprocess.Popen([host], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                   start_new_session=True)
-        try:
-            status = process.wait(timeout=HOST_TIMEOUT_S)
-        except subprocess.TimeoutExpired:
-            stop(process)
-            raise Failed("%s: the host did not end within %d s (log: %s)" % (name, HOST_TIMEOUT_S, log_path))
-        finally:
-            stop(process)
+    scripts = {"10-check.js": "const SAVE_TOKEN = %s;\n" % json.dumps(save_token) + CHECK_SCRIPT, "20-quit.js": QUIT_SCRIPT}
+    status, results = run_host_scripts(host, display, home, hook, artefacts, name, scripts, timeout=HOST_TIMEOUT_S)
     for f in os.listdir(hook):
         if not f.endswith(".js"):
             shutil.copy(os.path.join(hook, f), os.path.join(artefacts, name + "-" + f))
-    error_path = os.path.join(hook, "10-check.error")
-    if os.path.exists(error_path):
-        raise Failed("%s: the page script failed: %s" % (name, open(error_path).read()))
-    result_path = os.path.join(hook, "10-check.json")
-    if not os.path.exists(result_path):
-        raise Failed("%s: the page script never answered (status %s; log: %s)" % (name, status, log_path))
-    with open(result_path) as f:
-        result = json.load(f)
-    return status, result
+    return status, answer(results, "10-check", name, " (status %s; log: %s.log)" % (status, os.path.join(artefacts, name)))
 
 
 def check(condition, message, problems):
@@ -262,12 +180,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
-    os.makedirs(args.artefacts, exist_ok=True)
-    home = tempfile.mkdtemp(prefix="sj-host-test-")
-    xvfb = None
-    problems = []
-    try:
-        xvfb, display = start_xvfb()
+
+    def body(home, display, problems):
         hook = os.path.join(home, "hook")
         status, first = run_host(args.host, display, home, hook, args.artefacts, "first", "first")
         with open(os.path.join(args.artefacts, "first-result.json"), "w") as f:
@@ -280,16 +194,8 @@ def main():
         status, second = run_host(args.host, display, home, hook, args.artefacts, "second", "second")
         check(status == 0, "the second start ended with status %s" % status, problems)
         check(second["savedBefore"] == "kept first", "the second start lost the save: %r" % second["savedBefore"], problems)
-    except Failed as e:
-        problems.append(str(e))
-    finally:
-        if xvfb:
-            stop(xvfb)
-        shutil.rmtree(home, ignore_errors=True)
-    for p in problems:
-        print("host window test: " + p, file=sys.stderr)
-    print("host window test: %s; artefacts in %s" % ("failed" if problems else "passed", args.artefacts))
-    return 1 if problems else 0
+
+    return run_test("host window test", "sj-host-test-", args.artefacts, body)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <utility>
+
+#include "tools/midi/smf.h"
 
 namespace midi {
 
@@ -11,26 +13,10 @@ namespace {
 constexpr int TICKS = 480;             // per quarter note
 constexpr double TICK_S = 0.5 / TICKS;  // at the default 120 beats a minute
 
-struct Event {
-    long tick;
-    int order;  // note-offs before note-ons at the same tick
-    std::string bytes;
-};
-
-void varint(std::string& s, std::uint32_t v) {
-    std::string b(1, char(v & 0x7f));
-    while (v >>= 7) b.insert(b.begin(), char((v & 0x7f) | 0x80));
-    s += b;
-}
-
-void be32(std::string& s, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) s.push_back(char((v >> (8 * i)) & 0xff));
-}
-
 }  // namespace
 
 std::string file(const std::vector<Note>& notes) {
-    std::vector<Event> events;
+    std::vector<smf::Event> events;
     auto tick = [](double s) { return long(std::lround(s / TICK_S)); };
     for (const Note& n : notes) {
         auto ch = char(n.channel & 0x0f);
@@ -42,26 +28,7 @@ std::string file(const std::vector<Note>& notes) {
             events.push_back({tick(n.at + t + len), 1, {char(0x80 | ch), char(n.key), char(0)}});
         }
     }
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        return a.tick < b.tick || (a.tick == b.tick && a.order < b.order);
-    });
-    std::string track;
-    long last = 0;
-    for (const Event& e : events) {
-        varint(track, std::uint32_t(e.tick - last));
-        track += e.bytes;
-        last = e.tick;
-    }
-    varint(track, TICKS * 8);  // a little silence after the last note, then the end of the track
-    track += std::string("\xFF\x2F\x00", 3);
-    std::string out = "MThd";
-    be32(out, 6);
-    out += std::string("\x00\x00\x00\x01", 4);
-    out.push_back(char(TICKS >> 8));
-    out.push_back(char(TICKS & 0xff));
-    out += "MTrk";
-    be32(out, std::uint32_t(track.size()));
-    return out + track;
+    return smf::file(std::move(events), TICKS, TICKS * 8);  // a little silence after the last note
 }
 
 }  // namespace midi

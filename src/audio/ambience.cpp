@@ -6,9 +6,11 @@ namespace audio {
 
 namespace {
 
-constexpr double BED_OUT_S = 1.2;  // the bed dies away over this when the ambience stops
-constexpr double CALL_PAN = 0.85;  // far calls come from anywhere across the horizon but the very edges
-constexpr double INDOOR_S = 0.75;  // stepping in or out, the bed passes through the walls over this
+constexpr double BED_OUT_S = 1.2;    // the bed dies away over this when the ambience stops
+constexpr double BED_IN_S = 2;       // and rises from silence over this when it starts
+constexpr double CALL_PAN = 0.85;    // far calls come from anywhere across the horizon but the very edges
+constexpr double OPEN_HZ = 20000;    // the bed's low-pass out of doors: open
+constexpr double INDOOR_TAU = 0.25;  // stepping in or out, the walls close round the bed with this time constant
 
 }  // namespace
 
@@ -33,10 +35,10 @@ void Ambience::update(const content::AmbienceDef* wanted, bool inside, bool hidd
     inside_ = inside;
     hidden_ = hidden;
     if (wanted == running_) {
-        // Only the walls change: the bed comes back dulled, or clear again.
-        if (running_ && running_->indoorHz && inside != wasInside && stopBed_) {
-            stopBed_(INDOOR_S);
-            startBed();
+        // Only the walls change: the bed dulls, or clears again, where it is.
+        if (running_ && running_->indoorHz && inside != wasInside && bed_.aim) {
+            auto [hz, gainDb] = bedFilter();
+            bed_.aim(hz, gainDb, INDOOR_TAU);
         }
         return;
     }
@@ -47,18 +49,23 @@ void Ambience::update(const content::AmbienceDef* wanted, bool inside, bool hidd
     armCall();
 }
 
+std::pair<double, double> Ambience::bedFilter() const {
+    bool muffled = inside_ && running_->indoorHz;
+    return {muffled ? *running_->indoorHz : OPEN_HZ, running_->bedGain + (muffled ? running_->indoorGain : 0)};
+}
+
 void Ambience::startBed() {
     if (!running_ || !running_->bed) return;
-    bool muffled = inside_ && running_->indoorHz;
-    stopBed_ = engine_.loopSound(*running_->bed, 3600, 1, muffled ? running_->indoorHz : std::nullopt,
-                                 running_->bedGain + (muffled ? running_->indoorGain : 0));
+    // The bed starts anywhere in its loop, so each return to the trail does not begin on the same gust.
+    auto [hz, gainDb] = bedFilter();
+    bed_ = engine_.playLoop(*running_->bed, 3600, {1, hz, gainDb, BED_IN_S, random_.next()});
 }
 
 void Ambience::stop() {
     if (callTimer_ >= 0) engine_.output().clearTimer(callTimer_);
     callTimer_ = -1;
-    if (stopBed_) stopBed_(BED_OUT_S);
-    stopBed_ = nullptr;
+    if (bed_.stop) bed_.stop(BED_OUT_S);
+    bed_ = {};
     running_ = nullptr;
 }
 

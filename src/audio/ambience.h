@@ -6,6 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "src/audio/audio.h"
 
 #include "src/audio/music_mood.h"
 #include "src/audio/render.h"
@@ -13,7 +16,6 @@
 
 namespace audio {
 
-class Engine;
 
 // The ambience of the mood: "<mood>-quiet" when the mood is quiet and there is one, else "<mood>".
 const content::AmbienceDef* ambienceFor(const content::Content& content, Mood mood, bool quiet);
@@ -30,12 +32,13 @@ public:
 private:
     void armCall();
     void startBed();
+    std::pair<double, double> bedFilter() const;  // the bed's low-pass (Hz) and level (dB) as the walls stand
 
     Engine& engine_;
     std::shared_ptr<const content::Content> content_;
     const content::AmbienceDef* running_ = nullptr;
     bool inside_ = false, hidden_ = false;
-    std::function<void(double)> stopBed_;
+    Engine::LoopVoice bed_;
     int callTimer_ = -1;
     Random random_{0xa3b1e};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -51,6 +51,23 @@ public:
     // ambience bed heard from indoors passes `lowpass` (Hz) and a gain in dB of its own.
     std::function<void(double fade)> loopSound(std::string_view name, double seconds, double pitch = 1,
                                                std::optional<double> lowpass = std::nullopt, double gainDb = 0);
+    // How a loop plays: its pitch, its low-pass (Hz; none without, and then it cannot be aimed), its
+    // level in dB over the sound's own, how long it rises from silence, and where in its length it
+    // starts (a share, 0..1).
+    struct LoopShape {
+        double pitch = 1;
+        std::optional<double> lowpass;
+        double gainDb = 0;
+        double riseS = 0;
+        double startShare = 0;
+    };
+    // A playing loop: `stop` ends it with a fade; `aim` moves its low-pass and level (dB over the
+    // sound's own) with a time constant.
+    struct LoopVoice {
+        std::function<void(double fade)> stop;
+        std::function<void(std::optional<double> lowpass, double gainDb, double tau)> aim;
+    };
+    LoopVoice playLoop(std::string_view name, double seconds, LoopShape shape);
     void preloadSounds(const std::vector<std::pair<std::string, double>>& requests);
 
     double scaleStep(std::string_view name, double steps) const;

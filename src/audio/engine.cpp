@@ -448,17 +448,23 @@ void Engine::preloadSounds(const std::vector<std::pair<std::string, double>>& re
 
 std::function<void(double)> Engine::loopSound(std::string_view name, double seconds, double pitch,
                                               std::optional<double> lowpass, double gainDb) {
+    return playLoop(name, seconds, {pitch, lowpass, gainDb}).stop;
+}
+
+Engine::LoopVoice Engine::playLoop(std::string_view name, double seconds, LoopShape shape) {
     const content::SoundDef& s = sound(name, false);
-    if (!settings_.sounds || settings_.soundLevel <= 0 || !ready()) return [](double) {};
+    if (!settings_.sounds || settings_.soundLevel <= 0 || !ready()) return {[](double) {}, [](std::optional<double>, double, double) {}};
     MusicNow m = music_ ? music_() : MusicNow{};
     int shift = s.key ? keyShift(s.key, m.key, m.furious) : 0;
-    double keyRatio = std::pow(2.0, shift / 12.0), rate = (pitch > 0 ? pitch : 1) * keyRatio;
+    double keyRatio = std::pow(2.0, shift / 12.0), rate = (shape.pitch > 0 ? shape.pitch : 1) * keyRatio;
     std::string key = fmt::format("{}|{}|{}", s.id, rate, keyRatio);
     auto alive = alive_;
     auto voice = std::make_shared<int>(-1);
     auto stopped = std::make_shared<bool>(false);
+    // Aims made before the samples arrive shape the voice as it starts.
+    auto wanted = std::make_shared<LoopShape>(shape);
     ++loops_;
-    whenSamples(s, true, [this, alive, &s, key, rate, keyRatio, voice, stopped, lowpass, gainDb] {
+    whenSamples(s, true, [this, alive, &s, key, rate, keyRatio, voice, stopped, wanted] {
         if (!*alive || *stopped) return;
         auto [it, fresh] = loopBuffers_.try_emplace(key, -1);
         if (fresh) {
@@ -476,14 +482,17 @@ std::function<void(double)> Engine::loopSound(std::string_view name, double seco
         platform::Voice v;
         v.buffer = it->second;
         v.when = audio_->now() + START_S;
-        v.gain = dbGain(s.gain + gainDb);
-        v.lowpass = lowpass;
+        double level = dbGain(s.gain + wanted->gainDb);
+        v.gain = wanted->riseS > 0 ? 0 : level;
+        v.lowpass = wanted->lowpass;
+        v.offset = std::clamp(wanted->startShare, 0.0, 1.0) * audio_->bufferSeconds(it->second);
         v.loop = true;
         if (s.reverb > 0) {
             v.space = spaceOf(s.space);
             v.send = s.reverb;
         }
         *voice = audio_->play(v);
+        if (*voice >= 0 && wanted->riseS > 0) audio_->fadeVoice(*voice, level, v.when, wanted->riseS);
     });
     auto stop = [this, alive, voice, stopped](double fade) {
         if (!*alive || *stopped) return;
@@ -494,7 +503,16 @@ std::function<void(double)> Engine::loopSound(std::string_view name, double seco
         armSleep();
     };
     audio_->setTimer(seconds * 1000, [stop] { stop(0.4); });
-    return [stop](double fade) { stop(fade > 0 ? fade : 0.15); };
+    auto aim = [this, alive, voice, stopped, wanted, &s](std::optional<double> lowpass, double gainDb, double tau) {
+        if (!*alive || *stopped) return;
+        if (*voice < 0) {
+            if (wanted->lowpass && lowpass) wanted->lowpass = lowpass;
+            wanted->gainDb = gainDb;
+            return;
+        }
+        audio_->aimVoice(*voice, lowpass.value_or(0), dbGain(s.gain + gainDb), audio_->now(), tau);
+    };
+    return {[stop](double fade) { stop(fade > 0 ? fade : 0.15); }, aim};
 }
 
 void Engine::duckFor(const content::SoundDef& s, double start) {

@@ -296,18 +296,38 @@ TEST(Music, TheQuietMapPlaysItsAmbienceInstead) {
     rig.wait(100);
     EXPECT_THAT(rig.sounding(), ::testing::IsEmpty());
     EXPECT_EQ(rig.music->ambience()->id, "map-quiet");
-    // Inside a place the wind comes through the walls, dulled and lower; back outside it is clear.
+    // The bed is one voice that rises from silence over 2 s, from somewhere inside its loop. Inside a
+    // place the walls close round it where it plays (dulled and lower), and open again outside.
     auto beds = [&rig] {
-        std::vector<std::optional<double>> lowpasses;
+        std::vector<const platform::native::OfflineAudio::Played*> out;
         for (const auto& p : rig.out->played) {
-            if (!p.track && p.voice.loop) lowpasses.push_back(p.voice.lowpass);
+            if (!p.track && p.voice.loop) out.push_back(&p);
         }
-        return lowpasses;
+        return out;
     };
-    EXPECT_THAT(beds(), ::testing::ElementsAre(650.0));
+    ASSERT_EQ(beds().size(), 1u);
+    const platform::Voice& bed = beds()[0]->voice;
+    EXPECT_EQ(bed.lowpass, 650.0);
+    EXPECT_EQ(bed.gain, 0);
+    double buffer = rig.out->bufferSeconds(bed.buffer);
+    EXPECT_GT(bed.offset, 0);
+    EXPECT_LT(bed.offset, buffer);
+    ASSERT_FALSE(rig.out->fades.empty());
+    EXPECT_EQ(rig.out->fades.back().seconds, 2);
+    EXPECT_GT(rig.out->fades.back().gain, 0);
+    double indoorLevel = rig.out->fades.back().gain;
     rig.mood(Mood::Map, false, true, false);
     rig.wait(100);
-    EXPECT_THAT(beds(), ::testing::ElementsAre(650.0, std::nullopt));
+    EXPECT_EQ(beds().size(), 1u);
+    ASSERT_EQ(rig.out->voiceAims.size(), 1u);
+    EXPECT_EQ(rig.out->voiceAims[0].lowpass, 20000);
+    EXPECT_NEAR(rig.out->voiceAims[0].gain / indoorLevel, 2.0, 0.01);  // 6 dB up out of doors
+    EXPECT_EQ(rig.out->voiceAims[0].tau, 0.25);
+    rig.mood(Mood::Map, false, true, true);
+    rig.wait(100);
+    ASSERT_EQ(rig.out->voiceAims.size(), 2u);
+    EXPECT_EQ(rig.out->voiceAims[1].lowpass, 650);
+    EXPECT_NEAR(rig.out->voiceAims[1].gain, indoorLevel, 1e-9);
     rig.music->holdMusic("end-show", true);
     EXPECT_EQ(rig.music->ambience(), nullptr);
     rig.music->holdMusic("end-show", false);

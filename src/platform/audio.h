@@ -105,6 +105,9 @@ public:
     virtual void fadeVoice(int voice, double gain, double when, double seconds) {}
     // Changes a playing voice's rate at once (0 freezes it where it is).
     virtual void setVoiceRate(int voice, double rate) {}
+    // Aims a playing voice's low-pass (when it was started with one) at `lowpass` Hz and its level at
+    // `gain`, from `when` with the time constant `tau`.
+    virtual void aimVoice(int voice, double lowpass, double gain, double when, double tau) {}
 
     // setTargetAtTime on one of the graph's levels; `hold` freezes it at its current value first.
     virtual void aim(AudioParam param, double target, double when, double tau, bool hold = false) = 0;

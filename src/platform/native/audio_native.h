@@ -31,6 +31,10 @@ public:
         int voice;
         double gain, when, seconds;
     };
+    struct VoiceAim {
+        int voice;
+        double lowpass, gain, when, tau;
+    };
 
     bool supportedFlag = true;
     bool refuseToRun = false;  // a context that stays suspended (no gesture yet)
@@ -39,6 +43,7 @@ public:
     std::vector<Played> played;
     std::vector<Aim> aims;
     std::vector<Fade> fades;
+    std::vector<VoiceAim> voiceAims;
     std::vector<std::pair<int, double>> rates;  // voice, rate
     std::vector<std::string> decodes;  // paths, in the order asked
     std::vector<std::string> warmed;
@@ -72,6 +77,9 @@ public:
     int playTrack(const Voice& voice) override;
     void fadeVoice(int voice, double gain, double when, double seconds) override { fades.push_back({voice, gain, when, seconds}); }
     void setVoiceRate(int voice, double rate) override { rates.emplace_back(voice, rate); }
+    void aimVoice(int voice, double lowpass, double gain, double when, double tau) override {
+        voiceAims.push_back({voice, lowpass, gain, when, tau});
+    }
     void aim(AudioParam param, double target, double when, double tau, bool hold) override;
     int setTimer(double ms, std::function<void()> fire) override;
     void clearTimer(int timer) override;

@@ -212,9 +212,9 @@ mergeInto(LibraryManager.library, {
         level.gain.setValueAtTime(gain, when + fadeFrom);
         level.gain.linearRampToValueAtTime(0, when + duration);
       }
-      var head = s;
+      var head = s, f = null;
       if (lowpass > 0) {
-        var f = ctx.createBiquadFilter(); f.type = 'lowpass'; f.frequency.value = lowpass;
+        f = ctx.createBiquadFilter(); f.type = 'lowpass'; f.frequency.value = lowpass;
         head.connect(f); head = f;
       }
       head.connect(level); head = level;
@@ -231,7 +231,7 @@ mergeInto(LibraryManager.library, {
       if (duration >= 0 && !loop) s.stop(when + duration + 0.01);
       var id = sjAudio.next++;
       sjAudio.started++;
-      sjAudio.voices[id] = { source: s, level: level };
+      sjAudio.voices[id] = { source: s, level: level, filter: f };
       s.onended = function () { delete sjAudio.voices[id]; try { head.disconnect(); } catch (e) {} };
       return id;
     } catch (e) {

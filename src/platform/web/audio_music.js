@@ -43,6 +43,20 @@ mergeInto(LibraryManager.library, {
       else p.setValueAtTime(gain, when);
     } catch (e) {}
   },
+  sj_audio_aim_voice__deps: ['$sjAudio'],
+  sj_audio_aim_voice: function (id, lowpass, gain, when, tau) {
+    var v = sjAudio.voices[id];
+    if (!v) return;
+    try {
+      var t = Math.max(0.001, tau);
+      v.level.gain.cancelScheduledValues(when);
+      v.level.gain.setTargetAtTime(gain, when, t);
+      if (v.filter && lowpass > 0) {
+        v.filter.frequency.cancelScheduledValues(when);
+        v.filter.frequency.setTargetAtTime(lowpass, when, t);
+      }
+    } catch (e) {}
+  },
   sj_audio_voice_rate__deps: ['$sjAudio'],
   sj_audio_voice_rate: function (id, rate) {
     var v = sjAudio.voices[id];

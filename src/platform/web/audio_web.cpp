@@ -34,6 +34,7 @@ void sj_audio_stop(int voice, double when, double tau);
 int sj_audio_track(int buffer, double when, double loopStart, double loopEnd, double rate, double gain, double fadeIn);
 void sj_audio_fade_voice(int voice, double gain, double when, double seconds);
 void sj_audio_voice_rate(int voice, double rate);
+void sj_audio_aim_voice(int voice, double lowpass, double gain, double when, double tau);
 void sj_audio_aim(int param, double target, double when, double tau, int hold);
 int sj_audio_timer(double ms, std::uintptr_t pending);
 void sj_audio_facts(double* out, char* problem, int size);
@@ -115,6 +116,9 @@ public:
         sj_audio_fade_voice(voice, gain, when, seconds);
     }
     void setVoiceRate(int voice, double rate) override { sj_audio_voice_rate(voice, rate); }
+    void aimVoice(int voice, double lowpass, double gain, double when, double tau) override {
+        sj_audio_aim_voice(voice, lowpass, gain, when, tau);
+    }
     void aim(AudioParam param, double target, double when, double tau, bool hold) override {
         sj_audio_aim(int(param), target, when, tau, hold ? 1 : 0);
     }

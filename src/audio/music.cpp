@@ -172,7 +172,7 @@ void Music::load(Mood mood, double rate, double fadeIn) {
     current_ = t;
     auto alive = alive_;
     int serial = t.serial;
-    audio_.decode(root_ + "audio/" + def->file, [this, alive, serial, fadeIn](int buffer) {
+    audio_.loadTrack(root_ + "audio/" + def->file, [this, alive, serial, fadeIn](int buffer) {
         if (!*alive) return;
         // A track superseded while it loaded is thrown away.
         if (!current_ || current_->serial != serial || current_->voice >= 0) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -88,6 +89,9 @@ public:
     // Fetches and decodes a page file ("audio/sfx/tap.wav"); `done` gets the buffer, or -1 when it could
     // not be fetched or decoded. Always answers later, never inside the call.
     virtual void decode(const std::string& path, std::function<void(int buffer)> done) = 0;
+    // A music track for `playTrack`, answered as `decode` answers. Where the platform streams tracks
+    // (a browser's media elements) the buffer stands for the file and knows only its length.
+    virtual void loadTrack(const std::string& path, std::function<void(int buffer)> done) { decode(path, std::move(done)); }
     // Fetches a page file's bytes (null when it cannot be fetched). Always answers later.
     virtual void fetch(const std::string& path, std::function<void(std::optional<std::string> bytes)> done) = 0;
     // Fetches a page file only so that the browser keeps it in its cache.

@@ -1,7 +1,7 @@
-// The music in the page: the title's track cued at once and playing after the first gesture; a new
-// mood's track comes in on a scene change while the old one fades, and music switched off and on
-// meanwhile leaves one track; a hidden page freezes it; a track that cannot be fetched leaves its
-// mood silent without an error.
+// The music in the page: the title's track cued at once and playing after the first gesture, streamed
+// through a media element and heard at the output; a new mood's track comes in on a scene change while
+// the old one fades, and music switched off and on meanwhile leaves one track; a hidden page freezes
+// it; a track that cannot be fetched leaves its mood silent without an error.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -44,6 +44,16 @@ async function started(page) {
 test('the music starts after the first gesture, follows a scene change and stops while hidden', async () => {
   const { page, errors } = await openGame(session);
   await started(page);
+  // Every MP3 the page decodes is counted: streamed tracks are never decoded whole.
+  await page.evaluate(() => {
+    const decode = BaseAudioContext.prototype.decodeAudioData;
+    window.mp3Decodes = 0;
+    BaseAudioContext.prototype.decodeAudioData = function (bytes, ...rest) {
+      const h = new Uint8Array(bytes, 0, Math.min(3, bytes.byteLength));
+      if ((h[0] === 0x49 && h[1] === 0x44 && h[2] === 0x33) || (h[0] === 0xff && (h[1] & 0xe0) === 0xe0)) window.mp3Decodes++;
+      return decode.call(this, bytes, ...rest);
+    };
+  });
   // Headless Chromium lets a page sound before any gesture, so only the cue is seen before the click.
   await until(page, (m) => m.current === 'title', 'the title is cued');
 
@@ -51,6 +61,15 @@ test('the music starts after the first gesture, follows a scene change and stops
   await call(page, 'music', { do: 'unlock' });
   const playing = await until(page, (m) => m.started && m.running && m.position > 0.2, 'the title plays after the click');
   assert.equal(playing.mood, 'title');
+  // In a browser the track streams through a media element into the music's path: it is heard at the
+  // output, and the file was never fetched whole to be decoded.
+  await call(page, 'audio', { do: 'listen' });
+  let facts;
+  for (const end = Date.now() + 15000; Date.now() < end; await page.waitForTimeout(200)) {
+    facts = await call(page, 'audio', { do: 'facts' });
+    if (facts.peak > 0.001) break;
+  }
+  assert.ok(facts.peak > 0.001, `the title's track is not heard: ${JSON.stringify(facts)}`);
 
   // A new run goes to the gunslinger picker (still the title's music), then the church's choir.
   await call(page, 'state', { do: 'meta', meta: { tutored: true } });
@@ -84,6 +103,7 @@ test('the music starts after the first gesture, follows a scene change and stops
   // Riding out to the first outlaw: the fight's western takes over.
   await op(page, 'rideOut');
   await until(page, (m) => m.current === 'fight' && m.started && m.mood === 'fight', 'the fight track plays', 30000);
+  assert.equal(await page.evaluate(() => window.mp3Decodes), 0, 'a track was decoded whole instead of streamed');
   assert.deepEqual(errors, []);
 });
 

@@ -125,10 +125,11 @@ mergeInto(LibraryManager.library, {
     if (sjAudio.meter) { clearInterval(sjAudio.meter); sjAudio.meter = null; }
     sjAudio.ctx = null; sjAudio.graph = null; sjAudio.buffers = {}; sjAudio.voices = {};
   },
-  sj_audio_unlock__deps: ['$sjAudio'],
+  sj_audio_unlock__deps: ['$sjAudio', '$sjMusic'],
   sj_audio_unlock: function () {
     try {
       sjAudio.unlocks++;
+      sjMusic.prime();
       if (navigator.audioSession) navigator.audioSession.type = 'playback';
       var ctx = sjAudio.ctx;
       if (!ctx) return;

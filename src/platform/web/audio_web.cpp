@@ -26,6 +26,7 @@ double sj_audio_buffer_seconds(int id);
 void sj_audio_release(int id);
 void sj_audio_fetch(const char* path, std::uintptr_t pending);
 void sj_audio_decode(const char* path, std::uintptr_t pending);
+void sj_audio_load_track(const char* path, std::uintptr_t pending);
 void sj_audio_warm(const char* path);
 int sj_audio_files_kept();
 int sj_audio_play(int buffer, double when, double offset, double duration, double rate, double rateTo, double gain,
@@ -97,6 +98,9 @@ public:
     void releaseBuffer(int buffer) override { sj_audio_release(buffer); }
     void decode(const std::string& path, std::function<void(int)> done) override {
         sj_audio_decode(path.c_str(), reinterpret_cast<std::uintptr_t>(new Decoded(std::move(done))));
+    }
+    void loadTrack(const std::string& path, std::function<void(int)> done) override {
+        sj_audio_load_track(path.c_str(), reinterpret_cast<std::uintptr_t>(new Decoded(std::move(done))));
     }
     void fetch(const std::string& path, std::function<void(std::optional<std::string>)> done) override {
         sj_audio_fetch(path.c_str(), reinterpret_cast<std::uintptr_t>(new Fetched(std::move(done))));

@@ -6,7 +6,8 @@ pointer events dispatched on the game's canvas at the targets' centres, as a mou
 the targets stand is asked of the page's test build in Chromium at the host window's size
 (wholerun_targets.mjs), since the host carries the player's page without the test calls. Should NEW
 GAME lead to the gunslinger picker instead, the gunslinger and the church go through the controller.
-A picture of the fight after the turn is kept among the test artefacts.
+A picture of the fight after the turn is kept among the test artefacts. Then, in a new player's home,
+the title's EXIT sign is clicked and the host must end with status 0.
 """
 import argparse
 import json
@@ -20,7 +21,8 @@ from hosting import QUIT_SCRIPT, Failed, run_host_scripts, run_test  # noqa: E40
 
 WINDOW = "1024x768"
 
-PLAY_SCRIPT = r"""
+# What both page scripts use: the stores read, the controller's view, and pointer input on the canvas.
+PAGE_TOOLS = r"""
 const deadline = Date.now() + 150000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const call = (name, command) => JSON.parse(window.scorvaneBoot.module.call(name, JSON.stringify(command)));
@@ -64,11 +66,16 @@ async function press(at, what, check) {
 }
 const calm = () => { const v = view(); return !v.revealing && !v.spinning && call('scenes', '').phase === 'none'; };
 const op = (name, args = []) => { const a = call('controller', { do: 'invoke', op: name, args }); if (a.error) throw new Error(name + ': ' + a.error); };
+async function atTitle() {
+  await until('the game', () => window.scorvaneBoot && window.scorvaneBoot.module && !document.getElementById('boot-cover'));
+  await until('the title', () => view().screen === 'title');
+  if (view().pressStart) await press(centre(TARGETS.firstTap), 'the first tap', () => !view().pressStart);
+}
+"""
 
-await until('the game', () => window.scorvaneBoot && window.scorvaneBoot.module && !document.getElementById('boot-cover'));
+PLAY_SCRIPT = PAGE_TOOLS + r"""
 const out = { size: [window.innerWidth, window.innerHeight] };
-await until('the title', () => view().screen === 'title');
-if (view().pressStart) await press(centre(TARGETS.firstTap), 'the first tap', () => !view().pressStart);
+await atTitle();
 // A new player's NEW GAME starts the practice fight; one past it picks a gunslinger first.
 await press(centre(TARGETS.newGame), 'NEW GAME', () => ['gunslinger', 'spin'].includes(run().phase));
 out.started = run().phase;
@@ -100,6 +107,16 @@ out.spins = after.spins;
 await sleep(800);
 return out;
 """
+
+# The title's EXIT sign clicked: the host ends with status 0 and the script never answers.
+EXIT_SCRIPT = PAGE_TOOLS + r"""
+await atTitle();
+await sleep(500);
+await tap(centre(TARGETS.exit));
+await sleep(20000);
+return 'EXIT left the host running';
+"""
+
 
 def find_targets(top):
     env = dict(os.environ, NODE_PATH=os.path.join(top, "node_modules"))
@@ -148,6 +165,14 @@ def main():
             problems.append("no picture of the fight")
         if status != 0:
             problems.append("quit ended the host with status %s" % status)
+        # A new player's title in a home of its own: the EXIT sign ends the game.
+        status, results = run_host_scripts(args.host, display, os.path.join(home, "exit"), os.path.join(home, "exit-hook"),
+                                           args.artefacts, "exit",
+                                           {"10-exit.js": "const TARGETS = %s;\n" % json.dumps(targets) + EXIT_SCRIPT}, timeout=120)
+        if results.get("10-exit") is not None:
+            problems.append("the EXIT sign: %r" % results.get("10-exit"))
+        if status != 0:
+            problems.append("EXIT ended the host with status %s" % status)
 
     return run_test("host fight test", "sj-host-fight-", args.artefacts, body)
 

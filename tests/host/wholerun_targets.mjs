@@ -1,5 +1,5 @@
 // Where the desktop host's fight test clicks: the page's test build in Chromium at the host window's
-// size reports the title's first tap and NEW GAME sign and the fight's big button, as {key: {x,y,w,h}}
+// size reports the title's first tap, NEW GAME and EXIT signs and the fight's big button, as {key: {x,y,w,h}}
 // in CSS px on stdout. The screens lay out by the window's size alone, so the host's page puts them
 // at the same places.
 import { openBrowser, openGame } from '../browser/lib/browser.mjs';
@@ -24,6 +24,7 @@ try {
   }
   await call(page, 'state', { do: 'meta', meta: { tutored: true } });
   found.newGame = await box((t) => t.id.includes('sign-NEW GAME'));
+  found.exit = await box((t) => t.id.includes('sign-EXIT'));
   await op(page, 'startRun', [777]);
   await op(page, 'rideAs', ['cowboy']);
   await op(page, 'leaveChurch', [false]);

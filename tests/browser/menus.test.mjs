@@ -6,45 +6,23 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
-const artefacts = join(here, '../../build/browser/test-artefacts');
+import { artefacts, call, viewOf, targets, until, settled } from './lib/game.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
 
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, typeof c === 'string' ? c : JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-const viewOf = (page) => call(page, 'controller', { do: 'view' });
+// The whole stored game (run, meta and settings), not the run alone.
 const stored = (page) => call(page, 'state', { do: 'get' });
-const targets = (page) => call(page, 'screens', { do: 'targets' });
-
-async function until(page, what, check, timeout = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    assert.ok(Date.now() - start < timeout, `timed out waiting for ${what}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 // The target whose id ends with the key (a piece's key is "<prefab>:<key>"), once it is laid out.
 async function target(page, key) {
   return until(page, `a target ${key}`, async () => (await targets(page)).find((t) => t.id.endsWith(key) && t.w > 0 && t.h > 0));
 }
 // A scene change under way holds the screens deaf: input waits for it to end.
-const settled = (page) => until(page, 'the scene change', async () => {
-  const scenes = await call(page, 'scenes', '');
-  return scenes.phase === 'none' && !scenes.covered;
-});
 async function click(page, key) {
   await settled(page);
   const t = await target(page, key);

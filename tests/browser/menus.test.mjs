@@ -10,6 +10,7 @@ import { join } from 'node:path';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
 import { artefacts, call, viewOf, targets, until, settled } from './lib/game.mjs';
+import { decodePng } from './lib/png.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
@@ -53,6 +54,24 @@ async function keep(page, name) {
   assert.deepEqual(await call(page, 'screens', { do: 'spills' }), [], `${name}: every text fits its box`);
 }
 
+// The wanted board's mug is drawn once the outlaws' pictures arrive (after the title's own art): the
+// middle of the poster, blank parchment until then, takes the outlaw's dark outlines.
+async function mugShows(page) {
+  const board = await target(page, 'm-tap:board');
+  const x0 = Math.round(board.x + board.w / 2 - 28), y0 = Math.round(board.y + 46);
+  await until(page, 'the mug on the wanted board', async () => {
+    const shot = decodePng(await page.screenshot());
+    let dark = 0;
+    for (let y = y0; y < y0 + 56; y++) {
+      for (let x = x0; x < x0 + 56; x++) {
+        const p = shot.rgb(x, y);
+        if (Math.max(p >> 16, (p >> 8) & 255, p & 255) < 140) dark++;
+      }
+    }
+    return dark > 56 * 56 * 0.03;
+  }, 60000);
+}
+
 // A fresh page on the title, past its first tap, as a player who has been through the practice.
 async function onTitle(size) {
   const game = await openGame(session, size);
@@ -78,6 +97,7 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     const { page, context, errors } = await onTitle(size);
     const continueSign = (await targets(page)).find((t) => t.id.includes('sign-CONTINUE'));
     assert.equal(continueSign, undefined, 'with no run to continue the CONTINUE sign takes no tap');
+    await mugShows(page);
     await keep(page, `menus-title-${tag}.png`);
 
     await press(page, 'sign-NEW GAME', 'a new run', (v) => v.screen === 'run');

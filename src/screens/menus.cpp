@@ -121,10 +121,11 @@ Descriptor corner(const Context& c, const state::GameState& game, const state::V
     state::Controller& ctl = c.controller;
     const state::Settings& s = *game.settings;
     bool title = view.screen == state::Screen::Title;
-    bool side = !title && game.run->phase == Phase::Gunslinger;
-    // On a narrow map the band's mugs and chips fill the top edge to edge: the corner stands under it.
+    // On a narrow map the band's mugs and chips fill the top edge to edge: the corner stands under it,
+    // side by side, clear of the first buildings up the street.
     bool underBand = !title && game.run->phase == Phase::Map && game.run->trail &&
                      !engine::isWide(engine::currentViewport(), 600);
+    bool side = !title && (game.run->phase == Phase::Gunslinger || underBand);
     Items bars;
     for (int i = 0; i < 3; ++i) bars.push_back(box(fmt::format("bar-{}", i), "cog-bar", {}));
     Items items{tapBox("cog", "corner-cog", [&ctl] { ctl.openSettings(); }, std::move(bars)),

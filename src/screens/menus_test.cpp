@@ -211,7 +211,7 @@ TEST(Menus, TheCornerAndTheBoardStandWhereTheyCoverNothing) {
         {"the title", 390, 844, {}, "corner holy"},
         {"the gunslinger picker", 390, 844, {{"newGame", nlohmann::json::array()}}, "corner side"},
         {"the church", 390, 844, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}}, "corner"},
-        {"the narrow map", 390, 844, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}, {"leaveChurch", {false}}}, "corner under-band"},
+        {"the narrow map", 390, 844, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}, {"leaveChurch", {false}}}, "corner side under-band"},
         {"the wide map", 1280, 720, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}, {"leaveChurch", {false}}}, "corner"},
     };
     gfx::Stage stage;

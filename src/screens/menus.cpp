@@ -97,7 +97,9 @@ std::optional<engine::Descriptor> titleScreen(const Context& c, const state::Gam
     if (view.pressStart)
         root.push_back(tapBox("first-tap", "first-tap", [&ctl] { ctl.pressStartView(); },
                               {label("words", "first-tap-words", "TAP TO RIDE IN")}));
-    return box("title", classes({"title-root", view.pressStart ? "pressing" : ""}), std::move(root));
+    // On a narrow window the horse stands behind the ground row: the board hangs higher, on the saloon.
+    bool narrow = !engine::isWide(engine::currentViewport(), 600);
+    return box("title", classes({"title-root", view.pressStart ? "pressing" : "", narrow ? "narrow" : ""}), std::move(root));
 }
 
 // ---- The settings corner and its menus ----
@@ -119,13 +121,17 @@ Descriptor corner(const Context& c, const state::GameState& game, const state::V
     state::Controller& ctl = c.controller;
     const state::Settings& s = *game.settings;
     bool title = view.screen == state::Screen::Title;
-    bool side = !title && game.run->phase == Phase::Gunslinger;
+    // On a narrow map the band's mugs and chips fill the top edge to edge: the corner stands under it,
+    // side by side, clear of the first buildings up the street.
+    bool underBand = !title && game.run->phase == Phase::Map && game.run->trail &&
+                     !engine::isWide(engine::currentViewport(), 600);
+    bool side = !title && (game.run->phase == Phase::Gunslinger || underBand);
     Items bars;
     for (int i = 0; i < 3; ++i) bars.push_back(box(fmt::format("bar-{}", i), "cog-bar", {}));
     Items items{tapBox("cog", "corner-cog", [&ctl] { ctl.openSettings(); }, std::move(bars)),
                 tapBox("sound", "corner-sound", [&ctl] { ctl.toggleSound(); },
                        {picture("icon", "corner-sound-icon", s.music || s.sounds ? "ui-sound" : "ui-sound-off")})};
-    return box("corner", classes({"corner", side ? "side" : "", title ? "holy" : ""}), std::move(items));
+    return box("corner", classes({"corner", side ? "side" : "", title ? "holy" : "", underBand ? "under-band" : ""}), std::move(items));
 }
 
 double tenths(double level) { return std::round(std::clamp(level, 0.0, 1.0) * 10) / 10; }

@@ -198,6 +198,38 @@ TEST(Menus, EveryMenuHasItsTextsAndButtons) {
     }
 }
 
+// The corner keeps clear of what lies under it: side by side on the picker, under the narrow map's band;
+// on a narrow title the wanted board hangs clear of the horse.
+TEST(Menus, TheCornerAndTheBoardStandWhereTheyCoverNothing) {
+    struct Case {
+        const char* what;
+        float width, height;
+        std::vector<std::pair<const char*, nlohmann::json>> ops;
+        std::string classes;
+    };
+    const Case cases[] = {
+        {"the title", 390, 844, {}, "corner holy"},
+        {"the gunslinger picker", 390, 844, {{"newGame", nlohmann::json::array()}}, "corner side"},
+        {"the church", 390, 844, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}}, "corner"},
+        {"the narrow map", 390, 844, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}, {"leaveChurch", {false}}}, "corner side under-band"},
+        {"the wide map", 1280, 720, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}, {"leaveChurch", {false}}}, "corner"},
+    };
+    gfx::Stage stage;
+    for (const Case& c : cases) {
+        engine::resize(stage, c.width, c.height);
+        Menus m;
+        m.h.tutor();
+        for (const auto& [op, args] : c.ops) m.h.call(op, args);
+        EXPECT_EQ(classesOf(m.settings(), "corner"), c.classes) << c.what;
+    }
+    for (auto [width, classes] : {std::pair{390.0f, "title-root narrow"}, std::pair{1280.0f, "title-root"}}) {
+        engine::resize(stage, width, 720);
+        Menus m;
+        EXPECT_EQ(classesOf(m.title(), "title"), classes) << width;
+    }
+    engine::resize(stage, 390, 844);
+}
+
 TEST(Menus, TheSettingsAct) {
     Menus m;
     m.h.call("openSettings");

@@ -348,8 +348,10 @@ void Controller::jingle(const std::string& charm, double rate) {
 
 // ---- The page ----
 
+// Banking first counts the stretch since the last change of the stores, as a change there would have.
 void Controller::pageHidden() {
     page_.audioSuspended(true);
+    tickClock();
     keeper_.pageHidden();
 }
 
@@ -358,7 +360,10 @@ void Controller::pageShown() {
     keeper_.pageShown(static_cast<double>(now()));
 }
 
-void Controller::pageLeft() { keeper_.bank(); }
+void Controller::pageLeft() {
+    tickClock();
+    keeper_.bank();
+}
 
 void Controller::shellReport(std::optional<std::string> installable, OfflineState offline,
                              std::optional<UpdateState> update, std::optional<std::string> updateCheck) {

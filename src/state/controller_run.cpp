@@ -148,6 +148,7 @@ void Controller::saveAndQuit() {
         return;
     }
     runEnded.emit();
+    tickClock();
     keeper_.bank();
     sound("tap");
     view([](ViewState& v) {
@@ -167,6 +168,7 @@ void Controller::leaveToTitle() {
         endReplay();
         return;
     }
+    tickClock();
     keeper_.bank();
     GamePatch patch;
     patch.active = false;
@@ -184,6 +186,9 @@ void Controller::leaveToTitle() {
 
 void Controller::exitGame() {
     sound("tap");
+    // The host closes its window without the page hearing of it: the play so far is banked first.
+    tickClock();
+    keeper_.bank();
     page_.quit();
     if (page_.inHost()) return;
     // A browser may refuse to close a window it did not open: the sign hides when that happened.

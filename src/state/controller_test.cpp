@@ -114,6 +114,38 @@ TEST(ControllerLifecycle, SavingAndQuittingResetsTheViewAndContinuingPicksUpTheL
     EXPECT_EQ(h.v().screen, Screen::Title) << "a run left to the title cannot be continued";
 }
 
+// The played time carries over every way out of a run and back: a quiet stretch since the last change
+// counts when the page hides, leaves or the host exits, and continuing adds on to what was banked.
+TEST(ControllerLifecycle, ThePlayedTimeCarriesOverEveryWayOutAndBackIntoARun) {
+    struct Case {
+        const char* what;
+        std::function<void(Harness&)> leave;
+        std::function<void(Harness&)> comeBack;
+    };
+    const std::vector<Case> cases{
+        {"page hidden and shown", [](Harness& h) { h.controller.pageHidden(); }, [](Harness& h) { h.controller.pageShown(); }},
+        {"page left and continued", [](Harness& h) { h.controller.pageLeft(); }, [](Harness& h) { h.controller.continueRun(); }},
+        {"saved and quit", [](Harness& h) { h.controller.saveAndQuit(); }, [](Harness& h) { h.controller.continueRun(); }},
+        {"the host's EXIT", [](Harness& h) { h.page.host = true; h.controller.exitGame(); }, [](Harness& h) { h.controller.continueRun(); }},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.tutor();
+        h.controller.newGame();
+        rideTo(h, Phase::Line);
+        std::int64_t before = h.run().playedMs.value_or(0);
+        h.page.advance(30'000);  // reading the reels, nothing changes
+        c.leave(h);
+        EXPECT_EQ(h.run().playedMs.value_or(0), before + 30'000) << c.what;
+        h.page.advance(600'000);  // away
+        c.comeBack(h);
+        ASSERT_EQ(h.v().screen, Screen::Run) << c.what;
+        h.page.advance(20'000);
+        h.controller.pageLeft();
+        EXPECT_EQ(h.run().playedMs.value_or(0), before + 50'000) << c.what << ": the time away never counts";
+    }
+}
+
 TEST(ControllerLifecycle, ExitHidesTheSignOnlyWhenABrowserWindowStaysOpen) {
     for (bool host : {false, true}) {
         Harness h;

@@ -95,6 +95,7 @@ TitleLook TitleLook::read(std::string_view sheetText) {
     l.moteColour = c("mote-colour");
     l.moteSpeed = f("mote-speed");
     l.archY = f("arch-y");
+    l.laterArtAfterS = f("later-art-after-s");
     return l;
 }
 
@@ -232,6 +233,12 @@ bool TitleScene::frame(double step) {
         return false;
     }
     t_ += step;
+    // The boot loaded only the title's own pages; once it has stood a while, the pages the next scenes
+    // want follow while the player is idle, and the wanted board's mug shows as its outlaw arrives.
+    if (!laterArtAsked_ && t_ >= look_.laterArtAfterS) {
+        laterArtAsked_ = true;
+        renderer_.loadLaterArt();
+    }
     animate();
     ++animated_;
     keepLooping();

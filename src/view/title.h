@@ -46,6 +46,7 @@ struct TitleLook {
     gfx::Rgb moteColour;
     float moteSpeed;
     float archY;
+    float laterArtAfterS;
 
     // Reads title.css; a missing or unreadable number throws css::Error naming it.
     static TitleLook read(std::string_view sheetText);
@@ -119,6 +120,7 @@ private:
     bool boltDrawn_ = false;
     double t_ = 0;
     long animated_ = 0;
+    bool laterArtAsked_ = false;
     std::function<void()> stopFrames_;
 };
 

@@ -3,13 +3,12 @@
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { artefacts, call, op, viewOf, stored } from './lib/game.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const artefacts = join(here, '../../build/browser/test-artefacts');
+export { call, op, viewOf, stored };
 const SIZES = [{ width: 390, height: 844 }, { width: 1280, height: 720 }];
 
 let session;
@@ -17,17 +16,7 @@ let pageErrors = [];
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
 
-export async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, typeof c === 'string' ? c : JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-export async function op(page, name, args = []) {
-  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
-  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
-}
-export const viewOf = (page) => call(page, 'controller', { do: 'view' });
 export const scene = (page) => call(page, 'bonus', '');
-export const stored = async (page) => (await call(page, 'state', { do: 'get' })).run;
 
 // The scenes step by the frame clock, whose step is capped: a machine that draws few frames plays
 // them slower than the wall clock, so the waits are generous and poll the state they expect.

@@ -6,45 +6,24 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
-const artefacts = join(here, '../../build/browser/test-artefacts');
+import { artefacts, call, viewOf, targets, until, settled } from './lib/game.mjs';
+import { decodePng } from './lib/png.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
 
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, typeof c === 'string' ? c : JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-const viewOf = (page) => call(page, 'controller', { do: 'view' });
+// The whole stored game (run, meta and settings), not the run alone.
 const stored = (page) => call(page, 'state', { do: 'get' });
-const targets = (page) => call(page, 'screens', { do: 'targets' });
-
-async function until(page, what, check, timeout = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    assert.ok(Date.now() - start < timeout, `timed out waiting for ${what}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 // The target whose id ends with the key (a piece's key is "<prefab>:<key>"), once it is laid out.
 async function target(page, key) {
   return until(page, `a target ${key}`, async () => (await targets(page)).find((t) => t.id.endsWith(key) && t.w > 0 && t.h > 0));
 }
 // A scene change under way holds the screens deaf: input waits for it to end.
-const settled = (page) => until(page, 'the scene change', async () => {
-  const scenes = await call(page, 'scenes', '');
-  return scenes.phase === 'none' && !scenes.covered;
-});
 async function click(page, key) {
   await settled(page);
   const t = await target(page, key);
@@ -75,6 +54,24 @@ async function keep(page, name) {
   assert.deepEqual(await call(page, 'screens', { do: 'spills' }), [], `${name}: every text fits its box`);
 }
 
+// The wanted board's mug is drawn once the outlaws' pictures arrive (after the title's own art): the
+// middle of the poster, blank parchment until then, takes the outlaw's dark outlines.
+async function mugShows(page) {
+  const board = await target(page, 'm-tap:board');
+  const x0 = Math.round(board.x + board.w / 2 - 28), y0 = Math.round(board.y + 46);
+  await until(page, 'the mug on the wanted board', async () => {
+    const shot = decodePng(await page.screenshot());
+    let dark = 0;
+    for (let y = y0; y < y0 + 56; y++) {
+      for (let x = x0; x < x0 + 56; x++) {
+        const p = shot.rgb(x, y);
+        if (Math.max(p >> 16, (p >> 8) & 255, p & 255) < 140) dark++;
+      }
+    }
+    return dark > 56 * 56 * 0.03;
+  }, 60000);
+}
+
 // A fresh page on the title, past its first tap, as a player who has been through the practice.
 async function onTitle(size) {
   const game = await openGame(session, size);
@@ -100,6 +97,7 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     const { page, context, errors } = await onTitle(size);
     const continueSign = (await targets(page)).find((t) => t.id.includes('sign-CONTINUE'));
     assert.equal(continueSign, undefined, 'with no run to continue the CONTINUE sign takes no tap');
+    await mugShows(page);
     await keep(page, `menus-title-${tag}.png`);
 
     await press(page, 'sign-NEW GAME', 'a new run', (v) => v.screen === 'run');

@@ -6,20 +6,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { call, op } from './lib/game.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session?.stop(); });
-
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-
-async function op(page, name, args = []) {
-  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
-  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
-}
 
 const music = (page) => call(page, 'music', { do: 'state' });
 

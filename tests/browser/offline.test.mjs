@@ -11,7 +11,8 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { invokeOp as op, openBrowser, pageCall as call, pageDir, testPageDir, waitForBoot } from './lib/browser.mjs';
+import { openBrowser, pageDir, testPageDir, waitForBoot } from './lib/browser.mjs';
+import { call, op } from './lib/game.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');

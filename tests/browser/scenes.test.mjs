@@ -5,28 +5,15 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { artefacts, call, op } from './lib/game.mjs';
 import { decodePng } from './lib/png.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
-const artefacts = join(here, '../../build/browser/test-artefacts');
 
 let session;
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
-
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, typeof c === 'string' ? c : JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-
-async function op(page, name, args = []) {
-  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
-  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
-}
 
 const scenes = (page) => call(page, 'scenes', '');
 

@@ -91,6 +91,7 @@ async function wearDown(page, { broke = false } = {}) {
   await click(page, 'sign-CONTINUE', async () => (await viewOf(page)).screen === 'run', 'the run continued');
   const back = await stored(page);
   assert.deepEqual([back.fight.hp, back.coins], [run.fight.hp, run.coins], 'the worn-down run is read back');
+  assert.ok(back.playedMs > (run.playedMs ?? 0), `the played time carries over the reload (${run.playedMs} → ${back.playedMs} ms)`);
 }
 
 const calm = async (page) => {
@@ -235,10 +236,16 @@ async function wholeRun(size) {
   await call(page, 'state', { do: 'meta', meta: { tutored: true } });
   // The game at its fast speed, as a player in a hurry sets it: the reveals and scene changes shorten.
   await call(page, 'state', { do: 'settings', settings: { speed: 'fast' } });
-  // Each reload of a worn-down run puts the stored run in place before the page's scripts read it.
+  // Each reload of a worn-down run puts the stored run in place before the page's scripts read it,
+  // with the played time the leaving page banked as it hid (the copy was taken before that).
   await page.context().addInitScript(() => {
     const text = sessionStorage.getItem('wholerun-seed');
-    if (text) { localStorage.setItem('emberlane.run', text); sessionStorage.removeItem('wholerun-seed'); }
+    if (!text) return;
+    const seed = JSON.parse(text);
+    const left = JSON.parse(localStorage.getItem('emberlane.run') || 'null');
+    if (left?.run?.playedMs) seed.run.playedMs = left.run.playedMs;
+    localStorage.setItem('emberlane.run', JSON.stringify(seed));
+    sessionStorage.removeItem('wholerun-seed');
   });
   await onTitle(page);
   await keep(page, `wholerun-title-${tag}.png`);

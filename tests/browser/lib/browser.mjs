@@ -94,16 +94,3 @@ export async function waitForBoot(page, timeout = 120000) {
   await page.waitForFunction(() => window.scorvaneBoot && (window.scorvaneBoot.version || window.scorvaneBoot.error), null, { timeout });
   return page.evaluate(() => ({ version: window.scorvaneBoot.version, error: window.scorvaneBoot.error }));
 }
-
-// One of the game's page calls with a JSON command; the answer parsed.
-export async function pageCall(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-
-// One controller operation by name; an unknown operation or bad arguments fail the test.
-export async function invokeOp(page, name, args = []) {
-  const answer = await pageCall(page, 'controller', { do: 'invoke', op: name, args });
-  if (answer.error !== undefined) throw new Error(`${name}: ${answer.error}`);
-  return answer;
-}

@@ -21,6 +21,8 @@ constexpr double FADE_IN = 3, FADE_OUT = 5;
 constexpr float BELOW_PX = 118;
 constexpr gfx::Point PURSE_FALLBACK{50, 60};
 constexpr double GRAVITY = 900;
+constexpr int GLOW_RINGS = 12;  // the soft disc of the glow, ring over ring
+constexpr float COIN_PX = 26, COIN_AT = 0.79f;  // a coin on its wedge, by the rim
 constexpr gfx::Rgb PARCHMENT = 0xf6e6c4, INK = 0x1e0f0a, WHITE = 0xffffff;
 
 double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
@@ -160,6 +162,11 @@ void WheelScene::create() {
     headAge_ = -1;
     fadeWait_ = fadeOdds_ = 0;
     settleAge_ = -1;
+    sway_ = from_ = 0;
+    lastLit_ = 99;
+    outFade_ = wheelAlpha_ = 1;
+    dropY_ = dropTurn_ = riseY_ = 0;
+    plan_ = SpinPlan{};
     sparks_.clear();
     coinsOn_.clear();
 
@@ -314,7 +321,7 @@ void WheelScene::buildFace() {
     for (int i = 0; i < wedges_; ++i) {
         bool lucky = saved_[static_cast<std::size_t>(i)];
         double a = (i + 0.5) * h;
-        float outer = m - rim - (lucky ? 6 : icon + 6);
+        float outer = m - rim - (lucky ? COIN_PX + 8 : icon + 6);
         float mid = (inner + m - rim) / 2;
         float size = std::max(7.0f, std::min(f(look_.wordPx), 0.62f * mid * f(std::min(h, PI))));
         gfx::TextStyle style = bungee(size, lucky ? look_.luckyInk : look_.bustInk);
@@ -435,7 +442,7 @@ void WheelScene::frameCoins(double dt) {
         if (c.age < look_.coinFlyS && age >= look_.coinFlyS) {
             // Home: it lands on its wedge, chimes and sparkles.
             play(look_.coinSound, 1 + 0.08 * static_cast<double>(i));
-            burst(wedgeSpot(c.wedge, 0.72f), 6, false);
+            burst(wedgeSpot(c.wedge, COIN_AT), 6, false);
             coinsHome_ = static_cast<int>(i) + 1;
             lastLit_ = 0;
         }
@@ -775,7 +782,7 @@ void WheelScene::drawLight() {
     glow *= glow_ * wheelAlpha_;
     if (glow > 0.01) {
         const float radius = f(look_.glowPx) * s / 2;
-        for (int k = 6; k >= 1; --k) g.circle(centre.x, centre.y, radius * k / 6).fill({look_.glowColor, f(glow * 0.16)});
+        for (int k = GLOW_RINGS; k >= 1; --k) g.circle(centre.x, centre.y, radius * k / GLOW_RINGS).fill({look_.glowColor, f(glow / GLOW_RINGS)});
         double rays = look_.rayAlpha * fall * (1 + look_.raySpinBoost * std::max(spinShare, crawl_)) * glow_ * wheelAlpha_;
         if (win_ && stoppedShown_) rays = std::max(rays, look_.winRays * raysGold_ * wheelAlpha_);
         gfx::Rgb rayColour = win_ && stoppedShown_ ? look_.luckyColor : look_.glowColor;
@@ -837,12 +844,12 @@ void WheelScene::drawMarks() {
 
 void WheelScene::drawCoins() {
     const float s = layout_.scale;
-    const float size = 26 * s;
+    const float size = COIN_PX * f(n_->wheel->scale().x);
     gfx::Point from = purse(), to = spinButton();
     for (std::size_t i = 0; i < coinsOn_.size(); ++i) {
         Coin& c = coinsOn_[i];
         gfx::Sprite& sprite = *c.sprite;
-        gfx::Point home = wedgeSpot(c.wedge, 0.72f);
+        gfx::Point home = wedgeSpot(c.wedge, COIN_AT);
         if (c.age < 0) {
             sprite.setVisible(false);
             continue;

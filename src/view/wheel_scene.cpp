@@ -151,9 +151,8 @@ void WheelScene::create() {
     rotation_ = speed_ = rock_ = 0;
     landed_ = -1;
     win_ = hurried_ = coinsFast_ = asked_ = done_ = stoppedShown_ = false;
-    crawl_ = crawlLift_ = pointer_ = pointerSpeed_ = 0;
-    sinceTick_ = 99;
-    ticks_ = 0;
+    crawl_ = crawlLift_ = 0;
+    peg_ = PegPointer{};
     coinClock_ = 0;
     coinsHome_ = 0;
     dark_ = beam_ = raysGold_ = flash_ = lift_ = 0;
@@ -374,7 +373,6 @@ bool WheelScene::frame(double step) {
     place();
     T_ += dt;
     t_ += dt;
-    sinceTick_ += dt;
     punchAge_ += dt;
     launchAge_ += dt;
     flash_ = std::max(0.0, flash_ - 2.5 * dt);
@@ -515,53 +513,29 @@ void WheelScene::frameSpin(double dt) {
 
 // Each peg crossed flicks the pointer and ticks; near the next one the pointer is pressed back.
 void WheelScene::crossPegs(double before, double after) {
-    const double kick = look_.pointerKickDeg * DEG;
-    const double gap = TWO_PI / wedges_ / pegsPerWedge(wedges_, look_.pegsMax);
-    const bool forward = after >= before;
-    double was = std::floor(before / gap), now = std::floor(after / gap);
-    if (was != now) {
-        ticks_ += static_cast<int>(std::abs(now - was));
-        double to = forward ? -kick : kick;
-        if (std::abs(pointer_) < kick || (pointer_ < 0) != (to < 0)) {
-            pointer_ = to;
-            pointerSpeed_ = 0;
-        }
-        if (sinceTick_ >= look_.pegGapS) {
-            play(look_.pegSound, 1 - look_.pegPitchDrop * (1 - std::min(1.0, std::abs(speed_) / 12)));
-            sinceTick_ = 0;
-        }
-    }
-    if (phase_ != WheelPhase::Spin && phase_ != WheelPhase::Tip) return;
-    double share = after / gap - now;
-    double into = forward ? (share - (1 - look_.contact)) / look_.contact : (look_.contact - share) / look_.contact;
-    if (into <= 0) return;
-    double pressed = (forward ? -kick : kick) * std::min(1.0, into);
-    if (std::abs(pressed) > std::abs(pointer_)) {
-        pointer_ = pressed;
-        pointerSpeed_ = 0;
-    }
+    bool pressing = phase_ == WheelPhase::Spin || phase_ == WheelPhase::Tip;
+    if (auto pitch = peg_.turned(before, after, speed_, wedges_, look_, pressing)) play(look_.pegSound, *pitch);
 }
 
 void WheelScene::framePointer(double dt) {
     const double kick = look_.pointerKickDeg * DEG;
     if (phase_ == WheelPhase::Hang) {
-        pointer_ = -1.15 * kick + 1.2 * DEG * std::sin(55 * t_);
-        pointerSpeed_ = 0;
+        peg_.angle = -1.15 * kick + 1.2 * DEG * std::sin(55 * t_);
+        peg_.speed = 0;
         return;
     }
     if (phase_ == WheelPhase::Wait) {
-        pointer_ = look_.pointerRockDeg * DEG * std::sin(TWO_PI * t_ / look_.pointerRockS + 1);
+        peg_.angle = look_.pointerRockDeg * DEG * std::sin(TWO_PI * t_ / look_.pointerRockS + 1);
         return;
     }
-    pointerSpeed_ += (-look_.pointerStiffness * pointer_ - look_.pointerDamping * pointerSpeed_) * dt;
-    pointer_ += pointerSpeed_ * dt;
+    peg_.spring(dt, look_);
 }
 
 void WheelScene::stopped() {
     toPhase(WheelPhase::Stop);
     play(look_.stopSound);
-    pointer_ = look_.stopOvershootDeg * DEG * (plan_.tease == Tease::Back ? -1 : 1);
-    pointerSpeed_ = 0;
+    peg_.angle = look_.stopOvershootDeg * DEG * (plan_.tease == Tease::Back ? -1 : 1);
+    peg_.speed = 0;
     speed_ = 0;
 }
 
@@ -714,7 +688,7 @@ void WheelScene::drawWheel() {
     n.wheel->setAlpha(f(wheelAlpha_));
     n.pointer->setPosition(cx, y - m * s - f(look_.pointerPx) * 0.3f * s);
     n.pointer->setScale(s);
-    n.pointer->setRotation(f(pointer_));
+    n.pointer->setRotation(f(peg_.angle));
     n.pointer->setAlpha(f(wheelAlpha_));
 }
 
@@ -988,7 +962,7 @@ nlohmann::json WheelScene::facts() const {
             {"landed", landed_},
             {"tease", plan_.tease == Tease::Tip ? "tip" : plan_.tease == Tease::Back ? "back" : "land"},
             {"win", win_},
-            {"ticks", ticks_},
+            {"ticks", peg_.ticks},
             {"coinsHome", coinsHome_},
             {"asked", asked_},
             {"done", done_},

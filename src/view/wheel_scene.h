@@ -109,8 +109,7 @@ private:
     int landed_ = -1;
     bool win_ = false;
     double crawl_ = 0, crawlLift_ = 0;
-    double pointer_ = 0, pointerSpeed_ = 0, sinceTick_ = 99;
-    int ticks_ = 0;
+    PegPointer peg_;
     double coinClock_ = 0;
     int coinsHome_ = 0;
     bool hurried_ = false, coinsFast_ = false, asked_ = false, done_ = false;

@@ -94,6 +94,17 @@ const WheelSceneLook& WheelSceneLook::shipped() {
     return look;
 }
 
+BonusWheelLook BonusWheelLook::read(std::string_view text) {
+    css::TokenReader r("wheel.css", text, ".wheel");
+    auto c = [&r](std::string_view name) { return static_cast<gfx::Rgb>(r.hue(name)); };
+    return {c("bonus-body-color"), c("bonus-body-color-alt"), c("bonus-dead-color"), c("bonus-dead-color-alt"), c("bonus-blank-color")};
+}
+
+const BonusWheelLook& BonusWheelLook::shipped() {
+    static const BonusWheelLook look = read(wheelSheetText());
+    return look;
+}
+
 double sceneHash(double x) {
     double v = std::sin(12.9898 * x + 4.1) * 43758.5453;
     return v - std::floor(v);
@@ -138,6 +149,41 @@ SpinPlan planSpin(double rotation, int k, const std::vector<bool>& saved, bool t
     plan.spinS = look.spinS - (land ? look.rockS : look.teaseHangS + look.teaseTipS);
     plan.ease = land ? look.spinEase : look.teaseEase;
     return plan;
+}
+
+std::optional<double> PegPointer::turned(double before, double after, double turnSpeed, int wedges, const WheelSceneLook& look,
+                                        bool pressing) {
+    const double kick = look.pointerKickDeg * DEG;
+    const double gap = TWO_PI / std::max(1, wedges) / pegsPerWedge(wedges, look.pegsMax);
+    const bool forward = after >= before;
+    const double side = forward ? -1 : 1;
+    double was = std::floor(before / gap), now = std::floor(after / gap);
+    std::optional<double> pitch;
+    if (was != now) {
+        ticks += static_cast<int>(std::abs(now - was));
+        if (std::abs(angle) < kick || (angle < 0) != (side < 0)) {
+            angle = side * kick;
+            speed = 0;
+        }
+        if (sinceTick >= look.pegGapS) {
+            pitch = 1 - look.pegPitchDrop * (1 - std::min(1.0, std::abs(turnSpeed) / 12));
+            sinceTick = 0;
+        }
+    }
+    if (!pressing) return pitch;
+    double share = after / gap - now;
+    double into = forward ? (share - (1 - look.contact)) / look.contact : (look.contact - share) / look.contact;
+    if (into > 0 && std::min(1.0, into) * kick > std::abs(angle)) {
+        angle = side * kick * std::min(1.0, into);
+        speed = 0;
+    }
+    return pitch;
+}
+
+void PegPointer::spring(double dt, const WheelSceneLook& look) {
+    sinceTick += dt;
+    speed += (-look.pointerStiffness * angle - look.pointerDamping * speed) * dt;
+    angle += speed * dt;
 }
 
 WheelLayout layoutWheel(float height, const WheelSceneLook& look, float below) {

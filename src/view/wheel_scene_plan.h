@@ -6,6 +6,7 @@
 //   SpinPlan plan = planSpin(rotation, landed, saved, true, look.spin);
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,13 @@ struct WheelSceneLook {
     static const WheelSceneLook& shipped();
 };
 
+// The buffalo spin's wedges, painted by their kind.
+struct BonusWheelLook {
+    gfx::Rgb body, bodyAlt, dead, deadAlt, blank;
+    static BonusWheelLook read(std::string_view sheetText);
+    static const BonusWheelLook& shipped();
+};
+
 // The fixed pseudo-random number of an index, in 0..1.
 double sceneHash(double x);
 
@@ -86,6 +94,17 @@ struct SpinPlan {
 Tease teaseFor(int k, const std::vector<bool>& saved, double teaseChance);
 // The spin from `rotation` to wedge k; `teaseAllowed` false always lands straight.
 SpinPlan planSpin(double rotation, int k, const std::vector<bool>& saved, bool teaseAllowed, const SpinLook& look);
+
+// The pointer on its spring over the pegs: each peg the rim carries past kicks it aside, near the
+// next one the peg presses it back, and between them the spring brings it upright.
+struct PegPointer {
+    double angle = 0, speed = 0, sinceTick = 99;  // radians, radians a second, seconds
+    int ticks = 0;
+    // The wheel turned from `before` to `after` at `turnSpeed` (radians a second); `pressing` while
+    // the rim still drives on. Answers the peg sound's pitch when one ticks.
+    std::optional<double> turned(double before, double after, double turnSpeed, int wedges, const WheelSceneLook& look, bool pressing);
+    void spring(double dt, const WheelSceneLook& look);
+};
 
 // Where the scene stands in the full design area: the scale, the wheel's resting centre and the
 // radius at that scale.

@@ -97,6 +97,34 @@ TEST(WheelScene, PegsAndTheWedgeUnderThePointer) {
     EXPECT_EQ(wedgeUnder(-5 * TWO_PI - 0.01, 4), 0);
 }
 
+TEST(WheelScene, ThePointerKicksOnEveryPegAndSpringsBackUpright) {
+    const WheelSceneLook& look = WheelSceneLook::shipped();
+    const double gap = TWO_PI / 6 / pegsPerWedge(6, look.pegsMax);  // 18 pegs on six wedges
+    struct Case {
+        double from, to;
+        int ticks;
+        double side;
+    };
+    for (Case c : {Case{0.01, 0.01 + 5 * gap, 5, -1}, Case{-0.01, -0.01 - 2 * gap, 2, 1}, Case{0.01, 0.01 + 0.2 * gap, 0, 0}}) {
+        SCOPED_TRACE(c.ticks);
+        PegPointer p;
+        int sounds = 0;
+        // Turned in small steps, as the frames do.
+        for (int i = 1; i <= 100; ++i) {
+            double before = c.from + (c.to - c.from) * (i - 1) / 100, after = c.from + (c.to - c.from) * i / 100;
+            if (p.turned(before, after, 3, 6, look, false)) ++sounds;
+            p.sinceTick += 0.05;
+        }
+        EXPECT_EQ(p.ticks, c.ticks);
+        EXPECT_EQ(sounds, c.ticks);
+        if (c.side != 0) {
+            EXPECT_GT(p.angle * c.side, 0);
+        }
+        for (int i = 0; i < 200; ++i) p.spring(0.01, look);
+        EXPECT_NEAR(p.angle, 0, 0.01);
+    }
+}
+
 TEST(WheelScene, AShortWindowShrinksTheWholeScene) {
     const WheelSceneLook& look = WheelSceneLook::shipped();
     WheelLayout tall = layoutWheel(844, look, 118), short_ = layoutWheel(420, look, 118);

@@ -1,5 +1,5 @@
 // "wheel": what the wheel of second chances is doing and where it stands (screen px), as JSON, for
-// the page's scripts and browser tests.
+// the page's scripts and browser tests; {"shown": false} while no wheel is up.
 #include <nlohmann/json.hpp>
 
 #include "src/app/start_scenes.h"
@@ -8,15 +8,10 @@
 
 namespace {
 
-const bool registered = [] {
-    platform::exposeToPage("wheel", [](const std::string&) {
-        view::WheelScene* b = app::wheelScene();
-        if (!b) return nlohmann::json{{"started", false}}.dump();
-        nlohmann::json facts = b->facts();
-        facts["started"] = true;
-        return facts.dump();
-    });
-    return true;
-}();
+const bool registered = (platform::exposeToPage("wheel", [](const std::string&) {
+                             const view::WheelScene* w = app::wheelScene();
+                             return (w ? w->facts() : nlohmann::json{{"shown", false}}).dump();
+                         }),
+                         true);
 
 }  // namespace

@@ -130,12 +130,17 @@ void WheelScene::storesChanged() {
         if (!onRun || (!done_ && !(run && run->wheel))) destroy();
         return;
     }
-    if (!onRun || !run || run->phase != rules::Phase::Wheel || !run->wheel) return;
-    // The bust plays out on the machine first.
-    bool busting = run->events && std::any_of(run->events->begin(), run->events->end(),
-                                              [](const rules::RunEvent& e) { return e.type == rules::EventType::Busted; });
-    if (busting && v.revealing) return;
-    create();
+    pending_ = onRun && run && run->phase == rules::Phase::Wheel && run->wheel;
+    if (pending_ && ready()) create();
+}
+
+// The bust plays out on the machine first, and the scene change into the fight (a rider who rode out
+// broke) ends before the wheel comes down.
+bool WheelScene::ready() const {
+    const rules::Run& run = *parts_.controller.game().run;
+    bool busting = run.events && std::any_of(run.events->begin(), run.events->end(),
+                                             [](const rules::RunEvent& e) { return e.type == rules::EventType::Busted; });
+    return !(busting && parts_.controller.view().revealing) && !parts_.controller.sceneChangeUnderWay();
 }
 
 void WheelScene::create() {
@@ -146,6 +151,7 @@ void WheelScene::create() {
     for (std::size_t i = 0; i < w.wedges.size(); ++i) saved_[i] = w.wedges[i] == rules::Wedge::Saved;
     lucky_ = static_cast<int>(std::count(saved_.begin(), saved_.end(), true));
     shown_ = true;
+    pending_ = false;
     phase_ = WheelPhase::In;
     T_ = t_ = 0;
     rotation_ = speed_ = rock_ = 0;
@@ -368,6 +374,10 @@ void WheelScene::buildFace() {
 // ---- The frame ----
 
 bool WheelScene::frame(double step) {
+    if (!shown_ && pending_) {
+        storesChanged();
+        if (!shown_) return true;  // waiting for the change or the bust to end
+    }
     if (!shown_) return false;
     double dt = std::min(step, STEP_CAP_S);
     place();

@@ -53,6 +53,7 @@ private:
     struct Coin;
     struct Spark;
 
+    bool ready() const;
     void create();
     void destroy();
     bool frame(double step);
@@ -98,7 +99,7 @@ private:
     WheelLayout layout_;
 
     // The wheel being played.
-    bool shown_ = false;
+    bool shown_ = false, pending_ = false;
     int coins_ = 0, wedges_ = 1, lucky_ = 0;
     std::vector<bool> saved_;
     WheelPhase phase_ = WheelPhase::In;

@@ -535,6 +535,7 @@ void BonusScene::tap(gfx::Point at) {
             parts_.controller.confirmBlast();
             return;
         case Phase::BuffaloSpin:
+            if (wheel_ == Wheel::Spinning && run.spinRound && run.spinRound->landed) return hurryWheel(*run.spinRound);
             if (v.spinStage != state::SpinStage::Wheel || wheel_ != Wheel::Idle || v.revealing) return;
             if (run.spinRound && !run.spinRound->landed) parts_.controller.spinBuffaloWheelView();
             return;
@@ -793,19 +794,34 @@ void BonusScene::spinWheelTo(const rules::SpinRound& s) {
     wheelPlan_ = planSpin(wheelAngle_, k, wild, tease, spin);
     // The bonus spin is quicker than the plan's length allows for a hang: the hang and tip come out of it.
     wheelPlan_.spinS = std::max(0.4, wheelPlan_.spinS);
+    wheelFast_ = false;
     wheelFrom_ = wheelAngle_;
     wheelAge_ = 0;
     wheel_ = Wheel::Spinning;
     play("bonus-spin");
 }
 
+// A press while the wheel turns runs it straight on to the middle of the landed wedge.
+void BonusScene::hurryWheel(const rules::SpinRound& s) {
+    if (wheelFast_) return;
+    const int n = std::max<int>(1, static_cast<int>(s.wedges.size()));
+    const double h = TWO_PI / n, middle = -(std::clamp(*s.landed, 0, n - 1) + 0.5) * h;
+    wheelFast_ = true;
+    fastFrom_ = wheelAngle_;
+    fastTo_ = middle + std::ceil((fastFrom_ - middle) / TWO_PI) * TWO_PI;
+    fastS_ = std::max(0.05, (fastTo_ - fastFrom_) / TWO_PI * BonusWheelLook::shipped().fastTurnS);
+    wheelAge_ = 0;
+}
+
 double BonusScene::wheelSpinLength() const {
+    if (wheelFast_) return fastS_;
     const SpinLook& s = WheelSceneLook::shipped().spin;
     bool land = wheelPlan_.tease == Tease::Land;
     return s.windS + wheelPlan_.spinS + (land ? s.rockS : s.teaseHangS + s.teaseTipS);
 }
 
 double BonusScene::wheelTurn(double age) const {
+    if (wheelFast_) return fastFrom_ + (fastTo_ - fastFrom_) * std::min(1.0, age / fastS_);
     const SpinLook& s = WheelSceneLook::shipped().spin;
     const SpinPlan& p = wheelPlan_;
     const bool land = p.tease == Tease::Land;
@@ -1433,6 +1449,8 @@ nlohmann::json BonusScene::facts() const {
             {"hopping", hopping_},
             {"dynamite", dynamite_},
             {"wheel", wheel},
+            {"wheelUnder", wedgeUnder(wheelAngle_, shownRun_ && shownRun_->spinRound ? static_cast<int>(shownRun_->spinRound->wedges.size()) : 1)},
+            {"wheelFast", wheelFast_},
             {"skyAnimating", skyAnimating_}};
 }
 

@@ -160,6 +160,9 @@ private:
     SpinPlan wheelPlan_;
     PegPointer wheelPeg_;
     double wheelSpeed_ = 0;
+    bool wheelFast_ = false;  // hurried by a press: straight to the landed wedge's middle
+    double fastFrom_ = 0, fastTo_ = 0, fastS_ = 0;
+    void hurryWheel(const rules::SpinRound& s);
     void spinWheelTo(const rules::SpinRound& s);
     double wheelTurn(double age) const;  // the rotation this far into the spin; past its end, the rest
     double wheelSpinLength() const;

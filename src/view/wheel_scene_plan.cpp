@@ -97,7 +97,8 @@ const WheelSceneLook& WheelSceneLook::shipped() {
 BonusWheelLook BonusWheelLook::read(std::string_view text) {
     css::TokenReader r("wheel.css", text, ".wheel");
     auto c = [&r](std::string_view name) { return static_cast<gfx::Rgb>(r.hue(name)); };
-    return {c("bonus-body-color"), c("bonus-body-color-alt"), c("bonus-dead-color"), c("bonus-dead-color-alt"), c("bonus-blank-color")};
+    return {c("bonus-body-color"), c("bonus-body-color-alt"), c("bonus-dead-color"), c("bonus-dead-color-alt"), c("bonus-blank-color"),
+            r.n("bonus-fast-turn-s")};
 }
 
 const BonusWheelLook& BonusWheelLook::shipped() {

@@ -70,6 +70,7 @@ struct WheelSceneLook {
 // The buffalo spin's wedges, painted by their kind.
 struct BonusWheelLook {
     gfx::Rgb body, bodyAlt, dead, deadAlt, blank;
+    double fastTurnS;  // a hurried spin runs straight at no less than a turn in this long
     static BonusWheelLook read(std::string_view sheetText);
     static const BonusWheelLook& shipped();
 };

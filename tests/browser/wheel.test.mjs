@@ -114,3 +114,30 @@ test('a broke rider spins the wheel of second chances both ways with the mouse',
   await playWheel(page, { coins: 1, win: false, size: SIZES[1] });
   assert.deepEqual(errors, []);
 });
+
+test('the buffalo spin’s wheel stops on the wedge the rules drew, hurried by a press while it turns', async () => {
+  const { page, errors } = await openGame(session, SIZES[0]);
+  assert.equal((await waitForBoot(page)).error, null);
+  await page.waitForFunction(() => window.scorvaneBoot.module && !document.getElementById('boot-cover'), null, { timeout: 30000 });
+  await call(page, 'state', { do: 'meta', meta: { tutored: true } });
+  await op(page, 'startRun', [99]);
+  await op(page, 'rideAs', ['croupier']);
+  await op(page, 'leaveChurch', [false]);
+  await op(page, 'rideOut');
+  await until(page, 'the fight', async () => (await call(page, 'machine')).shown && (await call(page, 'scenes')).phase === 'none');
+  assert.equal((await call(page, 'bonus-trigger')).error, undefined);
+  const bonus = () => call(page, 'bonus');
+  let f = await until(page, 'the wheel to wait for its tap', async () => {
+    const [s, v, run] = [await bonus(), await call(page, 'controller', { do: 'view' }), await stored(page)];
+    return s.round === 'buffalo-spin' && s.wheel === 'idle' && v.spinStage === 'wheel' && !v.revealing && run.spinRound?.landed == null && s;
+  }, 60000);
+  await page.mouse.click(f.middle[0], f.middle[1]);
+  const run = await until(page, 'the rules to draw the wedge', async () => { const r = await stored(page); return r.spinRound?.landed != null && r; });
+  await until(page, 'the wheel to turn', async () => (await bonus()).wheel !== 'idle', 20000);
+  if ((await bonus()).wheel === 'spinning') await page.mouse.click(f.middle[0], f.middle[1]);
+  f = await until(page, 'the wheel to stop', async () => { const s = await bonus(); return s.wheel === 'holding' && s; }, 30000);
+  assert.equal(f.wheelUnder, run.spinRound.landed, 'the pointer stands over the wedge the rules drew');
+  writeFileSync(join(artefacts, 'wheel-buffalo-stopped-390x844.png'), await page.screenshot());
+  assert.deepEqual(errors, []);
+});
+

@@ -9,6 +9,7 @@
 #include "src/view/scenes.h"
 #include "src/view/title.h"
 #include "src/view/view.h"
+#include "src/view/wheel_scene.h"
 
 namespace app {
 
@@ -144,6 +145,7 @@ void startScenes(Game& g) {
     s.viewWatch = g.view->subscribe([follow](const state::ViewState&, const state::ViewState&) { follow(); });
     startMachine(g);
     startBonus(g);
+    startWheel(g);
 }
 
 namespace {
@@ -184,6 +186,25 @@ void startBonus(Game& g) {
     bonus() = std::make_unique<view::BonusScene>(view::BonusParts{*r, *g.controller, *g.sounds, markBox});
     g.store->subscribe([](const state::GameState&, const state::GameState&) { bonus()->storesChanged(); });
     g.view->subscribe([](const state::ViewState&, const state::ViewState&) { bonus()->storesChanged(); });
+}
+
+namespace {
+
+std::unique_ptr<view::WheelScene>& wheel() {
+    static std::unique_ptr<view::WheelScene> w;
+    return w;
+}
+
+}  // namespace
+
+view::WheelScene* wheelScene() { return wheel().get(); }
+
+void startWheel(Game& g) {
+    view::Renderer* r = view::renderer();
+    if (!r || wheel() || !g.controller || !g.sounds) return;
+    wheel() = std::make_unique<view::WheelScene>(view::WheelParts{*r, *g.controller, *g.sounds, markBox});
+    g.store->subscribe([](const state::GameState&, const state::GameState&) { wheel()->storesChanged(); });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { wheel()->storesChanged(); });
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@ class FightBackdrop;
 class TitleScene;
 class MachineScene;
 class BonusScene;
+class WheelScene;
 }
 
 namespace app {
@@ -30,5 +31,9 @@ view::MachineScene* machineScene();
 // The bonus rounds' scene over the renderer, following both stores; nothing without a renderer.
 void startBonus(Game& g);
 view::BonusScene* bonusScene();
+
+// The wheel of second chances over the renderer, following both stores; nothing without a renderer.
+void startWheel(Game& g);
+view::WheelScene* wheelScene();
 
 }  // namespace app

@@ -281,19 +281,7 @@ void BonusScene::boardChanged() {
     if (run.spinRound && run.spinRound.get() != seenBoard_) {
         seenBoard_ = run.spinRound.get();
         const rules::SpinRound& s = *run.spinRound;
-        if (s.landed && wheel_ != Wheel::Spinning && wheel_ != Wheel::Holding) {
-            // Spin so the landed wedge stops under the pointer at the top.
-            const double n = static_cast<double>(std::max<std::size_t>(1, s.wedges.size()));
-            double target = -(*s.landed + 0.5) / n * TWO_PI;
-            double base = wheelAngle_ - std::fmod(wheelAngle_, TWO_PI);
-            wheelFrom_ = wheelAngle_;
-            wheelTo_ = base + 3 * TWO_PI + std::fmod(target + 10 * TWO_PI, TWO_PI);
-            bool last = s.remaining == 0;
-            wheelLength_ = last ? t_.wheel.teaseS : t_.wheel.spinS;
-            wheelAge_ = 0;
-            wheel_ = Wheel::Spinning;
-            play("bonus-spin");
-        }
+        if (s.landed && wheel_ != Wheel::Spinning && wheel_ != Wheel::Holding) spinWheelTo(s);
     }
     if (run.skyRound && run.skyRound->spins != skySpins_) {
         skySpins_ = run.skyRound->spins;
@@ -547,6 +535,7 @@ void BonusScene::tap(gfx::Point at) {
             parts_.controller.confirmBlast();
             return;
         case Phase::BuffaloSpin:
+            if (wheel_ == Wheel::Spinning && run.spinRound && run.spinRound->landed) return hurryWheel(*run.spinRound);
             if (v.spinStage != state::SpinStage::Wheel || wheel_ != Wheel::Idle || v.revealing) return;
             if (run.spinRound && !run.spinRound->landed) parts_.controller.spinBuffaloWheelView();
             return;
@@ -736,6 +725,7 @@ void BonusScene::frameWheel(double dt) {
     if (id_ != "buffalo-spin") return;
     const rules::Run& run = *parts_.controller.game().run;
     wheelAge_ += dt;
+    wheelPeg_.spring(dt, WheelSceneLook::shipped());
     switch (wheel_) {
         case Wheel::Rolling: {
             double k = std::min(1.0, wheelAge_ / t_.wheel.fallS);
@@ -751,8 +741,14 @@ void BonusScene::frameWheel(double dt) {
             break;
         }
         case Wheel::Spinning: {
-            double k = std::min(1.0, wheelAge_ / wheelLength_);
-            wheelAngle_ = wheelFrom_ + (wheelTo_ - wheelFrom_) * ease(k);
+            const WheelSceneLook& look = WheelSceneLook::shipped();
+            double before = wheelAngle_;
+            wheelAngle_ = wheelTurn(wheelAge_);
+            wheelSpeed_ = (wheelAngle_ - before) / std::max(dt, 1e-6);
+            std::size_t n = run.spinRound ? std::max<std::size_t>(1, run.spinRound->wedges.size()) : 1;
+            bool driving = wheelAge_ < wheelSpinLength() - look.spin.teaseTipS;
+            if (auto pitch = wheelPeg_.turned(before, wheelAngle_, wheelSpeed_, static_cast<int>(n), look, driving)) play(look.pegSound, *pitch);
+            double k = wheelAge_ >= wheelSpinLength() ? 1 : 0;
             if (k >= 1) {
                 wheel_ = Wheel::Holding;
                 wheelAge_ = 0;
@@ -781,6 +777,67 @@ void BonusScene::frameWheel(double dt) {
             break;
         case Wheel::Idle: break;
     }
+}
+
+// The buffalo spin's wheel spins as the wheel of second chances does: wound back, whole turns and the
+// landed wedge under the pointer, teasing only when a wild lies beside it or on the round's last spin.
+void BonusScene::spinWheelTo(const rules::SpinRound& s) {
+    const WheelSceneLook& look = WheelSceneLook::shipped();
+    const int n = std::max<int>(1, static_cast<int>(s.wedges.size()));
+    std::vector<bool> wild(static_cast<std::size_t>(n), false);
+    for (int i = 0; i < static_cast<int>(s.wedges.size()); ++i) wild[static_cast<std::size_t>(i)] = s.wedges[static_cast<std::size_t>(i)] == "wild";
+    const int k = std::clamp(*s.landed, 0, n - 1);
+    auto wildAt = [&](int i) { return wild[static_cast<std::size_t>(((i % n) + n) % n)]; };
+    bool tease = s.remaining == 0 || wildAt(k - 1) || wildAt(k) || wildAt(k + 1);
+    SpinLook spin = look.spin;
+    spin.spinS = tease ? t_.wheel.teaseS : t_.wheel.spinS;
+    wheelPlan_ = planSpin(wheelAngle_, k, wild, tease, spin);
+    // The bonus spin is quicker than the plan's length allows for a hang: the hang and tip come out of it.
+    wheelPlan_.spinS = std::max(0.4, wheelPlan_.spinS);
+    wheelFast_ = false;
+    wheelFrom_ = wheelAngle_;
+    wheelAge_ = 0;
+    wheel_ = Wheel::Spinning;
+    play("bonus-spin");
+}
+
+// A press while the wheel turns runs it straight on to the middle of the landed wedge.
+void BonusScene::hurryWheel(const rules::SpinRound& s) {
+    if (wheelFast_) return;
+    const int n = std::max<int>(1, static_cast<int>(s.wedges.size()));
+    const double h = TWO_PI / n, middle = -(std::clamp(*s.landed, 0, n - 1) + 0.5) * h;
+    wheelFast_ = true;
+    fastFrom_ = wheelAngle_;
+    fastTo_ = middle + std::ceil((fastFrom_ - middle) / TWO_PI) * TWO_PI;
+    fastS_ = std::max(0.05, (fastTo_ - fastFrom_) / TWO_PI * BonusWheelLook::shipped().fastTurnS);
+    wheelAge_ = 0;
+}
+
+double BonusScene::wheelSpinLength() const {
+    if (wheelFast_) return fastS_;
+    const SpinLook& s = WheelSceneLook::shipped().spin;
+    bool land = wheelPlan_.tease == Tease::Land;
+    return s.windS + wheelPlan_.spinS + (land ? s.rockS : s.teaseHangS + s.teaseTipS);
+}
+
+double BonusScene::wheelTurn(double age) const {
+    if (wheelFast_) return fastFrom_ + (fastTo_ - fastFrom_) * std::min(1.0, age / fastS_);
+    const SpinLook& s = WheelSceneLook::shipped().spin;
+    const SpinPlan& p = wheelPlan_;
+    const bool land = p.tease == Tease::Land;
+    const double rockTo = p.spinTo + (land ? s.rockDeg * PI / 180 : 0);
+    auto clamp01 = [](double x) { return std::clamp(x, 0.0, 1.0); };
+    auto smooth = [&](double x) { x = clamp01(x); return x * x * (3 - 2 * x); };
+    if (age < s.windS) return wheelFrom_ + (p.windTo - wheelFrom_) * (1 - std::pow(1 - age / s.windS, 2));
+    age -= s.windS;
+    if (age < p.spinS) return p.windTo + (rockTo - p.windTo) * (1 - std::pow(1 - age / p.spinS, p.ease));
+    age -= p.spinS;
+    if (!land && age < s.teaseHangS) return p.spinTo + 0.0025 * (TWO_PI / 8) * std::sin(40 * age);
+    if (!land) age -= s.teaseHangS;
+    double x = clamp01(age / (land ? s.rockS : s.teaseTipS));
+    if (land) return rockTo + (p.finalTo - rockTo) * smooth(x);
+    if (p.tease == Tease::Tip) return p.spinTo + (p.finalTo - p.spinTo) * (1 - (1 - x) * (1 - x));
+    return p.spinTo + (p.finalTo - p.spinTo) * smooth(x);
 }
 
 void BonusScene::frameDuel(double dt) {
@@ -1101,38 +1158,92 @@ void BonusScene::drawBlast() {
     }
 }
 
+// The croupier's wheel: parchment wedges for the paying suits and leather for Sin, each suit inlaid
+// round the hub, the paying ones with their picture and value, on a brass rim of pegs under the
+// spring pointer.
 void BonusScene::drawWheel() {
     const rules::Run& run = *shownRun_;
+    const WheelSceneLook& look = WheelSceneLook::shipped();
+    const BonusWheelLook& colours = BonusWheelLook::shipped();
     std::vector<std::string> wedges = run.spinRound ? run.spinRound->wedges : std::vector<std::string>{"sin"};
     if (wedges.empty()) wedges = {"sin"};
+    const int n = static_cast<int>(wedges.size());
+    const rules::Amounts base = run.spinRound ? run.spinRound->base : rules::Amounts{};
+    const int multiplier = run.spinRound ? run.spinRound->multiplier : 1;
     float radius = std::min(window_.w, window_.h) * 0.47f;
+    const float rim = std::max(8.0f, radius * static_cast<float>(look.rimPx / (look.sizePx / 2)));
     gfx::Point c{window_.x + window_.w / 2, window_.y + window_.h / 2 - static_cast<float>(wheelDrop_)};
-    const double n = static_cast<double>(wedges.size());
-    for (std::size_t k = 0; k < wedges.size(); ++k) {
-        const std::string& w = wedges[k];
-        double a0 = wheelAngle_ + k / n * TWO_PI - PI / 2, a1 = wheelAngle_ + (k + 1) / n * TWO_PI - PI / 2;
-        bool paying = w == "cowboy" || w == "desert" || w == "gold";
-        gfx::Rgb face = w == "wild" ? suitColour("wild") : paying ? (k % 2 ? t_.wheel.parchment : 0xe8d4a8) : t_.wheel.leather;
-        board_->moveTo(c.x, c.y).arc(c.x, c.y, radius, static_cast<float>(a0), static_cast<float>(a1)).closePath().fill({face}).stroke({1.5f, 0x2c1208});
-        if (paying) {
-            float inlay = radius * static_cast<float>(t_.wheel.inlay);
-            board_->moveTo(c.x, c.y).arc(c.x, c.y, inlay, static_cast<float>(a0), static_cast<float>(a1)).closePath().fill({suitColour(w)});
-        }
-        double mid = (a0 + a1) / 2;
-        std::string word = w == "wild" ? "×" : w == "sin" ? "" : w == "cowboy" ? "ATK" : w == "desert" ? "BLK" : "$";
-        if (!word.empty() && n <= 24) {
-            label(word, {c.x + static_cast<float>(std::cos(mid)) * radius * 0.72f, c.y + static_cast<float>(std::sin(mid)) * radius * 0.72f},
-                  std::max(9.0f, radius * 0.12f), 0xfff8e9);
-        }
+    const double h = TWO_PI / n;
+    auto at = [&](double a, float r) { return gfx::Point{c.x + static_cast<float>(std::sin(a)) * r, c.y - static_cast<float>(std::cos(a)) * r}; };
+    for (int k = 0; k < n; ++k) {
+        const std::string& w = wedges[static_cast<std::size_t>(k)];
+        bool dead = w == "sin" || w.empty();
+        float a0 = static_cast<float>(wheelAngle_ + k * h - PI / 2), a1 = static_cast<float>(wheelAngle_ + (k + 1) * h - PI / 2);
+        gfx::Rgb face = dead ? (k % 2 ? colours.deadAlt : colours.dead) : (k % 2 ? colours.bodyAlt : colours.body);
+        board_->moveTo(c.x, c.y).arc(c.x, c.y, radius - rim, a0, a1).closePath().fill({face});
+        gfx::Rgb inlay = w.empty() ? colours.blank : suitColour(w);
+        board_->moveTo(c.x, c.y).arc(c.x, c.y, (radius - rim) * static_cast<float>(t_.wheel.inlay), a0, a1).closePath().fill({inlay});
+        board_->moveTo(c.x, c.y).lineTo(at(wheelAngle_ + k * h, radius - rim).x, at(wheelAngle_ + k * h, radius - rim).y).stroke({2, 0x1e0f0a});
+        if (dead || n > 24) continue;
+        double mid = wheelAngle_ + (k + 0.5) * h;
+        static const std::map<std::string, std::string> PICTURES = {
+            {"cowboy", "symbol-six-shooter"}, {"desert", "ui-shield"}, {"gold", "ui-coin"}, {"wild", "symbol-golden-buffalo"}};
+        float across = std::min(radius * 0.26f, static_cast<float>(h) * radius * 0.55f);
+        if (auto p = PICTURES.find(w); p != PICTURES.end()) wheelPicture(p->second, at(mid, radius * 0.72f), across);
+        int value = w == "cowboy" ? base.shoot : w == "desert" ? base.guard : w == "gold" ? base.pays : 0;
+        std::string plate = w == "wild" ? fmt::format("×{}", multiplier) : std::to_string(value * multiplier);
+        gfx::Point p = at(mid, radius * 0.5f);
+        float size = std::max(9.0f, std::min(16.0f, across * 0.5f));
+        float pw = size * (0.7f * static_cast<float>(plate.size()) + 0.8f), ph = size * 1.3f;
+        board_->roundRect(p.x - pw / 2, p.y - ph / 2, pw, ph, 4).fill({tokenColour("--parchment", 0xf6e6c4)}).stroke({1.5f, 0x1e0f0a});
+        label(plate, p, size, 0x1e0f0a);
     }
-    board_->circle(c.x, c.y, radius).stroke({5, tokenColour("--frame-gold", 0xfff0b2)});
-    board_->circle(c.x, c.y, radius * 0.12f).fill({tokenColour("--gold", 0xffcf3a)}).stroke({2, 0x2c1208});
-    // The pointer at the top.
-    board_->poly({{c.x - 10, c.y - radius - 12}, {c.x + 10, c.y - radius - 12}, {c.x, c.y - radius + 8}}).fill({0xc8281e}).stroke({2, 0x2c1208});
+    board_->circle(c.x, c.y, radius - rim / 2).stroke({rim, look.rimColor});
+    board_->circle(c.x, c.y, radius - rim * 0.3f).stroke({2, look.rimShine, 0.8f});
+    board_->circle(c.x, c.y, radius).stroke({2, 0x1e0f0a});
+    int b = pegsPerWedge(n, look.pegsMax);
+    for (int p = 0; p < n * b; ++p) {
+        gfx::Point peg = at(wheelAngle_ + p * h / b, radius - rim / 2);
+        board_->circle(peg.x, peg.y, static_cast<float>(look.pegPx) * (p % b == 0 ? 1.15f : 0.85f) * radius / 150).fill({look.pegColor}).stroke({1.5f, 0x1e0f0a});
+    }
+    float hub = std::max(10.0f, radius * static_cast<float>(look.hubPx / look.sizePx));
+    board_->circle(c.x, c.y, hub).fill({look.rimColor}).stroke({2, 0x1e0f0a});
+    board_->circle(c.x, c.y, hub * 0.7f).fill({look.rimShine});
+    // The pointer at the top, on its spring over the pegs.
+    float len = static_cast<float>(look.pointerPx) * radius / 150, wide = static_cast<float>(look.pointerWidePx) * radius / 300;
+    gfx::Point pivot{c.x, c.y - radius - len * 0.25f};
+    double tilt = wheelPeg_.angle;
+    auto turn = [&](float x, float y) {
+        return gfx::Point{pivot.x + x * static_cast<float>(std::cos(tilt)) - y * static_cast<float>(std::sin(tilt)),
+                          pivot.y + x * static_cast<float>(std::sin(tilt)) + y * static_cast<float>(std::cos(tilt))};
+    };
+    board_->poly({turn(-wide, 0), turn(0, -wide), turn(wide, 0), turn(0, len * 0.75f)}).fill({look.pointerColor}).stroke({2, 0x1e0f0a});
+    board_->circle(pivot.x, pivot.y, wide * 0.38f).fill({look.rimShine}).stroke({1.5f, look.rimColor});
+    // Under the wheel (the HUD's poster stands over the reel window's top): its titles and the prompt.
+    const float foot = window_.y + window_.h;
+    label("CROUPIER’S", {c.x, foot + 16}, 12, tokenColour("--gold", 0xffcf3a));
+    label("SPIN", {c.x, foot + 34}, 20, tokenColour("--gold", 0xffcf3a));
+    label("WILDS RAISE THE STAKES", {c.x, foot + 54}, 11, tokenColour("--dim", 0xe2c8a0));
     const state::ViewState& v = parts_.controller.view();
-    if (v.spinStage == state::SpinStage::Wheel && wheel_ == Wheel::Idle && !v.revealing && run.spinRound && !run.spinRound->landed) {
-        label("TAP THE WHEEL", {c.x, window_.y + window_.h + 18}, 18, 0xfff27a, 0.6f + 0.4f * static_cast<float>(std::sin(wheelAge_ * 4)));
+    if (v.spinStage == state::SpinStage::Wheel && !v.revealing && run.spinRound) {
+        bool idle = wheel_ == Wheel::Idle && !run.spinRound->landed;
+        float pulse = 0.6f + 0.4f * static_cast<float>(std::sin(wheelAge_ * 4));
+        if (idle || wheel_ == Wheel::Spinning) label(idle ? "SPIN" : "STOP", {c.x, foot + 80}, 20, 0xfff27a, idle ? pulse : 1);
     }
+}
+
+void BonusScene::wheelPicture(const std::string& name, gfx::Point at, float px) {
+    Pool& p = *pool_;
+    if (p.spritesUsed >= p.sprites.size()) {
+        p.sprites.push_back(&sprites_->add<gfx::Sprite>());
+        p.sprites.back()->setAnchor({0.5f, 0.5f});
+    }
+    gfx::Sprite& s = *p.sprites[p.spritesUsed++];
+    s.setPicture(getPicture(name));
+    s.setSize(gfx::Size{px, px});
+    s.setPosition(at);
+    s.setAlpha(1);
+    s.setVisible(true);
 }
 
 void BonusScene::drawDuel() {
@@ -1338,6 +1449,8 @@ nlohmann::json BonusScene::facts() const {
             {"hopping", hopping_},
             {"dynamite", dynamite_},
             {"wheel", wheel},
+            {"wheelUnder", wedgeUnder(wheelAngle_, shownRun_ && shownRun_->spinRound ? static_cast<int>(shownRun_->spinRound->wedges.size()) : 1)},
+            {"wheelFast", wheelFast_},
             {"skyAnimating", skyAnimating_}};
 }
 

@@ -22,6 +22,7 @@
 #include "src/state/controller.h"
 #include "src/view/bonus_steps.h"
 #include "src/view/renderer.h"
+#include "src/view/wheel_scene_plan.h"
 
 namespace view {
 
@@ -153,9 +154,19 @@ private:
     int fuse_ = -1;
 
     // The wheel.
-    double wheelAngle_ = 0, wheelFrom_ = 0, wheelTo_ = 0, wheelAge_ = 0, wheelLength_ = 0;
+    double wheelAngle_ = 0, wheelFrom_ = 0, wheelAge_ = 0;
     double wheelDrop_ = 0;
     enum class Wheel : std::uint8_t { Idle, Rolling, Spinning, Holding } wheel_ = Wheel::Idle;
+    SpinPlan wheelPlan_;
+    PegPointer wheelPeg_;
+    double wheelSpeed_ = 0;
+    bool wheelFast_ = false;  // hurried by a press: straight to the landed wedge's middle
+    double fastFrom_ = 0, fastTo_ = 0, fastS_ = 0;
+    void hurryWheel(const rules::SpinRound& s);
+    void spinWheelTo(const rules::SpinRound& s);
+    double wheelTurn(double age) const;  // the rotation this far into the spin; past its end, the rest
+    double wheelSpinLength() const;
+    void wheelPicture(const std::string& name, gfx::Point at, float px);
     int wildLandings_ = 0, payLandings_ = 0;
 
     // The duel.

@@ -1,0 +1,59 @@
+// The page's keys and pointers (keys.js), passed to the game's handlers.
+#include <emscripten/bind.h>
+
+#include <vector>
+
+#include "src/platform/keys.h"
+
+extern "C" void sj_keys_listen();
+
+namespace platform {
+
+namespace {
+
+std::function<bool(const KeyPress&)>& keyHandler() {
+    static std::function<bool(const KeyPress&)> handler;
+    return handler;
+}
+
+std::vector<std::function<void(PointerPhase)>>& pointerListeners() {
+    static std::vector<std::function<void(PointerPhase)>> listeners;
+    return listeners;
+}
+
+void listenOnce() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    sj_keys_listen();
+}
+
+// flags: 1 shift, 2 ctrl, 4 alt, 8 meta, 16 repeat
+bool keyDown(std::string code, int flags) {
+    if (!keyHandler()) return false;
+    KeyPress key{std::move(code), (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0, (flags & 16) != 0};
+    return keyHandler()(key);
+}
+
+void pointerPhase(int phase) {
+    for (const auto& listener : pointerListeners()) listener(phase == 0 ? PointerPhase::Down : PointerPhase::Up);
+}
+
+}  // namespace
+
+void onKey(std::function<bool(const KeyPress&)> handler) {
+    keyHandler() = std::move(handler);
+    listenOnce();
+}
+
+void onPointer(std::function<void(PointerPhase)> listener) {
+    pointerListeners().push_back(std::move(listener));
+    listenOnce();
+}
+
+}  // namespace platform
+
+EMSCRIPTEN_BINDINGS(sj_keys) {
+    emscripten::function("sjKeyDown", &platform::keyDown);
+    emscripten::function("sjPointerPhase", &platform::pointerPhase);
+}

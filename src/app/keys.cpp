@@ -74,6 +74,18 @@ bool focusResets(const state::GameState& game, const state::GameState& before, c
            game.run->phase != before.run->phase || game.run->place != before.run->place;
 }
 
+bool tapAwayClears(const state::GameState& game, const state::ViewState& view, const std::optional<std::string>& pickAtDown) {
+    Phase p = game.run->phase;
+    return view.pick && view.pick == pickAtDown && onRunQuietly(view) && !view.unboxing &&
+           (p == Phase::Spin || p == Phase::Line);
+}
+
+bool backEntryWanted(const state::ViewState& view, bool touched) {
+    return touched && (view.screen != Screen::Title || view.panel != Panel::None);
+}
+
+bool wakeLockWanted(const state::ViewState& view, bool hidden) { return !hidden && view.screen == Screen::Run; }
+
 ShownViews KeyRouter::shown() { return {around_.wheel() != nullptr, around_.box() != nullptr, around_.trade() != nullptr}; }
 
 bool KeyRouter::press(const platform::KeyPress& key) {

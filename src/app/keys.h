@@ -86,4 +86,13 @@ private:
 bool focusResets(const state::GameState& game, const state::GameState& before, const state::ViewState& view,
                  const state::ViewState& viewBefore);
 
+// The pointer rules that hold everywhere. A tap on nothing in a fight drops the selection: right after
+// a pointer up, the pick is cleared when it is still the one the pointer down found.
+bool tapAwayClears(const state::GameState& game, const state::ViewState& view, const std::optional<std::string>& pickAtDown);
+// In a browser, once the player has touched the page, back goes to the game while it is off the title
+// or a panel is up.
+bool backEntryWanted(const state::ViewState& view, bool touched);
+// The screen stays awake while a run is shown and the page can be seen.
+bool wakeLockWanted(const state::ViewState& view, bool hidden);
+
 }  // namespace app

@@ -297,5 +297,55 @@ TEST(KeyRouter, FocusGoesWithTheScreenPanelUnboxingPhaseOrPlace) {
     EXPECT_TRUE(focusResets(next, game, view, view));
 }
 
+TEST(PointerRules, TapAwayBackEntryAndWakeLock) {
+    Harness h;
+    h.tutor();
+    h.controller.newGame();
+    rideTo(h, Phase::Spin);
+    state::GameState fight = h.store.get();
+    auto inPhase = [&](Phase p) {
+        auto r = std::make_shared<rules::Run>(*fight.run);
+        r->phase = p;
+        state::GameState g = fight;
+        g.run = r;
+        return g;
+    };
+    state::ViewState picked = h.v();
+    picked.pick = "cell:4";
+    state::ViewState inBag = picked;
+    inBag.panel = state::Panel::Bag;
+    state::ViewState unboxing = picked;
+    unboxing.unboxing = "saddlebag";
+    struct Case {
+        const char* name;
+        Phase phase;
+        const state::ViewState& view;
+        std::optional<std::string> atDown;
+        bool clears;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a tap on nothing in a fight", Phase::Spin, picked, "cell:4", true},
+             {"a tap on nothing with a line", Phase::Line, picked, "cell:4", true},
+             {"a tap that picked something else", Phase::Line, picked, "cell:2", false},
+             {"a tap that picked it", Phase::Line, picked, std::nullopt, false},
+             {"a tap in the bag", Phase::Line, inBag, "cell:4", false},
+             {"a tap while unboxing", Phase::Spin, unboxing, "cell:4", false},
+             {"a tap on the map", Phase::Map, picked, "cell:4", false},
+         }) {
+        EXPECT_EQ(tapAwayClears(inPhase(c.phase), c.view, c.atDown), c.clears) << c.name;
+    }
+
+    state::ViewState title;
+    state::ViewState titleSettings;
+    titleSettings.panel = state::Panel::Settings;
+    EXPECT_FALSE(backEntryWanted(h.v(), false)) << "not before the first pointer down";
+    EXPECT_TRUE(backEntryWanted(h.v(), true));
+    EXPECT_FALSE(backEntryWanted(title, true));
+    EXPECT_TRUE(backEntryWanted(titleSettings, true));
+    EXPECT_TRUE(wakeLockWanted(h.v(), false));
+    EXPECT_FALSE(wakeLockWanted(h.v(), true));
+    EXPECT_FALSE(wakeLockWanted(title, false));
+}
+
 }  // namespace
 }  // namespace app

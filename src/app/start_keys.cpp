@@ -40,12 +40,10 @@ public:
     bool artLoading() const override { return r_.artLoading(); }
     bool sceneChanging() const override { return g_.controller->sceneChangeUnderWay(); }
     void scrollPage(int direction) override {
-        for (state::ScreenId id : {state::ScreenId::Coach, state::ScreenId::Trade, state::ScreenId::Unbox,
-                                   state::ScreenId::Settings, state::ScreenId::Runs, state::ScreenId::Wall,
-                                   state::ScreenId::Title, state::ScreenId::End, state::ScreenId::Bag,
-                                   state::ScreenId::Gunslinger, state::ScreenId::Church, state::ScreenId::Place,
-                                   state::ScreenId::Map, state::ScreenId::Hud}) {
-            engine::ScreenView* v = host_.view(id);
+        // The topmost screen whose scroller can scroll takes the page.
+        const auto& list = screens::screenList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            engine::ScreenView* v = host_.view(it->id);
             if (v && v->visible() && v->ui().scrollPage(direction)) return;
         }
     }
@@ -112,11 +110,7 @@ public:
             followScreen();
             return;
         }
-        rules::Phase p = g_.controller->game().run->phase;
-        bool fighting = p == rules::Phase::Spin || p == rules::Phase::Line;
-        if (v.pick && v.pick == pickAtDown_ && v.screen == state::Screen::Run && v.panel == state::Panel::None &&
-            !v.unboxing && fighting)
-            g_.controller->clearSelection();
+        if (tapAwayClears(g_.controller->game(), v, pickAtDown_)) g_.controller->clearSelection();
         pickAtDown_.reset();
     }
 
@@ -124,8 +118,8 @@ public:
     // awake while a run is shown.
     void followScreen() {
         const state::ViewState& v = g_.controller->view();
-        if (pointerSeen_) platform::keepBackEntry(v.screen != state::Screen::Title || v.panel != state::Panel::None);
-        if (!platform::host::present()) platform::holdWakeLock(!hidden_ && v.screen == state::Screen::Run);
+        if (pointerSeen_) platform::keepBackEntry(backEntryWanted(v, pointerSeen_));
+        if (!platform::host::present()) platform::holdWakeLock(wakeLockWanted(v, hidden_));
     }
     void hidden(bool on) {
         hidden_ = on;

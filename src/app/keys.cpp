@@ -171,7 +171,7 @@ bool KeyRouter::byMode(const platform::KeyPress& key) {
             around_.clearFocus();
             controller_.stepLine(lineStep(*d));
         } else if (picker) {
-            own->step(*d);
+            if (auto card = own->step(*d)) controller_.select(*card);
         } else {
             around_.moveFocus(*d);
         }
@@ -201,7 +201,7 @@ bool KeyRouter::byMode(const platform::KeyPress& key) {
         controller_.toggleBag();
         return false;
     } else if (picker) {
-        own->tab(key.shift ? -1 : 1);
+        if (auto card = own->tab(key.shift ? -1 : 1)) controller_.select(*card);
     } else {
         around_.cycleFocus(key.shift ? -1 : 1);
     }

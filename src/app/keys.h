@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "decl/engine/focus.h"
@@ -29,13 +30,14 @@ struct ShownViews {
 };
 InputMode inputMode(const state::GameState& game, const state::ViewState& view, ShownViews shown);
 
-// What the wheel, box and trade views offer the keyboard. The wheel only takes `press`.
+// What the wheel, box and trade views offer the keyboard. The wheel only takes `press`; in the box and
+// the trade views a direction or Tab names the card to select next (nothing: the selection stays).
 class KeyboardView {
 public:
     virtual ~KeyboardView() = default;
     virtual void press() = 0;
-    virtual void step(engine::Direction) {}
-    virtual void tab(int) {}
+    virtual std::optional<std::string> step(engine::Direction) { return std::nullopt; }
+    virtual std::optional<std::string> tab(int) { return std::nullopt; }
     virtual void blur() {}
     virtual void page(int) {}
     // Closes a dialog of the view's own; false when it had none open.

@@ -40,17 +40,30 @@ struct Around final : KeySurroundings {
         int presses = 0;
         void press() override { ++presses; }
     };
+    // A box of two cards side by side.
+    struct Box final : KeyboardView {
+        std::vector<std::string> asked;
+        void press() override { asked.push_back("press"); }
+        std::optional<std::string> step(Direction d) override {
+            if (d == Direction::Up) return std::nullopt;
+            return d == Direction::Left ? "card:a" : "card:b";
+        }
+        std::optional<std::string> tab(int step) override { return step > 0 ? "card:b" : "card:a"; }
+        void blur() override { asked.push_back("blur"); }
+    };
     bool artLoading() const override { return loading; }
     bool sceneChanging() const override { return changing; }
     KeyboardView* wheel() override { return wheelShown ? &wheelView : nullptr; }
+    KeyboardView* box() override { return boxShown ? &boxView : nullptr; }
     bool focused() const override { return focus; }
     void moveFocus(Direction d) override { asked.push_back("move " + std::string(lineStep(d))); focus = true; }
     void cycleFocus(int step) override { asked.push_back("cycle " + std::to_string(step)); focus = true; }
     void activateFocus() override { asked.push_back("activate"); }
     void clearFocus() override { asked.push_back("clear"); focus = false; }
 
-    bool loading = false, changing = false, focus = false, wheelShown = false;
+    bool loading = false, changing = false, focus = false, wheelShown = false, boxShown = false;
     Wheel wheelView;
+    Box boxView;
     std::vector<std::string> asked;
 };
 
@@ -268,6 +281,27 @@ TEST(KeyRouter, OnTheWheelOnlyTheActivationKeysAct) {
     k.press("Enter");
     EXPECT_EQ(k.around.wheelView.presses, 2);
     EXPECT_TRUE(k.around.asked.empty());
+}
+
+TEST(KeyRouter, TheBoxSelectsByItsOwnStepsAndEscapeLetsGo) {
+    Keys k;
+    k.h.tutor();
+    k.h.controller.newGame();
+    rideTo(k.h, Phase::Map);
+    k.h.controller.skipFlyover();
+    k.h.controller.setUnboxing("saddlebag");
+    k.around.boxShown = true;
+    k.press("ArrowRight");
+    EXPECT_EQ(k.h.v().pick, "card:b");
+    k.press("Tab", false, true);
+    EXPECT_EQ(k.h.v().pick, "card:a");
+    k.press("ArrowUp");
+    EXPECT_EQ(k.h.v().pick, "card:a") << "a step to nowhere keeps the selection";
+    k.press("Enter");
+    k.press("Escape");
+    EXPECT_FALSE(k.h.v().pick);
+    EXPECT_TRUE(k.h.v().unboxing) << "Escape only lets go of the card";
+    EXPECT_EQ(k.around.boxView.asked, (std::vector<std::string>{"press", "blur"}));
 }
 
 TEST(KeyRouter, FocusGoesWithTheScreenPanelUnboxingPhaseOrPlace) {

@@ -1,5 +1,6 @@
 #include "src/app/start_keys.h"
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -38,6 +39,10 @@ public:
     }
 
     bool artLoading() const override { return r_.artLoading(); }
+    KeyboardView* wheel() override { return views_[static_cast<int>(KeyView::Wheel)]; }
+    KeyboardView* box() override { return views_[static_cast<int>(KeyView::Box)]; }
+    KeyboardView* trade() override { return views_[static_cast<int>(KeyView::Trade)]; }
+    void setView(KeyView which, KeyboardView* view) { views_[static_cast<int>(which)] = view; }
     bool sceneChanging() const override { return g_.controller->sceneChangeUnderWay(); }
     void scrollPage(int direction) override {
         // The topmost screen whose scroller can scroll takes the page.
@@ -97,7 +102,9 @@ public:
     }
 
     const engine::Focus& focus() const { return focus_; }
-    InputMode mode() { return inputMode(g_.controller->game(), g_.controller->view(), {}); }
+    InputMode mode() {
+        return inputMode(g_.controller->game(), g_.controller->view(), {wheel() != nullptr, box() != nullptr, trade() != nullptr});
+    }
 
     // A pointer down drops the keyboard focus and remembers the pick; right after its pointer up, a pick
     // still as it was in a fight is dropped (a tap on nothing lets go of the selection).
@@ -142,6 +149,7 @@ private:
     bool pointerSeen_ = false;
     bool hidden_ = false;
     bool resetDue_ = false;
+    std::array<KeyboardView*, 3> views_{};
 };
 
 std::unique_ptr<PageKeys>& held() {
@@ -179,6 +187,10 @@ void startKeys(Game& g) {
         if (next.run && before.run && focusResets(next, before, v, v)) keys.resetSoon();
     });
     keys.followScreen();
+}
+
+void setKeyboardView(KeyView which, KeyboardView* view) {
+    if (held()) held()->setView(which, view);
 }
 
 const engine::Focus* keyFocus() { return held() ? &held()->focus() : nullptr; }

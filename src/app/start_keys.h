@@ -16,6 +16,11 @@ namespace app {
 // Wires the keys once the screens are started; nothing without them (native tests).
 void startKeys(Game& g);
 
+// The wheel, box and trade views give the keys their own steps while they are on screen: each hands
+// itself over when it shows and null when it goes.
+enum class KeyView { Wheel, Box, Trade };
+void setKeyboardView(KeyView which, KeyboardView* view);
+
 // For the test page: the focus, the targets it may move among now, and the input mode of the moment.
 const engine::Focus* keyFocus();
 std::vector<engine::Target> focusCandidates();

@@ -67,7 +67,13 @@ struct Around final : KeySurroundings {
     std::vector<std::string> asked;
 };
 
+// A run ridden to `phase` for a player past the practice, with the router over it.
 struct Keys {
+    explicit Keys(Phase phase) {
+        h.tutor();
+        h.controller.newGame();
+        rideTo(h, phase);
+    }
     Harness h;
     Around around;
     KeyRouter router{h.controller, *rules::tables().content, around};
@@ -147,10 +153,7 @@ TEST(KeyMap, TheInputModeIsTheFirstThatHolds) {
 }
 
 TEST(KeyRouter, TheLineIsDrawnByArrowsAndFiredOnlyWhole) {
-    Keys k;
-    k.h.tutor();
-    k.h.controller.newGame();
-    rideTo(k.h, Phase::Spin);
+    Keys k(Phase::Spin);
     // Space spins a waiting machine; a held Space does not spin again.
     int spins = k.h.run().spins;
     EXPECT_TRUE(k.press("Space"));
@@ -187,10 +190,7 @@ TEST(KeyRouter, TheLineIsDrawnByArrowsAndFiredOnlyWhole) {
 }
 
 TEST(KeyRouter, EscapeTabAndTheBagKey) {
-    Keys k;
-    k.h.tutor();
-    k.h.controller.newGame();
-    rideTo(k.h, Phase::Line);
+    Keys k(Phase::Line);
     k.h.controller.setLine({});
     k.press("ArrowRight");
     k.around.asked.clear();
@@ -214,10 +214,7 @@ TEST(KeyRouter, EscapeTabAndTheBagKey) {
 }
 
 TEST(KeyRouter, NothingReachesTheScreensWhileTheSceneChangesOrItsArtLoads) {
-    Keys k;
-    k.h.tutor();
-    k.h.controller.newGame();
-    rideTo(k.h, Phase::Spin);
+    Keys k(Phase::Spin);
     int spins = k.h.run().spins;
     for (bool loading : {true, false}) {
         k.around.loading = loading;
@@ -230,10 +227,7 @@ TEST(KeyRouter, NothingReachesTheScreensWhileTheSceneChangesOrItsArtLoads) {
 }
 
 TEST(KeyRouter, TheHistoryViewerTakesEveryKey) {
-    Keys k;
-    k.h.tutor();
-    k.h.controller.newGame();
-    rideTo(k.h, Phase::Line);
+    Keys k(Phase::Line);
     k.h.controller.setLine(rules::legalLines(k.h.run()).front());
     k.h.controller.fireView();
     k.h.settle();
@@ -263,10 +257,7 @@ TEST(KeyRouter, TheHistoryViewerTakesEveryKey) {
 }
 
 TEST(KeyRouter, OnTheWheelOnlyTheActivationKeysAct) {
-    Keys k;
-    k.h.tutor();
-    k.h.controller.newGame();
-    rideTo(k.h, Phase::Spin);
+    Keys k(Phase::Spin);
     auto r = std::make_shared<rules::Run>(k.h.run());
     r->phase = Phase::Wheel;
     state::GamePatch patch;
@@ -284,10 +275,7 @@ TEST(KeyRouter, OnTheWheelOnlyTheActivationKeysAct) {
 }
 
 TEST(KeyRouter, TheBoxSelectsByItsOwnStepsAndEscapeLetsGo) {
-    Keys k;
-    k.h.tutor();
-    k.h.controller.newGame();
-    rideTo(k.h, Phase::Map);
+    Keys k(Phase::Map);
     k.h.controller.skipFlyover();
     k.h.controller.setUnboxing("saddlebag");
     k.around.boxShown = true;

@@ -1,34 +1,15 @@
 // Native keys and pointers: the handlers wait for tests to press.
-#include <vector>
-
-#include "src/platform/keys.h"
+#include "src/platform/keys_dispatch.h"
 
 namespace platform {
 
-namespace {
-
-std::function<bool(const KeyPress&)>& keyHandler() {
-    static std::function<bool(const KeyPress&)> handler;
-    return handler;
-}
-
-std::vector<std::function<void(PointerPhase)>>& pointerListeners() {
-    static std::vector<std::function<void(PointerPhase)>> listeners;
-    return listeners;
-}
-
-}  // namespace
-
-void onKey(std::function<bool(const KeyPress&)> handler) { keyHandler() = std::move(handler); }
-void onPointer(std::function<void(PointerPhase)> listener) { pointerListeners().push_back(std::move(listener)); }
+void onKey(std::function<bool(const KeyPress&)> handler) { keys_dispatch::setKeyHandler(std::move(handler)); }
+void onPointer(std::function<void(PointerPhase)> listener) { keys_dispatch::addPointerListener(std::move(listener)); }
 
 namespace testing {
 
-bool press(const KeyPress& key) { return keyHandler() && keyHandler()(key); }
-
-void pointer(PointerPhase phase) {
-    for (const auto& listener : pointerListeners()) listener(phase);
-}
+bool press(const KeyPress& key) { return keys_dispatch::key(key); }
+void pointer(PointerPhase phase) { keys_dispatch::pointer(phase); }
 
 }  // namespace testing
 

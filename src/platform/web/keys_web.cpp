@@ -1,25 +1,13 @@
 // The page's keys and pointers (keys.js), passed to the game's handlers.
 #include <emscripten/bind.h>
 
-#include <vector>
-
-#include "src/platform/keys.h"
+#include "src/platform/keys_dispatch.h"
 
 extern "C" void sj_keys_listen();
 
 namespace platform {
 
 namespace {
-
-std::function<bool(const KeyPress&)>& keyHandler() {
-    static std::function<bool(const KeyPress&)> handler;
-    return handler;
-}
-
-std::vector<std::function<void(PointerPhase)>>& pointerListeners() {
-    static std::vector<std::function<void(PointerPhase)>> listeners;
-    return listeners;
-}
 
 void listenOnce() {
     static bool listening = false;
@@ -30,24 +18,21 @@ void listenOnce() {
 
 // flags: 1 shift, 2 ctrl, 4 alt, 8 meta, 16 repeat
 bool keyDown(std::string code, int flags) {
-    if (!keyHandler()) return false;
     KeyPress key{std::move(code), (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0, (flags & 16) != 0};
-    return keyHandler()(key);
+    return keys_dispatch::key(key);
 }
 
-void pointerPhase(int phase) {
-    for (const auto& listener : pointerListeners()) listener(phase == 0 ? PointerPhase::Down : PointerPhase::Up);
-}
+void pointerPhase(int phase) { keys_dispatch::pointer(phase == 0 ? PointerPhase::Down : PointerPhase::Up); }
 
 }  // namespace
 
 void onKey(std::function<bool(const KeyPress&)> handler) {
-    keyHandler() = std::move(handler);
+    keys_dispatch::setKeyHandler(std::move(handler));
     listenOnce();
 }
 
 void onPointer(std::function<void(PointerPhase)> listener) {
-    pointerListeners().push_back(std::move(listener));
+    keys_dispatch::addPointerListener(std::move(listener));
     listenOnce();
 }
 

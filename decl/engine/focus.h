@@ -52,6 +52,8 @@ public:
     const std::optional<std::string>& current() const { return current_; }
     // The focused target's box as last seen.
     std::optional<gfx::Rect> box() const { return current_ ? remembered_ : std::nullopt; }
+    // Whether the focused target was in sight at the last tick (the ring is drawn only then).
+    bool inSight() const { return current_ && away_ == 0; }
     // Seconds since the focus last moved.
     double focusedFor() const { return focusedFor_; }
 
@@ -65,13 +67,14 @@ private:
     double focusedFor_ = 0;
 };
 
-// The ring's look: stroke widths and opacities, with `pulse` the 0..1 beat (1 when it keeps still).
+// The ring's colours: the palette's turquoise and ink.
 struct RingLook {
     gfx::Rgb glow = 0x3fe6d6;
     gfx::Rgb ink = 0x1e0f0a;
 };
 // Draws the focus ring round `box` into `g` (cleared first): the box grown by 5 px with corners of
-// min(14, height / 3), a wide faint glow 3 px further out, an ink band and a bright line.
+// min(14, height / 3), a wide faint glow 3 px further out, an ink band and a bright line; `pulse` is
+// the beat the glow and the line follow.
 void drawFocusRing(gfx::Graphics& g, gfx::Rect box, double pulse, const RingLook& look = {});
 // The ring's beat after `seconds` focused: 0.7 + 0.3 sin(2 pi 1.4 t), or 1 when it keeps still.
 double ringPulse(double seconds, bool still);

@@ -119,7 +119,9 @@ TEST(Focus, HiddenTargetsAreNotCandidatesAndAFocusOutOfSightIsLost) {
     std::vector<Target> without(seen.begin() + 1, seen.end());
     f.tick(without, 0.2);
     EXPECT_EQ(f.current(), "a") << "a moment out of sight keeps it";
+    EXPECT_FALSE(f.inSight());
     f.tick(seen, 0.05);
+    EXPECT_TRUE(f.inSight());
     f.tick(without, 0.2);
     f.tick(without, 0.2);
     EXPECT_FALSE(f.current());

@@ -24,11 +24,17 @@ bool lightsItself(const state::ViewState& v, const std::string& id) {
     return last.rfind("sign-", 0) == 0 || last == "board";
 }
 
+gfx::Rgb paletteColour(std::string_view token, gfx::Rgb fallback) {
+    css::Color c = css::token(token);
+    return c == css::NO_COLOR ? fallback : static_cast<gfx::Rgb>(c);
+}
+
 class PageKeys final : public KeySurroundings {
 public:
     PageKeys(Game& g, screens::ScreenHost& host, view::Renderer& r)
         : g_(g), host_(host), r_(r), router_(*g.controller, *g.content, *this) {
         ring_ = &r.stage().layer(gfx::Layer::top).add<gfx::Graphics>();
+        ringLook_ = {paletteColour("--turquoise", ringLook_.glow), paletteColour("--ink", ringLook_.ink)};
         ring_->setVisible(false);
     }
 
@@ -84,13 +90,13 @@ public:
         focus_.tick(candidates(), dt);
         std::optional<gfx::Rect> box = focus_.box();
         const state::ViewState& v = g_.controller->view();
-        if (!box || lightsItself(v, *focus_.current())) {
+        if (!box || !focus_.inSight() || lightsItself(v, *focus_.current())) {
             ring_->setVisible(false);
             return;
         }
         bool still = g_.store->get().settings->calm || v.screen == state::Screen::Title ||
                      g_.controller->game().run->phase == rules::Phase::Gunslinger;
-        engine::drawFocusRing(*ring_, *box, engine::ringPulse(focus_.focusedFor(), still));
+        engine::drawFocusRing(*ring_, *box, engine::ringPulse(focus_.focusedFor(), still), ringLook_);
         ring_->setVisible(true);
         if (!still) view::keepLooping();
     }
@@ -145,6 +151,7 @@ private:
     KeyRouter router_;
     engine::Focus focus_;
     gfx::Graphics* ring_ = nullptr;
+    engine::RingLook ringLook_;
     std::optional<std::string> pickAtDown_;
     bool pointerSeen_ = false;
     bool hidden_ = false;

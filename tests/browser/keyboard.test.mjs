@@ -138,11 +138,11 @@ async function church(page, tag) {
       const key = run.offer[0];
       await choose(page, `church-card:${key}`, async () => (await viewOf(page)).pick === key, 'a gift picked');
     }
-    const next = await choose(page, 'trail-btn:take', changedFrom(page, JSON.stringify(run)), `the ${run.phase} taken`, { twice: true });
     if (!shots.has(run.phase)) {
       shots.add(run.phase);
       await keep(page, `keyboard-gift-${run.phase}-${tag}.png`);
     }
+    const next = await choose(page, 'trail-btn:take', changedFrom(page, JSON.stringify(run)), `the ${run.phase} taken`, { twice: true });
     if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + 1, 'a double Enter drafts one charm');
   }
 }

@@ -34,6 +34,15 @@ void rideTo(Harness& h, Phase phase) {
     ASSERT_EQ(h.run().phase, phase);
 }
 
+// The game as it is, its run standing in another phase.
+state::GameState inPhase(const state::GameState& game, Phase phase) {
+    auto r = std::make_shared<rules::Run>(*game.run);
+    r->phase = phase;
+    state::GameState g = game;
+    g.run = r;
+    return g;
+}
+
 // Records what the keys asked of the focus and the views.
 struct Around final : KeySurroundings {
     struct Wheel final : KeyboardView {
@@ -112,14 +121,6 @@ TEST(KeyMap, TheInputModeIsTheFirstThatHolds) {
     h.tutor();
     h.controller.newGame();
     rideTo(h, Phase::Spin);
-    rules::RunPtr spin = h.store.get().run;
-    auto withPhase = [&](Phase p) {
-        auto r = std::make_shared<rules::Run>(*spin);
-        r->phase = p;
-        state::GameState g = h.store.get();
-        g.run = r;
-        return g;
-    };
     state::ViewState onRun = h.v();
     state::ViewState panel = onRun;
     panel.panel = state::Panel::Bag;
@@ -148,7 +149,7 @@ TEST(KeyMap, TheInputModeIsTheFirstThatHolds) {
              {"the title", Phase::Spin, title, {}, InputMode::Screens},
              {"the map", Phase::Map, onRun, {}, InputMode::Screens},
          }) {
-        EXPECT_EQ(modeName(inputMode(withPhase(c.phase), c.view, c.shown)), modeName(c.mode)) << c.name;
+        EXPECT_EQ(modeName(inputMode(inPhase(h.store.get(), c.phase), c.view, c.shown)), modeName(c.mode)) << c.name;
     }
 }
 
@@ -258,10 +259,8 @@ TEST(KeyRouter, TheHistoryViewerTakesEveryKey) {
 
 TEST(KeyRouter, OnTheWheelOnlyTheActivationKeysAct) {
     Keys k(Phase::Spin);
-    auto r = std::make_shared<rules::Run>(k.h.run());
-    r->phase = Phase::Wheel;
     state::GamePatch patch;
-    patch.run = rules::RunPtr(r);
+    patch.run = inPhase(k.h.store.get(), Phase::Wheel).run;
     k.h.store.set(std::move(patch));
     k.around.wheelShown = true;
     for (const char* code : {"ArrowDown", "Tab", "Escape", "KeyI", "PageDown"}) EXPECT_TRUE(k.press(code)) << code;
@@ -309,14 +308,12 @@ TEST(KeyRouter, FocusGoesWithTheScreenPanelUnboxingPhaseOrPlace) {
     EXPECT_TRUE(other([](state::ViewState& v) { v.screen = state::Screen::Title; }));
     EXPECT_TRUE(other([](state::ViewState& v) { v.panel = state::Panel::Bag; }));
     EXPECT_TRUE(other([](state::ViewState& v) { v.unboxing = "saddlebag"; }));
-    auto r = std::make_shared<rules::Run>(*game.run);
-    r->phase = Phase::Line;
-    state::GameState next = game;
-    next.run = r;
-    EXPECT_TRUE(focusResets(next, game, view, view));
-    r->phase = game.run->phase;
-    r->place = "bank";
-    EXPECT_TRUE(focusResets(next, game, view, view));
+    EXPECT_TRUE(focusResets(inPhase(game, Phase::Line), game, view, view));
+    auto moved = std::make_shared<rules::Run>(*game.run);
+    moved->place = "bank";
+    state::GameState elsewhere = game;
+    elsewhere.run = moved;
+    EXPECT_TRUE(focusResets(elsewhere, game, view, view));
 }
 
 TEST(PointerRules, TapAwayBackEntryAndWakeLock) {
@@ -325,13 +322,6 @@ TEST(PointerRules, TapAwayBackEntryAndWakeLock) {
     h.controller.newGame();
     rideTo(h, Phase::Spin);
     state::GameState fight = h.store.get();
-    auto inPhase = [&](Phase p) {
-        auto r = std::make_shared<rules::Run>(*fight.run);
-        r->phase = p;
-        state::GameState g = fight;
-        g.run = r;
-        return g;
-    };
     state::ViewState picked = h.v();
     picked.pick = "cell:4";
     state::ViewState inBag = picked;
@@ -354,7 +344,7 @@ TEST(PointerRules, TapAwayBackEntryAndWakeLock) {
              {"a tap while unboxing", Phase::Spin, unboxing, "cell:4", false},
              {"a tap on the map", Phase::Map, picked, "cell:4", false},
          }) {
-        EXPECT_EQ(tapAwayClears(inPhase(c.phase), c.view, c.atDown), c.clears) << c.name;
+        EXPECT_EQ(tapAwayClears(inPhase(fight, c.phase), c.view, c.atDown), c.clears) << c.name;
     }
 
     state::ViewState title;

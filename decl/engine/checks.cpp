@@ -48,10 +48,12 @@ std::vector<Target> Ui::targets() {
             t.id = item.id;
             gfx::Point at = screenPosition(*n);
             t.box = {at.x, at.y, n->box.w, n->box.h};
+            t.node = n->el;
             for (UiNode* a = n->parent; a; a = a->parent) {
                 if (a->scroll && m.maxScroll(*a) > 0) {
                     gfx::Point pa = screenPosition(*a);
                     t.port = gfx::Rect{pa.x, pa.y, a->box.w, a->box.h};
+                    t.scroller = a->el;
                     break;
                 }
             }

@@ -131,6 +131,8 @@ struct Target {
     std::string id;                  // its path of type and key from the root: stable across renders
     gfx::Rect box;                   // on the screen (design px)
     std::optional<gfx::Rect> port;   // its nearest scrolling ancestor's box, if any
+    const gfx::Node* node = nullptr; // its drawing, for hit tests (valid until the next render)
+    const gfx::Node* scroller = nullptr;  // the drawing of the scroller of `port`
     std::function<void()> tap;       // empty without a tap handler
     std::function<void(bool)> hover; // sets :hover and calls the hover handler
     std::function<void()> activate;  // plays the tap sound and taps

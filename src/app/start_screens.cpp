@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "src/app/start_keys.h"
 #include "src/screens/screens.h"
 #include "src/view/pictures.h"
 #include "src/view/view.h"
@@ -62,6 +63,7 @@ void startScreens(Game& g) {
     s.gameWatch = g.store->subscribe([r](const state::GameState&, const state::GameState&) { r->storeChanged(); });
     s.viewWatch = g.view->subscribe([r](const state::ViewState&, const state::ViewState&) { r->storeChanged(); });
     g.controller->drawIfDue();
+    startKeys(g);
 }
 
 }  // namespace app

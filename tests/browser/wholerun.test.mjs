@@ -12,6 +12,7 @@ import assert from 'node:assert/strict';
 
 import { openBrowser, openGame } from './lib/browser.mjs';
 import { call, op, viewOf, stored, targets, until, drawn, settled, booted, findTarget, press, click, swipe, keep } from './lib/game.mjs';
+import { calm, bestLine, byController } from './lib/runs.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -92,46 +93,6 @@ async function wearDown(page, { broke = false } = {}) {
   const back = await stored(page);
   assert.deepEqual([back.fight.hp, back.coins], [run.fight.hp, run.coins], 'the worn-down run is read back');
   assert.ok(back.playedMs > (run.playedMs ?? 0), `the played time carries over the reload (${run.playedMs} → ${back.playedMs} ms)`);
-}
-
-const calm = async (page) => {
-  const v = await viewOf(page);
-  return !v.revealing && !v.spinning && (await call(page, 'scenes')).phase === 'none';
-};
-
-// The line through the most symbols that shoot, reel by reel to a neighbouring row.
-function bestLine({ reels, rows, grid }) {
-  const worth = (cell) => {
-    const s = grid[cell];
-    if (!s || s.kind === 'dust') return 0;
-    return ['six-shooter', 'dynamite'].includes(s.kind) ? 3 : 1;
-  };
-  let best = Array.from({ length: rows }, (_, row) => ({ score: worth(row), path: [row] }));
-  for (let reel = 1; reel < reels; reel++) {
-    best = Array.from({ length: rows }, (_, row) => {
-      let from = null;
-      for (const r of [row - 1, row, row + 1]) if (r >= 0 && r < rows && (!from || best[r].score > from.score)) from = best[r];
-      return { score: from.score + worth(reel * rows + row), path: [...from.path, reel * rows + row] };
-    });
-  }
-  return best.reduce((a, b) => (b.score > a.score ? b : a)).path;
-}
-
-// Rounds whose scenes are still to come, pushed through with their own operations.
-const BONUS_OPS = [['beginBonus'], ['enterBonus', ['stampede']], ['spinBuffaloWheelView'], ['skyGo'], ['duelDrawView', [0.5]],
-  ['duelEndView'], ['dropBallView', [0.5]], ['dropEndView'], ['setBlastChoice', [0]], ['confirmBlast'], ['endBlastReveal'],
-  ['huntShootView', [0]], ['huntBankView'], ['endHuntReveal'], ['hurryBonus'], ['showBonusResult'], ['closeBonusResult']];
-async function byController(page) {
-  await page.evaluate((bonusOps) => {
-    const call = (name, command) => JSON.parse(window.scorvaneBoot.module.call(name, JSON.stringify(command)));
-    for (let step = 0; step < 200; step++) {
-      const phase = call('state', { do: 'get' }).run.phase;
-      if (phase !== 'bonus' && phase !== 'wheel') break;
-      const steps = phase === 'wheel' ? [['spinWheelView'], ['settleWheelView']] : bonusOps;
-      for (const [name, args] of steps) call('controller', { do: 'invoke', op: name, args: args || [] });
-      if (call('controller', { do: 'view' }).revealing) call('controller', { do: 'invoke', op: 'revealDone', args: [] });
-    }
-  }, BONUS_OPS);
 }
 
 // One fight on the HUD until the outlaw falls or the run ends; returns the stored run.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "decl/engine/engine.h"
+#include "src/view/arrival.h"
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
 #include "src/view/machine.h"
@@ -97,6 +98,8 @@ void tellRenderer(Game& g, view::Renderer& r) {
     r.setScene(f);
 }
 
+void startPlaceViews(Game& g);
+
 }  // namespace
 
 view::SceneDirector* sceneDirector() { return scenes().director.get(); }
@@ -144,6 +147,7 @@ void startScenes(Game& g) {
     s.viewWatch = g.view->subscribe([follow](const state::ViewState&, const state::ViewState&) { follow(); });
     startMachine(g);
     startBonus(g);
+    startPlaceViews(g);
 }
 
 namespace {
@@ -185,5 +189,21 @@ void startBonus(Game& g) {
     g.store->subscribe([](const state::GameState&, const state::GameState&) { bonus()->storesChanged(); });
     g.view->subscribe([](const state::ViewState&, const state::ViewState&) { bonus()->storesChanged(); });
 }
+
+namespace {
+
+// The place arrival show plays a place's ledger into its screen; its clock stands still while a scene
+// change covers the screen.
+void startPlaceViews(Game& g) {
+    view::Renderer* r = view::renderer();
+    static std::unique_ptr<view::ArrivalShowScene> arrival;
+    if (!r || arrival || !g.controller || !g.sounds) return;
+    auto covered = [] { return scenes().director && scenes().director->isCovered(); };
+    arrival = std::make_unique<view::ArrivalShowScene>(view::ArrivalParts{*g.content, r->clock(), *g.controller, *g.sounds, covered});
+    g.store->subscribe([](const state::GameState&, const state::GameState&) { arrival->storesChanged(); });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { arrival->storesChanged(); });
+}
+
+}  // namespace
 
 }  // namespace app

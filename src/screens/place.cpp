@@ -109,6 +109,9 @@ std::vector<Descriptor> ledgerRows(const Visit& v) {
         bad.push_back(row("bag", "bad", std::to_string(b.bag), std::to_string(a.bag), std::move(cards)));
     }
     for (Descriptor& d : good) bad.push_back(std::move(d));
+    // While the arrival's show plays, its rows come in one by one.
+    if (v.view.arrivalShow && v.view.arrivalShow->rows < static_cast<int>(bad.size()))
+        bad.resize(static_cast<std::size_t>(std::max(0, v.view.arrivalShow->rows)));
     return bad;
 }
 
@@ -220,14 +223,19 @@ std::optional<Descriptor> symbolHelp(const Visit& v, const std::vector<std::stri
 
 // ---- The machine that grew ----
 
+// A machine whose new slots show lit, or, while a show lights them (`lit`), only the first `lit` of them.
 Descriptor machine(const std::string& key, int reels, int rows, int oldReels, int oldRows, const std::string& state,
-                   const std::string& caption = {}) {
+                   const std::string& caption = {}, std::optional<int> lit = std::nullopt) {
     std::vector<Descriptor> columns;
+    int fresh = 0;
     for (int r = 0; r < reels; ++r) {
         std::vector<Descriptor> slots;
-        for (int row = 0; row < rows; ++row)
-            slots.push_back(use("trail-slot", record({{"key", fmt::format("{}-{}", r, row)},
-                                                      {"state", r >= oldReels || row >= oldRows ? "new" : ""}})));
+        for (int row = 0; row < rows; ++row) {
+            bool isNew = r >= oldReels || row >= oldRows;
+            std::string look = !isNew ? "" : !lit || fresh < *lit ? "new" : "unlit";
+            if (isNew) ++fresh;
+            slots.push_back(use("trail-slot", record({{"key", fmt::format("{}-{}", r, row)}, {"state", look}})));
+        }
         columns.push_back(use("trail-reel", record({{"key", std::to_string(r)}}), {{"slots", std::move(slots)}}));
     }
     return use("trail-machine", record({{"key", key}, {"state", state}, {"caption", caption}}), {{"reels", std::move(columns)}});
@@ -236,7 +244,9 @@ Descriptor machine(const std::string& key, int reels, int rows, int oldReels, in
 void grewFrom(const Visit& v, int reels, int rows, Body& body) {
     body.machines.push_back(machine("before", reels, rows, reels, rows, ""));
     body.machines.push_back(use("trail-arrow", record({{"key", "arrow"}})));
-    body.machines.push_back(machine("after", v.run.reels, v.run.rows, reels, rows, ""));
+    std::optional<int> lit;
+    if (v.view.arrivalShow) lit = v.view.arrivalShow->lit;
+    body.machines.push_back(machine("after", v.run.reels, v.run.rows, reels, rows, "", {}, lit));
 }
 
 // ---- What each kind of place shows ----
@@ -411,11 +421,16 @@ Body bodyOf(const Visit& v) {
                 body.line = v.text("grow-empty", {{"onward", next}});
             } else {
                 body.line = v.text("grow-instructions");
+                // Once one is chosen its new slots light as the machine grows and the other fades.
+                int chose = v.view.arrivalShow ? v.view.arrivalShow->chose : 0;
                 for (const std::string& key : v.offer) {
                     bool row = key == "row";
+                    bool chosen = chose == (row ? 1 : 2);
+                    std::optional<int> lit;
+                    if (chose) lit = chosen ? v.view.arrivalShow->lit : 0;
                     body.machines.push_back(machine("grow-" + key, v.run.reels + (row ? 0 : 1), v.run.rows + (row ? 1 : 0),
-                                                    v.run.reels, v.run.rows, ""));
-                    body.actions.push_back(trail::button(row ? "ADD A ROW" : "ADD A REEL", "primary",
+                                                    v.run.reels, v.run.rows, chose && !chosen ? "fade" : "", {}, lit));
+                    body.actions.push_back(trail::button(row ? "ADD A ROW" : "ADD A REEL", chose ? "off" : "primary",
                                                          trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); })));
                 }
             }
@@ -475,6 +490,9 @@ std::optional<Descriptor> placeScreen(const Context& ctx, const state::GameState
     const content::PlaceDef* place = ctx.content.places.find(*run.place);
     if (!place) return std::nullopt;
     Visit v{ctx, game, view, run, *place, rules::offerKeys(run), view.arrivalShow.has_value()};
+    state::Controller* c = &ctx.controller;
+    // A tap anywhere while the arrival plays ends the show with every row shown.
+    Value hurry = Value::handler([c] { c->sceneReport([](state::ViewState& s) { s.arrivalShow.reset(); }); });
 
     Body body = bodyOf(v);
     std::string price;
@@ -490,7 +508,9 @@ std::optional<Descriptor> placeScreen(const Context& ctx, const state::GameState
                        {"kind", std::string(place->does)},
                        {"gamble", gamble == std::optional<std::string>("won") ? "WON!" : gamble ? "LOST" : ""},
                        {"sub", sub},
-                       {"hint", body.hint ? v.text("slot-hint") : ""}}),
+                       {"hint", body.hint ? v.text("slot-hint") : ""},
+                       {"showing", v.showing},
+                       {"hurry", std::move(hurry)}}),
                {{"head", {head(v, price)}},
                 {"machines", std::move(body.machines)},
                 {"cards", std::move(body.cards)},

@@ -5,6 +5,7 @@
 #include "src/rules/trail.h"
 #include "src/screens/map_parts.h"
 #include "src/screens/map_testing.h"
+#include "src/screens/trade.h"
 
 namespace screens {
 namespace {
@@ -231,6 +232,57 @@ TEST(PlaceScreen, HiddenOffThePlacePhase) {
     EXPECT_TRUE(placeOf(f));
     f.h.controller.openSettings();
     EXPECT_FALSE(placeOf(f));
+}
+
+// The card picker's slot for a table of windows: the card keeps to its size where there is room, shrinks
+// to the room between the arrows on a narrow window or under a short one, and never below its least.
+TEST(CardPicker, TheSlotsCardFitsTheWindow) {
+    struct Case {
+        double w, h;
+        double cardW;
+    };
+    const Case cases[] = {
+        {390, 844, 150},   // a phone: the full card
+        {1280, 720, 119.7}, // wide but short: 720 x .78 - 76 - 326 leaves 159.6 high
+        {320, 900, 128},   // narrow: 320 - 36 - 156 between the arrows
+        {1280, 1000, 150}, // roomy
+        {360, 640, 96},    // small on both counts
+    };
+    for (const Case& c : cases) {
+        SlotLayout s = slotLayout(c.w, c.h);
+        EXPECT_NEAR(s.cardW, c.cardW, 1e-9) << c.w << "x" << c.h;
+        EXPECT_NEAR(s.cardH, s.cardW * 128 / 96, 1e-9);
+        EXPECT_NEAR(s.cardX + s.cardW / 2, c.w / 2, 1e-9) << "centred";
+        EXPECT_NEAR(s.rightArrowX - c.w / 2, s.cardW / 2 + 34 + 22, 1e-9);
+        EXPECT_NEAR(s.buttonY, .84 * c.h, 1e-9);
+        EXPECT_GE(s.cardY, 326 - 1e-9);
+    }
+}
+
+TEST(CardPicker, TheGridRuleTakesTheFewestRowsNearTheBest) {
+    struct Case {
+        int n;
+        double width, height;
+        int columns, rows;
+        double cardW;
+    };
+    const Case cases[] = {
+        // One card: as large as allowed.
+        {1, 400, 600, 1, 1, 104},
+        // Three in a wide box: one row.
+        {3, 400, 400, 3, 1, 104},
+        // Twelve on a phone's board: three rows of four, narrowed by the width.
+        {12, 436, 602, 4, 3, 94},
+        // Five in a narrow box: two columns of at most 104 beat one column.
+        {5, 240, 900, 2, 3, 104},
+    };
+    for (const Case& c : cases) {
+        GridLayout g = gridRule(c.n, c.width, c.height, 20, 36, 104);
+        EXPECT_EQ(g.columns, c.columns) << c.n << " in " << c.width << "x" << c.height;
+        EXPECT_EQ(g.rows, c.rows) << c.n << " in " << c.width << "x" << c.height;
+        EXPECT_NEAR(g.cardW, c.cardW, 1e-9) << c.n << " in " << c.width << "x" << c.height;
+        EXPECT_GE(g.columns * g.rows, c.n);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "src/view/machine.h"
 #include "src/view/scenes.h"
 #include "src/view/title.h"
+#include "src/view/trade.h"
 #include "src/view/view.h"
 
 namespace app {
@@ -192,16 +193,28 @@ void startBonus(Game& g) {
 
 namespace {
 
-// The place arrival show plays a place's ledger into its screen; its clock stands still while a scene
-// change covers the screen.
+// The place arrival show plays a place's ledger into its screen and the card picker's acts play on its
+// card; their clocks stand still while a scene change covers the screen. The work button's choice goes
+// to the picker's acts first, then to the arrival show (the Wheelwright's growing).
 void startPlaceViews(Game& g) {
     view::Renderer* r = view::renderer();
     static std::unique_ptr<view::ArrivalShowScene> arrival;
+    static std::unique_ptr<view::TradeActs> acts;
     if (!r || arrival || !g.controller || !g.sounds) return;
     auto covered = [] { return scenes().director && scenes().director->isCovered(); };
     arrival = std::make_unique<view::ArrivalShowScene>(view::ArrivalParts{*g.content, r->clock(), *g.controller, *g.sounds, covered});
-    g.store->subscribe([](const state::GameState&, const state::GameState&) { arrival->storesChanged(); });
-    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { arrival->storesChanged(); });
+    acts = std::make_unique<view::TradeActs>(view::TradeParts{*g.content, r->clock(), *g.controller, *g.sounds, covered});
+    g.controller->offerInterceptor = [then = g.controller->offerInterceptor](const std::string& key) {
+        if (!acts->offer(key)) then(key);
+    };
+    g.store->subscribe([](const state::GameState&, const state::GameState&) {
+        arrival->storesChanged();
+        acts->storesChanged();
+    });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) {
+        arrival->storesChanged();
+        acts->storesChanged();
+    });
 }
 
 }  // namespace

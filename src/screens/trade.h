@@ -1,8 +1,34 @@
-// The card picker's geometry, shared by the trade words and the picker's view: where the sunken slot's
-// card sits for a window, and the grid rule that lays the dialog's pages and the Crossroads' cards.
+// The card picker: the trade a place offers, where the sunken slot's card sits for a window, and the
+// grid rule that lays a board of cards.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/content/content.h"
+#include "src/rules/run.h"
+
 namespace screens {
+
+// The trade at a place that works on the bag: what it does and the candidates the slot steps through,
+// each with the count its badge shows.
+struct TradeEntry {
+    std::string key;  // an offer key: a symbol's "kind:tier", a charm's or trophy's id
+    int count = 0;
+    friend bool operator==(const TradeEntry&, const TradeEntry&) = default;
+};
+struct Trade {
+    std::string does;  // the place's act, or "swap" while a charm or trophy waits for one to go
+    std::vector<TradeEntry> entries;
+    int left = 0;        // the uses left
+    bool trophy = false;  // a swap for a trophy
+};
+
+// None unless the run is visiting a place with a card picker.
+std::optional<Trade> tradeOf(const content::Content& content, const rules::Run& run);
+// How a candidate is named to the view store: "charm:<key>" for barter and swap, else "symbol:<key>".
+std::string tradeName(const Trade& trade, const std::string& key);
 
 // The picker's numbers from the trade sheet (design px; `bottom` and `buttonY` are shares of the height).
 struct PickerTuning {

@@ -238,8 +238,7 @@ bool pickerPlace(const content::Content& content, const rules::Run& run) {
         case PlaceKind::Double:
         case PlaceKind::Transmute:
         case PlaceKind::Forge:
-        case PlaceKind::Barter:
-        case PlaceKind::LevelAll: return true;
+        case PlaceKind::Barter: return true;
         default: return false;
     }
 }

@@ -96,7 +96,7 @@ async function laidRun(size, places) {
 
 const targets = (page) => call(page, 'screens', { do: 'targets' });
 const findTarget = async (page, test) => (await targets(page)).find(test);
-const hurryTarget = (page) => findTarget(page, (t) => t.id.endsWith('place-hurry'));
+const hurryTarget = (page) => findTarget(page, (t) => t.id.endsWith('button:hurry'));
 const soundIds = async (page) => (await call(page, 'controller', { do: 'sounds' })).map((s) => s.id);
 
 async function clickAt(page, t) {

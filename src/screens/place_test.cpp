@@ -241,6 +241,24 @@ TEST(TradeScreen, BurialsCountDownAndADoubleTapBuriesOne) {
     EXPECT_EQ(f.h.run().phase, rules::Phase::Map);
 }
 
+TEST(TradeScreen, TheBargainTakesTheTrophyForTheCharm) {
+    TrailFixture f;
+    visit(f, "strangers-bargain", [](rules::Run& r) {
+        r.trophy = "hitching-post";
+        r.charms = rules::share(std::vector<std::string>{"lantern"});
+    });
+    auto trade = screens::tradeOf(f.content(), f.h.run());
+    ASSERT_TRUE(trade && !trade->entries.empty());
+    std::string charm = trade->entries.front().key;
+    f.h.controller.select(tradeName(*trade, charm));
+    auto d = tradeOf(f);
+    EXPECT_EQ(buttonState(*d, "MAKE THE DEAL"), "primary");
+    ASSERT_TRUE(testing::tap(*d, "work"));
+    const auto& charms = *f.h.run().charms;
+    EXPECT_EQ(std::count(charms.begin(), charms.end(), charm), 1) << "the charm taken";
+    EXPECT_FALSE(f.h.run().trophy) << "the trophy surrendered";
+}
+
 TEST(TradeScreen, AFullRigGivesOneBack) {
     TrailFixture f;
     visit(f, "general-store", [](rules::Run& r) { r.charms = rules::share(std::vector<std::string>{"lantern", "spyglass", "bowie-knife"}); });

@@ -230,11 +230,18 @@ TEST(TradeScreen, BurialsCountDownAndADoubleTapBuriesOne) {
     ASSERT_TRUE(testing::tap(*d, "work"));
     testing::tap(*d, "work");
     EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1);
+    // The card falls into the ground: the buttons wait for it, so a tap on the fresh screen buries nothing.
+    EXPECT_EQ(f.h.v().got, "symbol:dust:0");
+    d = tradeOf(f);
+    EXPECT_TRUE(labels(*d).empty());
+    auto landed = [&] { f.h.controller.sceneReport([](state::ViewState& v) { v.got.reset(); }); };
+    landed();
     d = tradeOf(f);
     EXPECT_EQ(field(findKey(*d, "head"), "sub"), "1 BURIAL LEFT");
     EXPECT_EQ(labels(*d), (std::vector<std::string>{"REMOVE 1", "RETURN TO MAP"})) << "a burial made: no longer a skip";
     ASSERT_TRUE(testing::tap(*d, "work")) << "the stack stays in the slot for the next burial";
     EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 2);
+    landed();
     d = tradeOf(f);
     EXPECT_EQ(field(findKey(*d, "head"), "sub"), "NOTHING LEFT TO BURY");
     ASSERT_TRUE(testing::tap(*d, "way-back"));

@@ -50,8 +50,6 @@ GridLayout gridRule(int n, double width, double height, double gap, double capti
     return pick;
 }
 
-
-
 namespace {
 
 using content::PlaceKind;
@@ -265,8 +263,16 @@ std::optional<Descriptor> tradeScreen(const Context& ctx, const state::GameState
                         uid = s.uid;
                         break;
                     }
-                // A burial of a stack no longer in the bag does nothing: a double tap buries one.
-                if (uid) work = trail::onRun(ctx, game, [c, u = *uid] { c->bury(u, false); });
+                // The burial is applied at once and the card falls into the ground (`got`) while the work
+                // button waits: a double tap buries one.
+                std::string name = tradeName(*trade, key);
+                if (uid)
+                    work = trail::onRun(ctx, game, [c, u = *uid, name] {
+                        c->bury(u, false);
+                        c->sceneReport([&](state::ViewState& v) {
+                            if (v.pick == name) v.got = name;
+                        });
+                    });
             } else {
                 if (trade->does == "barter")
                     work = trail::onRun(ctx, game, [c, key] {

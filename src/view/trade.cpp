@@ -91,6 +91,14 @@ std::optional<TradeAct> tradeAct(std::string_view does, const css::TokenReader& 
     return std::nullopt;
 }
 
+TradeAct burialAct(const css::TokenReader& sheet) {
+    double lands = sheet.n("bury-shake-s") + sheet.n("bury-fall-s");
+    TradeAct act{{}, lands};
+    std::string land = soundOf(sheet, "bury-land-sound");
+    if (!land.empty()) act.sounds.push_back({lands, land, 1});
+    return act;
+}
+
 TradeActs::TradeActs(TradeParts parts) : parts_(std::move(parts)), sheet_("trade.css", tradeSheetText(), ".trade") {}
 
 TradeActs::~TradeActs() {
@@ -112,22 +120,34 @@ bool TradeActs::offer(const std::string& key) {
         c.takeOfferNow(key);
         return true;
     }
-    act_ = std::move(act);
-    key_ = key;
-    place_ = *run->place;
-    next_ = 0;
-    t_ = 0;
-    reporting_ = true;
-    c.sceneReport([&](state::ViewState& v) { v.got = "symbol:" + key; });
-    reporting_ = false;
-    if (!stopFrames_) stopFrames_ = parts_.clock.onFrame([this](double step) { return frame(step); });
+    start(std::move(*act), key, *run->place, true);
     return true;
 }
 
+void TradeActs::start(TradeAct act, const std::string& key, const std::string& place, bool applies) {
+    act_ = std::move(act);
+    key_ = key;
+    place_ = place;
+    applies_ = applies;
+    next_ = 0;
+    t_ = 0;
+    reporting_ = true;
+    parts_.controller.sceneReport([&](state::ViewState& v) { v.got = "symbol:" + key; });
+    reporting_ = false;
+    if (!stopFrames_) stopFrames_ = parts_.clock.onFrame([this](double step) { return frame(step); });
+}
+
 void TradeActs::storesChanged() {
-    if (!act_ || reporting_) return;
+    if (reporting_) return;
     const rules::Run* run = parts_.controller.game().run.get();
     const state::ViewState& v = parts_.controller.view();
+    if (!act_) {
+        const content::PlaceDef* place = run && run->place ? parts_.content.places.find(*run->place) : nullptr;
+        bool burial = place && place->kind == PlaceKind::Cut && run->phase == rules::Phase::Place && v.got &&
+                      v.got->rfind("symbol:", 0) == 0;
+        if (burial) start(burialAct(sheet_), v.got->substr(7), *run->place, false);
+        return;
+    }
     bool same = run && run->phase == rules::Phase::Place && run->place == place_ && v.screen == state::Screen::Run;
     if (!same || !v.got) stop();
 }
@@ -140,7 +160,10 @@ bool TradeActs::frame(double step) {
         const TradeSound& s = act_->sounds[next_++];
         parts_.sounds.play(s.sound, s.rate);
     }
-    if (act_ && t_ >= act_->length) commit();
+    if (act_ && t_ >= act_->length) {
+        if (applies_) commit();
+        else stop();
+    }
     return act_.has_value();
 }
 

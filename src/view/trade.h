@@ -37,6 +37,8 @@ struct TradeAct {
     double length = 0;
 };
 std::optional<TradeAct> tradeAct(std::string_view does, const css::TokenReader& sheet);
+// The card's fall into the ground after a burial, which the screen applied at once.
+TradeAct burialAct(const css::TokenReader& sheet);
 
 struct TradeParts {
     const content::Content& content;
@@ -56,11 +58,13 @@ public:
     // The work button's choice: true when it is an act of the picker's (played, or swallowed while
     // another plays); false leaves it to the next hook.
     bool offer(const std::string& key);
-    // On every store change: an act whose visit ended stops without applying anything.
+    // On every store change: an act whose visit ended stops without applying anything; a burial the
+    // screen made (`got` set at a place that buries) plays its fall.
     void storesChanged();
     bool acting() const { return act_.has_value(); }
 
 private:
+    void start(TradeAct act, const std::string& key, const std::string& place, bool applies);
     bool frame(double step);
     void commit();
     void stop();
@@ -69,6 +73,7 @@ private:
     css::TokenReader sheet_;
     std::optional<TradeAct> act_;
     std::string key_, place_;
+    bool applies_ = false;  // the rule waits for the act's end (not for a burial)
     std::size_t next_ = 0;
     double t_ = 0;
     std::function<void()> stopFrames_;

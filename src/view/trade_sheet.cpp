@@ -20,6 +20,8 @@ std::string_view tradeSheetText() {
     /* the Fortune Teller */
     --forge-sink-s: 0.35; --forge-sink-sound: rites-flicker; --forge-deal-s: 0.45; --fortune-deal-sound: card-deal;
     --forge-show-s: 0.6; --forge-flip-s: 0.22; --forge-flip-sound: card-turn;
+    /* burial */
+    --bury-shake-s: 0.25; --bury-fall-s: 0.5; --bury-land-sound: strongbox-land;
     /* the Medicine Show */
     --turn-tremble-s: 0.8; --turn-tremble-sound: prize-tease;
 }

@@ -122,5 +122,19 @@ TEST(TradeActs, TheBlacksmithStrikesThreeTimesEachHigher) {
     EXPECT_FALSE(tradeAct("cut", sheet)) << "a burial is applied at once";
 }
 
+TEST(TradeActs, ABuriedCardFallsThenTheSlotIsFree) {
+    ActFixture f;
+    f.rideInto("undertaker");
+    f.h.controller.select("symbol:dust:0");
+    f.h.controller.sceneReport([](state::ViewState& v) { v.got = "symbol:dust:0"; });  // as the screen does
+    EXPECT_TRUE(f.acts.acting());
+    f.h.takeSounds();
+    f.run(1);
+    EXPECT_FALSE(f.acts.acting());
+    EXPECT_FALSE(f.h.v().got);
+    auto heard = f.h.takeSounds();
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const auto& p) { return p.id == "strongbox-land"; }));
+}
+
 }  // namespace
 }  // namespace view

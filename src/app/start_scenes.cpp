@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "decl/engine/engine.h"
+#include "src/view/arrival.h"
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
 #include "src/view/machine.h"
 #include "src/view/scenes.h"
 #include "src/view/title.h"
+#include "src/view/trade.h"
 #include "src/view/view.h"
 #include "src/view/wheel_scene.h"
 
@@ -98,6 +100,8 @@ void tellRenderer(Game& g, view::Renderer& r) {
     r.setScene(f);
 }
 
+void startPlaceViews(Game& g);
+
 }  // namespace
 
 view::SceneDirector* sceneDirector() { return scenes().director.get(); }
@@ -146,6 +150,7 @@ void startScenes(Game& g) {
     startMachine(g);
     startBonus(g);
     startWheel(g);
+    startPlaceViews(g);
 }
 
 namespace {
@@ -193,6 +198,30 @@ namespace {
 std::unique_ptr<view::WheelScene>& wheel() {
     static std::unique_ptr<view::WheelScene> w;
     return w;
+}
+
+// The place arrival show plays a place's ledger into its screen and the card picker's acts play on its
+// card; their clocks stand still while a scene change covers the screen. The work button's choice goes
+// to the picker's acts first, then to the arrival show (the Wheelwright's growing).
+void startPlaceViews(Game& g) {
+    view::Renderer* r = view::renderer();
+    static std::unique_ptr<view::ArrivalShowScene> arrival;
+    static std::unique_ptr<view::TradeActs> acts;
+    if (!r || arrival || !g.controller || !g.sounds) return;
+    auto covered = [] { return scenes().director && scenes().director->isCovered(); };
+    arrival = std::make_unique<view::ArrivalShowScene>(view::ArrivalParts{*g.content, r->clock(), *g.controller, *g.sounds, covered});
+    acts = std::make_unique<view::TradeActs>(view::TradeParts{*g.content, r->clock(), *g.controller, *g.sounds, covered});
+    g.controller->offerInterceptor = [then = g.controller->offerInterceptor](const std::string& key) {
+        if (!acts->offer(key)) then(key);
+    };
+    g.store->subscribe([](const state::GameState&, const state::GameState&) {
+        arrival->storesChanged();
+        acts->storesChanged();
+    });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) {
+        arrival->storesChanged();
+        acts->storesChanged();
+    });
 }
 
 }  // namespace

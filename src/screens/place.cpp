@@ -13,6 +13,7 @@
 #include "src/rules/rules.h"
 #include "src/rules/trail.h"
 #include "src/screens/map_parts.h"
+#include "src/screens/place.h"
 #include "src/screens/screens.h"
 
 namespace screens {
@@ -52,16 +53,6 @@ std::string onward(const Visit& v) {
                              {"coins", std::to_string(v.run.coins)}});
 }
 
-// "1 pip x2": the pips an upgraded symbol wears and what each tier multiplies by.
-std::string pips() {
-    std::string out;
-    for (std::size_t tier = 1; tier < rules::RULES.TIER_X.size(); ++tier) {
-        if (!out.empty()) out += ", ";
-        out += fmt::format("{} {} x{}", tier, tier == 1 ? "pip" : "pips", rules::RULES.TIER_X[tier]);
-    }
-    return out;
-}
-
 // ---- The head and its ledger ----
 
 struct LedgerLine {
@@ -74,9 +65,14 @@ struct LedgerLine {
 std::string figure(int n, bool plus) { return plus && n > 0 ? fmt::format("+{}", n) : std::to_string(n); }
 
 // What riding in changed: the bad changes, the symbols the price put in the bag, then the good ones.
-std::vector<Descriptor> ledgerRows(const Visit& v) {
+std::vector<Descriptor> ledgerRows(const Visit& v) { return placeLedger(v.ctx, v.view, v.run); }
+
+}  // namespace
+
+std::vector<Descriptor> placeLedger(const Context& ctx, const state::ViewState& view, const rules::Run& run) {
     std::vector<Descriptor> bad, good;
-    const auto& arrival = v.run.placeState.arrival;
+    const auto& arrival = run.placeState.arrival;
+    auto text = [&](const std::string& id) { return ctx.content.locationText(id, {}); };
     if (!arrival) return {};
     const rules::ArrivalLedger &b = arrival->before, &a = arrival->after;
     const LedgerLine lines[] = {
@@ -89,7 +85,7 @@ std::vector<Descriptor> ledgerRows(const Visit& v) {
                    std::vector<Descriptor> cards = {}) {
         return use("trail-ledger-row", record({{"key", id},
                                                {"state", state},
-                                               {"name", v.text("ledger-" + id)},
+                                               {"name", text("ledger-" + id)},
                                                {"was", was},
                                                {"now", now}}),
                    {{"cards", std::move(cards)}});
@@ -109,8 +105,29 @@ std::vector<Descriptor> ledgerRows(const Visit& v) {
         bad.push_back(row("bag", "bad", std::to_string(b.bag), std::to_string(a.bag), std::move(cards)));
     }
     for (Descriptor& d : good) bad.push_back(std::move(d));
+    // While the arrival's show plays, its rows come in one by one.
+    if (view.arrivalShow && view.arrivalShow->rows < static_cast<int>(bad.size()))
+        bad.resize(static_cast<std::size_t>(std::max(0, view.arrivalShow->rows)));
     return bad;
 }
+
+bool pickerPlace(const content::Content& content, const rules::Run& run) {
+    if (!run.place) return false;
+    if (rules::pendingSwap(run)) return true;
+    const content::PlaceDef* place = content.places.find(*run.place);
+    if (!place) return false;
+    switch (place->kind) {
+        case PlaceKind::Cut:
+        case PlaceKind::Upgrade:
+        case PlaceKind::Double:
+        case PlaceKind::Transmute:
+        case PlaceKind::Forge:
+        case PlaceKind::Barter: return true;
+        default: return false;
+    }
+}
+
+namespace {
 
 Descriptor head(const Visit& v, const std::string& price) {
     return use("trail-head", record({{"key", "head"},
@@ -163,71 +180,21 @@ Descriptor symbolCard(const Visit& v, const std::string& key, std::size_t index,
                 v.content().symbolDescription(symbol, k.tier), symbol.flavor, std::move(tap));
 }
 
-int copiesOf(const rules::Run& run, const std::string& key) {
-    rules::OfferKey k = rules::splitKey(key);
-    int n = 0;
-    if (run.bag)
-        for (const rules::SymbolInstance& s : *run.bag)
-            if (s.kind() == k.kind && s.tier == k.tier) ++n;
-    return n;
-}
-
-// Every stack of the bag, in symbol document order, then tier.
-std::vector<std::string> stacksOf(const rules::Run& run) {
-    std::vector<std::pair<std::pair<std::size_t, int>, std::string>> keyed;
-    if (run.bag)
-        for (const rules::SymbolInstance& s : *run.bag) {
-            std::string key = rules::symbolKey(s.kind(), s.tier);
-            auto found = std::find_if(keyed.begin(), keyed.end(), [&](const auto& e) { return e.second == key; });
-            if (found == keyed.end()) keyed.push_back({{s.def ? s.def->index : 0, s.tier}, key});
-        }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::string> out;
-    for (auto& e : keyed) out.push_back(std::move(e.second));
-    return out;
-}
-
-std::vector<Descriptor> tiles(const Visit& v, const std::vector<std::string>& keys) {
-    std::vector<Descriptor> out;
-    state::Controller* c = &v.ctx.controller;
-    for (const std::string& key : keys) {
-        rules::OfferKey k = rules::splitKey(key);
-        std::string state = v.view.pick == key ? "picked" : "";
-        if (k.tier > 0) state += fmt::format("{}tier-{}", state.empty() ? "" : " ", k.tier);
-        out.push_back(use("trail-tile", record({{"key", key},
-                                                {"state", state},
-                                                {"pic", trail::symbolPicture(k.kind)},
-                                                {"count", fmt::format("\u00d7{}", copiesOf(v.run, key))},
-                                                {"tap", Value::handler([c, key] { c->togglePick(key); })},
-                                                {"hover", Value::handler([c, key](const Value& on) { c->peek(key, on.truthy()); })}})));
-    }
-    return out;
-}
-
-// The help card of the symbol peeked or picked among the tiles; an upgrade shows its upgraded figures.
-std::optional<Descriptor> symbolHelp(const Visit& v, const std::vector<std::string>& keys, bool upgrade) {
-    std::optional<std::string> key = v.view.peek ? v.view.peek : v.view.pick;
-    if (!key || std::find(keys.begin(), keys.end(), *key) == keys.end()) return std::nullopt;
-    rules::OfferKey k = rules::splitKey(*key);
-    const content::SymbolDef* symbol = v.content().symbols.find(k.kind);
-    if (!symbol) return std::nullopt;
-    return use("trail-help", record({{"key", "help"},
-                                     {"name", trail::upper(symbol->name)},
-                                     {"tag", trail::painted(v.content(), v.content().symbolTagLine(*symbol, k.tier))},
-                                     {"text", trail::painted(v.content(), v.content().symbolDescription(*symbol, k.tier, upgrade))},
-                                     {"flavor", symbol->flavor}}));
-}
-
 // ---- The machine that grew ----
 
+// A machine whose new slots show lit, or, while a show lights them (`lit`), only the first `lit` of them.
 Descriptor machine(const std::string& key, int reels, int rows, int oldReels, int oldRows, const std::string& state,
-                   const std::string& caption = {}) {
+                   const std::string& caption = {}, std::optional<int> lit = std::nullopt) {
     std::vector<Descriptor> columns;
+    int fresh = 0;
     for (int r = 0; r < reels; ++r) {
         std::vector<Descriptor> slots;
-        for (int row = 0; row < rows; ++row)
-            slots.push_back(use("trail-slot", record({{"key", fmt::format("{}-{}", r, row)},
-                                                      {"state", r >= oldReels || row >= oldRows ? "new" : ""}})));
+        for (int row = 0; row < rows; ++row) {
+            bool isNew = r >= oldReels || row >= oldRows;
+            std::string look = !isNew ? "" : !lit || fresh < *lit ? "new" : "unlit";
+            if (isNew) ++fresh;
+            slots.push_back(use("trail-slot", record({{"key", fmt::format("{}-{}", r, row)}, {"state", look}})));
+        }
         columns.push_back(use("trail-reel", record({{"key", std::to_string(r)}}), {{"slots", std::move(slots)}}));
     }
     return use("trail-machine", record({{"key", key}, {"state", state}, {"caption", caption}}), {{"reels", std::move(columns)}});
@@ -236,7 +203,9 @@ Descriptor machine(const std::string& key, int reels, int rows, int oldReels, in
 void grewFrom(const Visit& v, int reels, int rows, Body& body) {
     body.machines.push_back(machine("before", reels, rows, reels, rows, ""));
     body.machines.push_back(use("trail-arrow", record({{"key", "arrow"}})));
-    body.machines.push_back(machine("after", v.run.reels, v.run.rows, reels, rows, ""));
+    std::optional<int> lit;
+    if (v.view.arrivalShow) lit = v.view.arrivalShow->lit;
+    body.machines.push_back(machine("after", v.run.reels, v.run.rows, reels, rows, "", {}, lit));
 }
 
 // ---- What each kind of place shows ----
@@ -251,60 +220,11 @@ void returnButton(const Visit& v, Body& body, bool primary = true) {
     body.footer.push_back(trail::button("way-back", "RETURN TO MAP", v.showing ? "off" : primary ? "primary" : "", leave(v)));
 }
 
-// A trade on a stack of the bag: its tiles, the picked one's help, the button that makes the trade.
-void stackTrade(const Visit& v, Body& body, const std::string& instructions, const std::string& empty,
-                const std::string& verb, int full, bool upgrade) {
-    int left = rules::picksLeft(v.run);
-    if (left <= 0 || v.offer.empty()) {
-        body.line = empty;
-        returnButton(v, body);
-        return;
-    }
-    body.line = instructions;
-    body.tiles = tiles(v, v.offer);
-    body.help = symbolHelp(v, v.offer, upgrade);
-    state::Controller* c = &v.ctx.controller;
-    bool picked = v.view.pick && std::find(v.offer.begin(), v.offer.end(), *v.view.pick) != v.offer.end();
-    std::string key = picked ? *v.view.pick : std::string();
-    body.actions.push_back(trail::button(verb, picked ? "primary" : "off",
-                                         picked ? trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); }) : Value::handler([] {})));
-    body.footer.push_back(trail::button("way-back", left >= full ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
-}
-
 void offerCards(const Visit& v, Body& body) {
     state::Controller* c = &v.ctx.controller;
     for (const std::string& key : v.offer)
         body.cards.push_back(charmCard(v, key, trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); })));
     body.hint = !body.cards.empty();
-}
-
-// A charm or trophy waiting for one held to be given up for it.
-void swapCards(const Visit& v, Body& body, const std::string& pending) {
-    state::Controller* c = &v.ctx.controller;
-    bool trophy = v.content().trophies.find(pending) != nullptr;
-    std::vector<std::string> given = rules::barterDrops(v.run);
-    if (trophy && v.run.trophy) {
-        std::string held = *v.run.trophy;
-        body.cards.push_back(charmCard(v, held, trail::onRun(v.ctx, v.game, [c, held] { c->giveUpForSwap(held); })));
-        body.line = v.text("swap-trophy-sub");
-    } else if (v.run.charms) {
-        for (const std::string& id : *v.run.charms) {
-            if (std::find(given.begin(), given.end(), id) != given.end()) continue;
-            body.cards.push_back(charmCard(v, id, trail::onRun(v.ctx, v.game, [c, id] { c->giveUpForSwap(id); })));
-        }
-        int capacity = v.place.kind == PlaceKind::Barter ? rules::RULES.MAX_CHARMS : rules::maxCharms(v.run);
-        int give = static_cast<int>(body.cards.size()) - capacity + 1;
-        body.line = v.text("swap-sub", {{"capacity", std::to_string(capacity)}, {"give", std::to_string(give)}});
-    }
-    body.help = use("trail-help", record({{"key", "pending"},
-                                          {"name", trail::upper(trophy ? v.content().trophyById(pending).name
-                                                                       : v.content().charmById(pending).name)},
-                                          {"tag", v.text("preview-pick-swap")},
-                                          {"text", trail::painted(v.content(), trophy ? v.content().trophyDescription(v.content().trophyById(pending))
-                                                                                      : v.content().charmDescription(v.content().charmById(pending)))},
-                                          {"flavor", ""}}));
-    body.footer.push_back(trail::button("way-back", "RETURN TO MAP", v.showing ? "off" : "",
-                                        v.showing ? Value::handler([] {}) : trail::onRun(v.ctx, v.game, [c] { c->cancelSwapView(); })));
 }
 
 // Whether riding in merged any pair. The events are gone once the page reloads, but the stored arrival
@@ -321,11 +241,6 @@ Body bodyOf(const Visit& v) {
     state::Controller* c = &v.ctx.controller;
     std::string next = onward(v);
     const PlaceKind kind = v.place.kind;
-    std::optional<std::string> pending = rules::pendingSwap(v.run);
-    if (pending) {
-        swapCards(v, body, *pending);
-        return body;
-    }
     switch (kind) {
         case PlaceKind::Symbol:
             for (std::size_t i = 0; i < v.offer.size(); ++i)
@@ -339,63 +254,19 @@ Body bodyOf(const Visit& v) {
             returnButton(v, body);
             break;
         case PlaceKind::Charm:
-        case PlaceKind::Barter:
             if (v.offer.empty()) body.line = v.text("charm-empty", {{"onward", next}});
             offerCards(v, body);
             returnButton(v, body);
             break;
         case PlaceKind::Forge:
-            if (rules::picksLeft(v.run) <= 0 || v.offer.empty()) {
-                body.line = v.text("forge-empty", {{"onward", next}});
-                returnButton(v, body);
-            } else {
-                stackTrade(v, body, v.text("preview-pick-forge"), "", "READ", std::max(1, v.place.amount), false);
-            }
-            break;
         case PlaceKind::Upgrade:
-            stackTrade(v, body,
-                       v.text("upgrade-instructions", {{"merge", v.text("merge-rule", {{"pips", pips()}})},
-                                                       {"remaining", std::to_string(rules::picksLeft(v.run))}}),
-                       v.text("upgrade-empty", {{"onward", next}}), "MERGE", std::max(1, v.place.amount), true);
-            break;
         case PlaceKind::Double:
-            stackTrade(v, body, v.text("double-instructions", {{"bagSize", std::to_string(v.bagSize())}}),
-                       v.text("double-empty", {{"onward", next}}), "WISH", std::max(1, v.place.amount), false);
-            break;
         case PlaceKind::Transmute:
-            stackTrade(v, body, v.text("transmute-instructions"), v.text("transmute-empty", {{"onward", next}}), "TURN",
-                       std::max(1, v.place.amount), false);
+        case PlaceKind::Cut:
+        case PlaceKind::Barter:
+            // The card picker works these; its words are the trade screen's.
+            returnButton(v, body);
             break;
-        case PlaceKind::Cut: {
-            int cuts = rules::cutsLeft(v.run);
-            if (cuts <= 0 || v.bagSize() <= 1) {
-                body.line = v.text("cut-empty", {{"onward", next}});
-                returnButton(v, body);
-                break;
-            }
-            body.line = v.text("cut-instructions", {{"remaining", std::to_string(cuts)}, {"bagSize", std::to_string(v.bagSize())}});
-            std::vector<std::string> stacks = stacksOf(v.run);
-            body.tiles = tiles(v, stacks);
-            body.help = symbolHelp(v, stacks, false);
-            std::optional<int> uid;
-            if (v.view.pick && v.run.bag) {
-                rules::OfferKey k = rules::splitKey(*v.view.pick);
-                for (const rules::SymbolInstance& s : *v.run.bag)
-                    if (s.kind() == k.kind && s.tier == k.tier) {
-                        uid = s.uid;
-                        break;
-                    }
-            }
-            body.actions.push_back(trail::button("BURY ONE", uid ? "danger" : "off",
-                                                 uid ? trail::onRun(v.ctx, v.game, [c, u = *uid] {
-                                                           // Each burial wants its own pick: a quick second tap buries nothing.
-                                                           c->bury(u, false);
-                                                           c->clearSelection();
-                                                       })
-                                                     : Value::handler([] {})));
-            body.footer.push_back(trail::button("way-back", cuts >= v.place.amount ? "SKIP" : "RETURN TO MAP", v.showing ? "off" : "", leave(v)));
-            break;
-        }
         case PlaceKind::Row:
         case PlaceKind::Reel:
         case PlaceKind::Machine: {
@@ -411,11 +282,16 @@ Body bodyOf(const Visit& v) {
                 body.line = v.text("grow-empty", {{"onward", next}});
             } else {
                 body.line = v.text("grow-instructions");
+                // Once one is chosen its new slots light as the machine grows and the other fades.
+                int chose = v.view.arrivalShow ? v.view.arrivalShow->chose : 0;
                 for (const std::string& key : v.offer) {
                     bool row = key == "row";
+                    bool chosen = chose == (row ? 1 : 2);
+                    std::optional<int> lit;
+                    if (chose) lit = chosen ? v.view.arrivalShow->lit : 0;
                     body.machines.push_back(machine("grow-" + key, v.run.reels + (row ? 0 : 1), v.run.rows + (row ? 1 : 0),
-                                                    v.run.reels, v.run.rows, ""));
-                    body.actions.push_back(trail::button(row ? "ADD A ROW" : "ADD A REEL", "primary",
+                                                    v.run.reels, v.run.rows, chose && !chosen ? "fade" : "", {}, lit));
+                    body.actions.push_back(trail::button(row ? "ADD A ROW" : "ADD A REEL", chose ? "off" : "primary",
                                                          trail::onRun(v.ctx, v.game, [c, key] { c->chooseOffer(key); })));
                 }
             }
@@ -473,8 +349,11 @@ std::optional<Descriptor> placeScreen(const Context& ctx, const state::GameState
     if (run.phase != Phase::Place || !run.place || view.panel != state::Panel::None || view.unboxing || view.history)
         return std::nullopt;
     const content::PlaceDef* place = ctx.content.places.find(*run.place);
-    if (!place) return std::nullopt;
+    if (!place || pickerPlace(ctx.content, run)) return std::nullopt;
     Visit v{ctx, game, view, run, *place, rules::offerKeys(run), view.arrivalShow.has_value()};
+    state::Controller* c = &ctx.controller;
+    // A tap anywhere while the arrival plays ends the show with every row shown.
+    Value hurry = Value::handler([c] { c->sceneReport([](state::ViewState& s) { s.arrivalShow.reset(); }); });
 
     Body body = bodyOf(v);
     std::string price;
@@ -490,7 +369,9 @@ std::optional<Descriptor> placeScreen(const Context& ctx, const state::GameState
                        {"kind", std::string(place->does)},
                        {"gamble", gamble == std::optional<std::string>("won") ? "WON!" : gamble ? "LOST" : ""},
                        {"sub", sub},
-                       {"hint", body.hint ? v.text("slot-hint") : ""}}),
+                       {"hint", body.hint ? v.text("slot-hint") : ""},
+                       {"showing", v.showing},
+                       {"hurry", std::move(hurry)}}),
                {{"head", {head(v, price)}},
                 {"machines", std::move(body.machines)},
                 {"cards", std::move(body.cards)},

@@ -5,6 +5,7 @@
 #include "src/rules/trail.h"
 #include "src/screens/map_parts.h"
 #include "src/screens/map_testing.h"
+#include "src/screens/trade.h"
 
 namespace screens {
 namespace {
@@ -55,15 +56,7 @@ TEST(PlaceScreen, EveryKindOfPlaceSaysWhatItDid) {
         {"wheelwright", "Grow the machine: a row for more lines, or a reel for longer ones.", false,
          {"ADD A ROW", "ADD A REEL", "SKIP"}, 0, 0},
         {"dynamite-shack", "A reel and a row: wider and taller. " + onward, false, {"RETURN TO MAP"}, 0, 0},
-        {"undertaker", "Pick a symbol to bury: 2 more. ", true, {"BURY ONE", "SKIP"}, 0, 7},
-        {"blacksmith",
-         "Merge up: two of a symbol at one tier become one at the next, wearing a pip more (1 pip x2). 1 more.", false,
-         {"MERGE", "SKIP"}, 0, 3},
-        {"wishing-well", "Make a wish: pick a symbol, and you'll hold twice as many of it. ", true, {"WISH", "SKIP"}, 0, 7},
-        {"medicine-show", c.locationText("transmute-instructions", {}), false, {"TURN", "SKIP"}, 0, 0},
-        {"fortune-teller", "PICK A SYMBOL: IT BECOMES ANOTHER SUIT", false, {"READ", "SKIP"}, 0, 0},
         {"crossroads", "", true, {"RETURN TO MAP"}, 0, 0},
-        {"strangers-bargain", "", false, {"RETURN TO MAP"}, 0, 0},
     };
     for (const Case& k : cases) {
         TrailFixture f;
@@ -140,53 +133,140 @@ TEST(PlaceScreen, TheCrossroadsSaysWhetherPairsMergedAfterAReloadToo) {
     }
 }
 
-TEST(PlaceScreen, AMergeWaitsForAPickAndActsOnce) {
-    TrailFixture f;
-    visit(f, "blacksmith");
-    auto d = placeOf(f);
-    EXPECT_EQ(buttonState(*d, "MERGE"), "off");
-    std::string pair = field(allOf(*d, "trail-tile").front(), "key");
-    ASSERT_TRUE(testing::tap(*d, pair));
-    d = placeOf(f);
-    EXPECT_EQ(buttonState(*d, "MERGE"), "primary");
-    EXPECT_NE(field(findKey(*d, pair), "state").find("picked"), std::string::npos);
-    ASSERT_NE(findKey(*d, "help"), nullptr) << "the picked pair's help card";
-    int bag = static_cast<int>(f.h.run().bag->size());
-    ASSERT_TRUE(testing::tap(*d, "MERGE"));
-    EXPECT_EQ(f.h.run().phase, rules::Phase::Map) << "the one pick is spent";
-    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1);
-    testing::tap(*d, "MERGE");
-    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1) << "a second tap on the old screen does nothing";
+std::optional<engine::Descriptor> tradeOf(TrailFixture& f) { return tradeScreen(f.ctx, f.h.store.get(), f.h.view.get()); }
+
+// Calls one of the picker's own handlers (the arrows, the swipe, the slot).
+void fire(const engine::Descriptor& d, std::string_view handler, engine::Value arg = {}) {
+    const engine::Value* h = d.bindings.find(handler);
+    ASSERT_TRUE(h && h->isHandler()) << handler;
+    h->call(arg);
 }
 
-TEST(PlaceScreen, BurialsCountDownAndADoubleTapBuriesOne) {
+TEST(TradeScreen, EveryPickerPlaceSaysWhatIsLeft) {
+    struct Case {
+        std::string place;
+        std::string sub;
+        std::vector<std::string> buttons;  // with nothing picked
+        std::size_t candidates;
+    };
+    const Case cases[] = {
+        {"undertaker", "2 BURIALS LEFT", {"REMOVE 1", "SKIP"}, 7},
+        {"cemetery", "4 BURIALS LEFT", {"REMOVE 1", "SKIP"}, 7},
+        {"blacksmith", "1 FORGE LEFT", {"FORGE PAIR", "SKIP"}, 3},
+        {"wishing-well", "1 WISH LEFT", {"DOUBLE STACK", "SKIP"}, 7},
+        {"medicine-show", "1 TONIC LEFT", {"TRANSFORM", "SKIP"}, 0},
+        {"fortune-teller", "1 READING LEFT \u00b7 FREE", {"READ THE CARDS", "SKIP"}, 0},
+        {"strangers-bargain", "ANY CHARM YOU DON'T OWN", {"MAKE THE DEAL", "RETURN TO MAP"}, 0},
+    };
+    for (const Case& k : cases) {
+        TrailFixture f;
+        visit(f, k.place);
+        EXPECT_FALSE(placeOf(f)) << k.place << ": the picker takes the place's screen";
+        auto d = tradeOf(f);
+        ASSERT_TRUE(d) << k.place;
+        const content::PlaceDef& place = *f.content().places.find(k.place);
+        EXPECT_EQ(field(findKey(*d, "head"), "title"), trail::upper(place.name)) << k.place;
+        EXPECT_EQ(field(findKey(*d, "head"), "sub"), k.sub) << k.place;
+        EXPECT_EQ(field(&*d, "hint"), "TAP TO CHOOSE") << k.place;
+        EXPECT_EQ(labels(*d), k.buttons) << k.place;
+        EXPECT_EQ(buttonState(*d, k.buttons.front()), "off") << k.place << ": nothing in the slot yet";
+        auto trade = screens::tradeOf(f.content(), f.h.run());
+        ASSERT_TRUE(trade);
+        if (k.candidates) {
+            EXPECT_EQ(trade->entries.size(), k.candidates) << k.place;
+        } else {
+            EXPECT_FALSE(trade->entries.empty()) << k.place;
+        }
+    }
+}
+
+std::string counterOf(TrailFixture& f) {
+    auto d = tradeOf(f);
+    return field(&*d, "counter");
+}
+
+TEST(TradeScreen, SteppingWrapsAndTheCounterFollows) {
     TrailFixture f;
     visit(f, "undertaker");
-    auto d = placeOf(f);
-    EXPECT_EQ(buttonState(*d, "BURY ONE"), "off");
-    f.h.controller.togglePick("dust:0");
-    d = placeOf(f);
-    EXPECT_EQ(buttonState(*d, "BURY ONE"), "danger");
+    auto trade = screens::tradeOf(f.content(), f.h.run());
+    const int n = static_cast<int>(trade->entries.size());
+    fire(*tradeOf(f), "tapSlot");
+    EXPECT_EQ(counterOf(f), fmt::format("1 OF {}", n));
+    for (int i = 1; i < n; ++i) fire(*tradeOf(f), "next");
+    EXPECT_EQ(counterOf(f), fmt::format("{} OF {}", n, n));
+    fire(*tradeOf(f), "swipe", engine::Value("left"));  // past the last: back to the first
+    EXPECT_EQ(counterOf(f), fmt::format("1 OF {}", n));
+    fire(*tradeOf(f), "back");
+    EXPECT_EQ(counterOf(f), fmt::format("{} OF {}", n, n));
+    EXPECT_EQ(f.h.v().pick, tradeName(*trade, trade->entries.back().key));
+    auto d = tradeOf(f);
+    EXPECT_EQ(field(findKey(*d, "card"), "badge"), fmt::format("\u00d7{}", trade->entries.back().count));
+}
+
+TEST(TradeScreen, AForgeWaitsForAPickAndActsOnce) {
+    TrailFixture f;
+    visit(f, "blacksmith");
+    fire(*tradeOf(f), "next");
+    auto d = tradeOf(f);
+    EXPECT_EQ(buttonState(*d, "FORGE PAIR"), "primary");
     int bag = static_cast<int>(f.h.run().bag->size());
-    ASSERT_TRUE(testing::tap(*d, "BURY ONE"));
-    testing::tap(*d, "BURY ONE");
+    ASSERT_TRUE(testing::tap(*d, "work"));
+    testing::tap(*d, "work");
+    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1) << "a second tap on the old screen does nothing";
+    d = tradeOf(f);
+    if (f.h.run().phase == rules::Phase::Place) {
+        EXPECT_EQ(field(findKey(*d, "head"), "sub"), "NOTHING LEFT TO FORGE");
+        EXPECT_EQ(labels(*d), (std::vector<std::string>{"RETURN TO MAP"}));
+    }
+}
+
+TEST(TradeScreen, BurialsCountDownAndADoubleTapBuriesOne) {
+    TrailFixture f;
+    visit(f, "undertaker");
+    f.h.controller.select("symbol:dust:0");
+    auto d = tradeOf(f);
+    EXPECT_EQ(buttonState(*d, "REMOVE 1"), "primary");
+    int bag = static_cast<int>(f.h.run().bag->size());
+    ASSERT_TRUE(testing::tap(*d, "work"));
+    testing::tap(*d, "work");
     EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1);
-    d = placeOf(f);
-    EXPECT_EQ(subOf(*d), fmt::format("Pick a symbol to bury: 1 more. {} in your bag.", bag - 1));
-    EXPECT_EQ(labels(*d), (std::vector<std::string>{"BURY ONE", "RETURN TO MAP"})) << "a cut made: no longer a skip";
-    EXPECT_EQ(buttonState(*d, "BURY ONE"), "off") << "the next burial wants a pick of its own";
-    testing::tap(*d, "BURY ONE");
-    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 1) << "a second tap on the fresh screen buries nothing";
-    f.h.controller.togglePick("dust:0");
-    d = placeOf(f);
-    ASSERT_TRUE(testing::tap(*d, "BURY ONE"));
-    d = placeOf(f);
-    EXPECT_EQ(subOf(*d), "That's all that'll be buried. Next: Gluttony, 125 health.");
+    // The card falls into the ground: the buttons wait for it, so a tap on the fresh screen buries nothing.
+    EXPECT_EQ(f.h.v().got, "symbol:dust:0");
+    d = tradeOf(f);
+    EXPECT_TRUE(labels(*d).empty());
+    auto landed = [&] { f.h.controller.sceneReport([](state::ViewState& v) { v.got.reset(); }); };
+    landed();
+    d = tradeOf(f);
+    EXPECT_EQ(field(findKey(*d, "head"), "sub"), "1 BURIAL LEFT");
+    EXPECT_EQ(labels(*d), (std::vector<std::string>{"REMOVE 1", "RETURN TO MAP"})) << "a burial made: no longer a skip";
+    ASSERT_TRUE(testing::tap(*d, "work")) << "the stack stays in the slot for the next burial";
+    EXPECT_EQ(static_cast<int>(f.h.run().bag->size()), bag - 2);
+    landed();
+    d = tradeOf(f);
+    EXPECT_EQ(field(findKey(*d, "head"), "sub"), "NOTHING LEFT TO BURY");
     ASSERT_TRUE(testing::tap(*d, "way-back"));
     EXPECT_EQ(f.h.run().phase, rules::Phase::Map);
 }
 
-TEST(PlaceScreen, CharmCardsAreTakenAndAFullRigAsksForOneBack) {
+TEST(TradeScreen, TheBargainTakesTheTrophyForTheCharm) {
+    TrailFixture f;
+    visit(f, "strangers-bargain", [](rules::Run& r) {
+        r.trophy = "hitching-post";
+        r.charms = rules::share(std::vector<std::string>{"lantern"});
+    });
+    auto trade = screens::tradeOf(f.content(), f.h.run());
+    ASSERT_TRUE(trade && !trade->entries.empty());
+    std::string charm = trade->entries.front().key;
+    f.h.controller.select(tradeName(*trade, charm));
+    auto d = tradeOf(f);
+    EXPECT_EQ(buttonState(*d, "MAKE THE DEAL"), "primary");
+    ASSERT_TRUE(testing::tap(*d, "work"));
+    const auto& charms = *f.h.run().charms;
+    EXPECT_EQ(std::count(charms.begin(), charms.end(), charm), 1) << "the charm taken";
+    EXPECT_FALSE(f.h.run().trophy) << "the trophy surrendered";
+}
+
+TEST(TradeScreen, AFullRigGivesOneBack) {
     TrailFixture f;
     visit(f, "general-store", [](rules::Run& r) { r.charms = rules::share(std::vector<std::string>{"lantern", "spyglass", "bowie-knife"}); });
     auto d = placeOf(f);
@@ -194,10 +274,12 @@ TEST(PlaceScreen, CharmCardsAreTakenAndAFullRigAsksForOneBack) {
     const engine::Descriptor* offered = allOf(*d, "trail-card").front();
     ASSERT_TRUE(testing::tap(*d, field(offered, "key")));
     ASSERT_TRUE(rules::pendingSwap(f.h.run())) << "three charms held: one must go";
-    d = placeOf(f);
-    EXPECT_EQ(subOf(*d), "YOUR MACHINE HOLDS 3 \u00b7 GIVE 1 UP");
-    EXPECT_EQ(allOf(*d, "trail-card").size(), 3u);
-    ASSERT_TRUE(testing::tap(*d, "charm-lantern"));
+    EXPECT_FALSE(placeOf(f));
+    d = tradeOf(f);
+    EXPECT_EQ(field(findKey(*d, "head"), "sub"), "YOUR MACHINE HOLDS 3 \u00b7 GIVE 1 UP");
+    EXPECT_EQ(labels(*d), (std::vector<std::string>{"SWAP", "KEEP MINE"}));
+    f.h.controller.select("charm:lantern");
+    ASSERT_TRUE(testing::tap(*tradeOf(f), "work"));
     EXPECT_EQ(f.h.run().phase, rules::Phase::Map);
     const auto& charms = *f.h.run().charms;
     EXPECT_EQ(std::count(charms.begin(), charms.end(), "lantern"), 0);
@@ -215,11 +297,19 @@ TEST(PlaceScreen, GrowingAddsTheRowChosen) {
 }
 
 TEST(PlaceScreen, DrawsOnItsStageWithoutSpills) {
-    for (const char* id : {"blacksmith", "cursed-mine", "dynamite-shack", "general-store"}) {
+    for (const char* id : {"bank", "cursed-mine", "dynamite-shack", "general-store"}) {
         TrailFixture f;
         visit(f, id);
         testing::DrawnScreen s(f.content(), "place");
         s.draw(*placeOf(f));
+        EXPECT_FALSE(s.screen->ui->targets().empty()) << id;
+    }
+    for (const char* id : {"blacksmith", "undertaker", "strangers-bargain"}) {
+        TrailFixture f;
+        visit(f, id);
+        f.h.controller.select(tradeName(*screens::tradeOf(f.content(), f.h.run()), screens::tradeOf(f.content(), f.h.run())->entries.front().key));
+        testing::DrawnScreen s(f.content(), "trade");
+        s.draw(*tradeOf(f));
         EXPECT_FALSE(s.screen->ui->targets().empty()) << id;
     }
 }
@@ -231,6 +321,57 @@ TEST(PlaceScreen, HiddenOffThePlacePhase) {
     EXPECT_TRUE(placeOf(f));
     f.h.controller.openSettings();
     EXPECT_FALSE(placeOf(f));
+}
+
+// The card picker's slot for a table of windows: the card keeps to its size where there is room, shrinks
+// to the room between the arrows on a narrow window or under a short one, and never below its least.
+TEST(CardPicker, TheSlotsCardFitsTheWindow) {
+    struct Case {
+        double w, h;
+        double cardW;
+    };
+    const Case cases[] = {
+        {390, 844, 150},   // a phone: the full card
+        {1280, 720, 119.7}, // wide but short: 720 x .78 - 76 - 326 leaves 159.6 high
+        {320, 900, 128},   // narrow: 320 - 36 - 156 between the arrows
+        {1280, 1000, 150}, // roomy
+        {360, 640, 96},    // small on both counts
+    };
+    for (const Case& c : cases) {
+        SlotLayout s = slotLayout(c.w, c.h);
+        EXPECT_NEAR(s.cardW, c.cardW, 1e-9) << c.w << "x" << c.h;
+        EXPECT_NEAR(s.cardH, s.cardW * 128 / 96, 1e-9);
+        EXPECT_NEAR(s.cardX + s.cardW / 2, c.w / 2, 1e-9) << "centred";
+        EXPECT_NEAR(s.rightArrowX - c.w / 2, s.cardW / 2 + 34 + 22, 1e-9);
+        EXPECT_NEAR(s.buttonY, .84 * c.h, 1e-9);
+        EXPECT_GE(s.cardY, 326 - 1e-9);
+    }
+}
+
+TEST(CardPicker, TheGridRuleTakesTheFewestRowsNearTheBest) {
+    struct Case {
+        int n;
+        double width, height;
+        int columns, rows;
+        double cardW;
+    };
+    const Case cases[] = {
+        // One card: as large as allowed.
+        {1, 400, 600, 1, 1, 104},
+        // Three in a wide box: one row.
+        {3, 400, 400, 3, 1, 104},
+        // Twelve on a phone's board: three rows of four, narrowed by the width.
+        {12, 436, 602, 4, 3, 94},
+        // Five in a narrow box: two columns of at most 104 beat one column.
+        {5, 240, 900, 2, 3, 104},
+    };
+    for (const Case& c : cases) {
+        GridLayout g = gridRule(c.n, c.width, c.height, 20, 36, 104);
+        EXPECT_EQ(g.columns, c.columns) << c.n << " in " << c.width << "x" << c.height;
+        EXPECT_EQ(g.rows, c.rows) << c.n << " in " << c.width << "x" << c.height;
+        EXPECT_NEAR(g.cardW, c.cardW, 1e-9) << c.n << " in " << c.width << "x" << c.height;
+        EXPECT_GE(g.columns * g.rows, c.n);
+    }
 }
 
 }  // namespace

@@ -45,8 +45,10 @@ async function settled(page) {
     const want = { map: 'map', place: 'place' }[run.phase] || 'fight';
     return s.phase === 'none' && s.scene === want && !(await call(page, 'renderer-stats', '')).loading;
   }, 60000);
+  // A quiet scene stops drawing once nothing moves: a stopped renderer has drawn all there is.
   const at = (await call(page, 'scenes', '')).frames;
-  await until(page, 'a few frames', async () => (await call(page, 'scenes', '')).frames >= at + 8);
+  await until(page, 'a few frames', async () => (await call(page, 'scenes', '')).frames >= at + 8
+    || (await call(page, 'renderer-stats', '')).state === 'stopped');
 }
 
 async function booted(page) {

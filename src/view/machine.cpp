@@ -33,6 +33,8 @@ constexpr double DUSK_RATE = 5;
 constexpr float RING_GROW_PX = 16;
 constexpr double TEASE_HIT_SHAKE = 0.25, JOLT_LAND_PX = 6;
 constexpr float FACE_DOWN_INSET = 7;
+// Idle life: a glint every few seconds between spins; specials also get a shine sweeping across.
+constexpr double IDLE_GLINT_MIN_S = 3, IDLE_GLINT_MAX_S = 7, GLINT_STAR_S = 0.6, GLINT_SHINE_S = 0.7;
 const char* const FACE_DOWN = "\x02";  // a blinded reel's cell: shown face down
 
 gfx::Rgb colour(std::string_view tokenName, gfx::Rgb fallback) {
@@ -656,6 +658,80 @@ void MachineScene::endReveal() {
     parts_.controller.revealDone();
 }
 
+// ---- Idle life ----
+
+// Between spins a glint runs over one symbol every few seconds, the specials the likelier. Returns
+// whether one plays; while waiting it tells the clock when the next is due, so a resting scene wakes
+// for it.
+bool MachineScene::stepGlint(double step) {
+    const rules::Run* run = parts_.controller.game().run.get();
+    bool idle = !revealing_ && !spinning_ && !playing_ && !swipe_ && run && run->grid;
+    if (glintCell_ >= 0) {
+        glintAge_ += step;
+        if (idle && glintAge_ < (glintShine_ ? GLINT_SHINE_S : GLINT_STAR_S)) return true;
+        glintCell_ = -1;
+    }
+    if (!idle) {
+        glintIn_ = -1;
+        return false;
+    }
+    if (glintIn_ < 0) glintIn_ = IDLE_GLINT_MIN_S + (IDLE_GLINT_MAX_S - IDLE_GLINT_MIN_S) * random_.next();
+    glintIn_ -= step;
+    if (glintIn_ > 0) {
+        parts_.renderer.clock().dueIn(glintIn_);
+        return false;
+    }
+    glintIn_ = -1;
+    std::vector<std::pair<int, double>> weights;
+    double total = 0;
+    for (int c = 0; c < shape_.reels * shape_.rows && static_cast<std::size_t>(c) < run->grid->size(); ++c) {
+        const rules::Cell& cell = (*run->grid)[static_cast<std::size_t>(c)];
+        if (symbolKey(c).empty() || !cell || !cell->def) continue;
+        const content::SymbolDef& d = *cell->def;
+        double w = d.bonus || d.wild || d.rarity == "legendary" ? 4 : d.rarity == "epic" ? 2 : 1;
+        weights.emplace_back(c, w);
+        total += w;
+    }
+    if (weights.empty()) return false;
+    double pick = random_.next() * total;
+    for (const auto& [c, w] : weights) {
+        glintCell_ = c;
+        if ((pick -= w) < 0) break;
+    }
+    const content::SymbolDef& d = *(*run->grid)[static_cast<std::size_t>(glintCell_)]->def;
+    glintShine_ = d.bonus || d.wild || d.rarity == "legendary";
+    glintAge_ = 0;
+    return true;
+}
+
+// The glint's spinning star over the symbol, and a special's shine sweeping across its plate.
+void MachineScene::drawGlint() {
+    if (glintCell_ < 0) return;
+    gfx::Point c = cellCentre(glintCell_, shape_, look_);
+    c.y -= look_.cellH * SYMBOL_RAISE;
+    if (glintShine_) {
+        double p = std::min(1.0, glintAge_ / GLINT_SHINE_S);
+        float x = c.x - look_.cellW * 0.6f + static_cast<float>(p) * look_.cellW * 1.2f;
+        float half = look_.cellH * 0.42f, lean = look_.cellW * 0.18f;
+        float lo = std::max(c.x - look_.cellW / 2, x - 9), hi = std::min(c.x + look_.cellW / 2, x + 9);
+        if (hi > lo)
+            fx_->poly({{lo + lean, c.y - half}, {hi + lean, c.y - half}, {hi - lean, c.y + half}, {lo - lean, c.y + half}})
+                .fill({0xfff8e9, static_cast<float>(0.35 * std::sin(3.14159265358979 * p))});
+    }
+    double s = std::min(1.0, glintAge_ / GLINT_STAR_S);
+    if (s >= 1) return;
+    float r = look_.cellW * 0.16f * static_cast<float>(std::sin(3.14159265358979 * s));
+    float turn = static_cast<float>(s * 3.14159265358979);
+    gfx::Point at{c.x + look_.cellW * 0.2f, c.y - look_.cellH * 0.2f};
+    std::vector<gfx::Point> star;
+    for (int i = 0; i < 8; ++i) {
+        float a = turn + static_cast<float>(i) * 3.14159265358979f / 4;
+        float len = i % 2 == 0 ? r : r * 0.28f;
+        star.push_back({at.x + len * std::cos(a), at.y + len * std::sin(a)});
+    }
+    fx_->poly(star).fill({0xfffbe0, 0.95f});
+}
+
 // ---- Each frame ----
 
 bool MachineScene::frame(double step) {
@@ -682,6 +758,7 @@ bool MachineScene::frame(double step) {
     }
     bool calm = parts_.controller.game().settings && parts_.controller.game().settings->calm;
     moving = stepEffects(step) || moving;
+    moving = stepGlint(step) || moving;
     float sx = calm ? 0 : static_cast<float>(std::sin(91 * clock_) * css::LOOK().SHAKE_PX * shake_);
     float sy = calm ? 0 : static_cast<float>(std::cos(77 * clock_) * css::LOOK().SHAKE_PX * shake_ + jolt_.offset);
     shaker_->setPosition(sx, sy);
@@ -1165,7 +1242,7 @@ void MachineScene::drawTrail() {
 
 void MachineScene::drawFx() {
     bool rings = std::any_of(cellRing_.begin(), cellRing_.end(), [](double g) { return g > 0; });
-    if (bits_.size() == 0 && !rings && ritesAim_ < 0) {
+    if (bits_.size() == 0 && !rings && ritesAim_ < 0 && glintCell_ < 0) {
         if (!fx_->shapes().empty()) fx_->clear();
         return;
     }
@@ -1186,6 +1263,7 @@ void MachineScene::drawFx() {
         fx_->moveTo(p.x - r - 8, p.y).lineTo(p.x + r + 8, p.y).stroke({2.5f, 0xff4a3a, 0.95f});
         fx_->moveTo(p.x, p.y - r - 8).lineTo(p.x, p.y + r + 8).stroke({2.5f, 0xff4a3a, 0.95f});
     }
+    drawGlint();
     bits_.draw(*fx_);
 }
 
@@ -1283,7 +1361,8 @@ nlohmann::json MachineScene::facts() const {
     return {{"shown", shown_},     {"reels", shape_.reels}, {"rows", shape_.rows},   {"cells", cells},
             {"revealing", revealing_}, {"spinning", spinning_}, {"playing", playing_}, {"beatsLeft", player_.done() ? 0 : 1},
             {"line", lineShown_},  {"scale", fit_.k}, {"trail", trail_.points().size()}, {"bits", bits_.size()},
-            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", showing}, {"saying", saying}};
+            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", showing}, {"saying", saying},
+            {"glint", glintCell_}};
 }
 
 }  // namespace view

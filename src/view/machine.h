@@ -64,6 +64,8 @@ private:
     void drawTrail();
     void drawVeils();
     void drawFx();
+    bool stepGlint(double step);
+    void drawGlint();
     void runRites(const Beat& beat);
     void puffCells(const std::vector<int>& cells);
     void emptyKissedReels();
@@ -118,6 +120,10 @@ private:
     std::vector<std::unique_ptr<Float>> floatList_;
     double shake_ = 0, clock_ = 0;
     int landedBonus_ = 0;
+    // Idle life: the next glint's wait, and the one running (its cell, age, and whether it shines).
+    double glintIn_ = -1, glintAge_ = 0;
+    int glintCell_ = -1;
+    bool glintShine_ = false;
 
     TimelinePlayer player_;
     bool revealing_ = false;

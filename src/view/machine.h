@@ -65,6 +65,8 @@ private:
     void drawVeils();
     void drawFx();
     bool stepGlint(double step);
+    bool drawChargeRing(double step);
+    nlohmann::json ringFacts() const;
     void drawGlint();
     void runRites(const Beat& beat);
     void puffCells(const std::vector<int>& cells);
@@ -124,6 +126,12 @@ private:
     double glintIn_ = -1, glintAge_ = 0;
     int glintCell_ = -1;
     bool glintShine_ = false;
+    // The charge meter's lamps over the HUD's "charge-ring" mark, on the effects layer; the flare of
+    // the lamp a "charged" beat lit, and what was drawn last.
+    gfx::Graphics* ring_ = nullptr;
+    double ringFlare_ = 0;
+    int ringFlareLamp_ = -1;
+    std::string ringDrawn_;
 
     TimelinePlayer player_;
     bool revealing_ = false;

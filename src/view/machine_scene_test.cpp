@@ -141,6 +141,30 @@ TEST(MachineScene, GlintsRunOverTheSymbolsBetweenSpins) {
     }
 }
 
+// The charge meter's lamps over the HUD's coin: as many lit as the run's charge, none without the mark.
+TEST(MachineScene, TheChargeRingLightsALampPerCharge) {
+    MachineOnStage m;
+    auto withMark = [&](bool mark) {
+        auto find = [mark](std::string_view name) -> std::optional<gfx::Rect> {
+            if (mark && name == "charge-ring") return gfx::Rect{250, 20, 106, 106};
+            return std::nullopt;
+        };
+        m.machine = std::make_unique<MachineScene>(MachineParts{m.renderer, m.h.controller, m.h.sounds, find});
+        m.machine->storesChanged();
+        m.frames(0.1);
+    };
+    withMark(true);
+    int lamps = rules::chargeMax(m.h.run());
+    ASSERT_GT(lamps, 1);
+    EXPECT_EQ(m.facts()["ring"], (nlohmann::json{{"lamps", lamps}, {"lit", 0}, {"flare", -1}}));
+    EXPECT_TRUE(m.drawnHas("machine-charge-ring: graphics "));
+    m.setRun(rules::testing::edited(m.h.store.get().run, [](rules::Run& r, rules::Fight&) { r.charge = 2; }));
+    m.frames(0.1);
+    EXPECT_EQ(m.facts()["ring"]["lit"], 2);
+    withMark(false);
+    EXPECT_TRUE(m.facts()["ring"].is_null()) << "no mark, no ring";
+}
+
 TEST(MachineScene, ALongPressOpensTheSymbolsCardAndPicksNothing) {
     MachineOnStage m;
     // Before the first spin the resting reels open no card.

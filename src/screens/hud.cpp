@@ -259,6 +259,28 @@ std::vector<Descriptor> moveChips(const Facts& f) {
     return out;
 }
 
+// The round's opening (its title called, the board being set up) plays while its start event reveals.
+bool bonusIntro(const Facts& f) {
+    if (!f.bonus || !f.revealing || !f.run.events || f.run.events->empty()) return false;
+    using rules::EventType;
+    EventType t = f.run.events->front().type;
+    return t == EventType::BuffaloStart || t == EventType::HuntStart || t == EventType::BlastStart ||
+           t == EventType::SpinStart || t == EventType::RushStart || t == EventType::DuelStart || t == EventType::SkyStart ||
+           t == EventType::DropStart;
+}
+
+// The Blast's words away from its ready and reveal stages: the dynamite arriving, or its fuse burning
+// once a stick is locked (the button's label, then its sub line and the rail).
+struct BlastWords {
+    std::string_view label, sub;
+};
+std::optional<BlastWords> blastWords(const Facts& f) {
+    if (!f.bonus || f.bonus->id != "buffalo-blast" || f.v.blastStage != state::PickStage::None || f.v.bonusResult) return std::nullopt;
+    bool locked = f.run.blastRound && f.run.blastRound->chosen && f.revealing && !bonusIntro(f);
+    if (locked) return BlastWords{"FUSE", "STAND BACK"};
+    return BlastWords{"GET READY", "DYNAMITE INCOMING"};
+}
+
 // ---- The rail ----
 
 std::string ritesRail(const Facts& f) {
@@ -331,6 +353,7 @@ Rail rail(const Facts& f) {
     if (f.bonus) {
         if (f.bonus->id == "buffalo-blast" && f.v.blastStage == state::PickStage::Reveal) return {"BONUS COMPLETE · INSPECT THE REELS", true};
         if (f.v.bonusResult) return {"BONUS COMPLETE", true};
+        if (std::optional<BlastWords> w = blastWords(f)) return {std::string(w->sub), true};
         return {std::string(f.bonus->rail), true};
     }
     if (f.whole && f.fight.combo.bonus && f.fight.combo.guard > 0 && f.fight.combo.step == 0)
@@ -424,7 +447,11 @@ std::string bigLabel(const Facts& f) {
     if (skyReady(f)) return "SPIN";
     if (f.spinning) return "SLAM!";
     if (f.fight.gaugeReload && f.phase == Phase::Spin) return "RELOAD";
-    if (f.bonus && f.bonus->id == "buffalo-blast") return f.v.blastStage == state::PickStage::Reveal ? "CONTINUE" : blastReady(f) ? "STOP" : "GET READY";
+    if (f.bonus && f.bonus->id == "buffalo-blast") {
+        if (f.v.blastStage == state::PickStage::Reveal || f.v.bonusResult) return "CONTINUE";
+        if (std::optional<BlastWords> w = blastWords(f)) return std::string(w->label);
+        return "STOP";
+    }
     if (pickRevealStage(f) || (f.bonus && f.v.bonusResult)) return "CONTINUE";
     if (automatic(f)) return f.v.bonusFast ? "×4" : "FAST";
     if (huntReady(f)) return "BANK IT";
@@ -443,7 +470,8 @@ std::string bigSub(const Facts& f) {
     if (f.spinning) return "STOP THE REELS";
     if (f.fight.gaugeReload && f.phase == Phase::Spin) return fmt::format("REELS GO BLANK · {} COINS", f.cost);
     if (pickRevealStage(f)) return "TAKE YOUR TIME";
-    if (f.bonus && f.bonus->id == "buffalo-blast") return blastReady(f) ? "LOCK THE DYNAMITE" : "DYNAMITE INCOMING";
+    if (std::optional<BlastWords> w = blastWords(f)) return std::string(w->sub);
+    if (blastReady(f)) return "LOCK THE DYNAMITE";
     if (f.bonus && f.v.bonusResult) {
         if (f.bonus->id == "buffalo-hunt") {
             const state::BonusTally& t = f.v.bonusTally.value_or(state::BonusTally{});
@@ -952,7 +980,8 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
         if (v.speaking) bubble += " hushed";
     }
     std::string counter;
-    if (f.bonus) {
+    // The count shows once the round's board and its plaques are up, not while its opening plays.
+    if (f.bonus && !bonusIntro(f)) {
         if (std::optional<rules::BonusProgress> p = progressOf(f); p && !f.bonus->one.empty()) {
             counter = fmt::format("{} {} LEFT", p->remaining, p->remaining == 1 ? f.bonus->one : f.bonus->many);
             if (p->multiplier > 1) counter += fmt::format(" · ×{:.2f}", p->multiplier);

@@ -2,9 +2,12 @@
 // the document drawn on a stage without a missing binding; taps reaching the controller's operations.
 #include "src/screens/hud.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "decl/engine/testing.h"
+#include "src/rules/bonus.h"
+#include "src/rules/events.h"
 #include "src/gfx/test_support.h"
 #include "src/screens/menus_parts.h"
 #include "src/screens/screens.h"
@@ -345,6 +348,51 @@ TEST(Hud, BonusLanesNoteWhatTheLastStepAdded) {
     f.h.view.update([](state::ViewState& v) { v.bonusResult = false; });
     f.edit([](rules::Run& run, rules::Fight&) { run.phase = Phase::BuffaloHunt; });
     EXPECT_TRUE(tally(6, 2, 12, 1).empty());
+}
+
+// The Blast's button and rail by its stage: the dynamite arriving while the round opens, locking it
+// when ready, the fuse once a stick is locked, and its reels on show at the end.
+TEST(Hud, TheBlastSaysWhatEachStageDoes) {
+    HudFixture f;
+    using rules::EventType;
+    auto stage = [&](EventType first, bool chosen, bool revealing, state::PickStage pick) {
+        f.edit([&](rules::Run& run, rules::Fight&) {
+            run.phase = Phase::BuffaloBlast;
+            rules::BlastRound round;
+            if (chosen) round.chosen = 4;
+            run.blastRound = rules::share(round);
+            run.events = rules::share(rules::Events{rules::RunEvent{first}});
+        });
+        f.h.view.update([&](state::ViewState& v) {
+            v.revealing = revealing;
+            v.blastStage = pick;
+        });
+        return std::vector<std::string>{f.text("bigLabel"), f.text("bigSub"), f.text("rail")};
+    };
+    using Words = std::vector<std::string>;
+    using state::PickStage;
+    EXPECT_EQ(stage(EventType::BlastStart, false, true, PickStage::None), (Words{"GET READY", "DYNAMITE INCOMING", "DYNAMITE INCOMING"}));
+    EXPECT_EQ(stage(EventType::BlastStart, false, true, PickStage::Ready), (Words{"STOP", "LOCK THE DYNAMITE", "BLAST"}));
+    EXPECT_EQ(stage(EventType::BlastChoice, true, true, PickStage::None), (Words{"FUSE", "STAND BACK", "STAND BACK"}));
+    EXPECT_EQ(stage(EventType::BlastChoice, true, false, PickStage::Reveal),
+              (Words{"CONTINUE", "TAKE YOUR TIME", "BONUS COMPLETE · INSPECT THE REELS"}));
+}
+
+// A round's count shows under the bubble once its board is up, not while its opening plays.
+TEST(Hud, TheCounterWaitsForTheRoundsBoard) {
+    HudFixture f;
+    f.edit([](rules::Run& run, rules::Fight&) {
+        run.phase = Phase::Bonus;
+        run.gunslinger = "prospector";
+    });
+    f.h.call("enterBonus", {"gold-rush"});
+    if (f.h.run().phase != Phase::GoldRush) GTEST_SKIP() << "no rush round here";
+    ASSERT_TRUE(f.h.v().revealing) << "the round opens with a reveal";
+    EXPECT_EQ(f.text("counter"), "") << "its opening plays";
+    f.h.call("revealDone");
+    ASSERT_TRUE(rules::bonusProgress(f.h.run()));
+    int left = rules::bonusProgress(f.h.run())->remaining;
+    EXPECT_EQ(f.text("counter"), fmt::format("{} {} LEFT", left, left == 1 ? "FREE SPIN" : "FREE SPINS"));
 }
 
 TEST(Hud, CollectiblesAndSymbolsShowTheirHelpWithPaintedWords) {

@@ -33,6 +33,11 @@ constexpr double DUSK_RATE = 5;
 constexpr float RING_GROW_PX = 16;
 constexpr double TEASE_HIT_SHAKE = 0.25, JOLT_LAND_PX = 6;
 constexpr float FACE_DOWN_INSET = 7;
+// Idle life: a glint every few seconds between spins; specials also get a shine sweeping across.
+constexpr double IDLE_GLINT_MIN_S = 3, IDLE_GLINT_MAX_S = 7, GLINT_STAR_S = 0.6, GLINT_SHINE_S = 0.7;
+// The charge ring: lamps along an arc over the coin, in the mark's own 106 px.
+constexpr double RING_MARK_PX = 106, RING_RADIUS_PX = 49, RING_FROM = 0.985, RING_SPAN = 1.03, RING_GAP = 0.075;
+constexpr double RING_RIM_PX = 11, RING_CORE_PX = 6.5, RING_PULSE = 7, RING_FLARE_DECAY = 1.6;
 const char* const FACE_DOWN = "\x02";  // a blinded reel's cell: shown face down
 
 gfx::Rgb colour(std::string_view tokenName, gfx::Rgb fallback) {
@@ -128,6 +133,9 @@ MachineScene::MachineScene(MachineParts parts) : parts_(std::move(parts)), look_
     root_->on(gfx::PointerEventType::Up, [this](gfx::PointerEvent& e) { pointerUp(e, false); });
     root_->on(gfx::PointerEventType::UpOutside, [this](gfx::PointerEvent& e) { pointerUp(e, false); });
     root_->on(gfx::PointerEventType::Cancel, [this](gfx::PointerEvent& e) { pointerUp(e, true); });
+    ring_ = &parts_.renderer.stage().layer(gfx::Layer::fx).add<gfx::Graphics>();
+    ring_->setLabel("machine-charge-ring");
+    ring_->setVisible(false);
     std::weak_ptr<bool> alive = alive_;
     hurryWatch_ = parts_.controller.hurry.connect([this, alive] {
         if (!alive.expired()) hurry();
@@ -146,6 +154,7 @@ MachineScene::~MachineScene() {
     parts_.controller.newRun.disconnect(newRunWatch_);
     if (stopFrames_) stopFrames_();
     if (root_ && root_->parent()) root_->parent()->destroyChild(*root_);
+    if (ring_ && ring_->parent()) ring_->parent()->destroyChild(*ring_);
 }
 
 bool MachineScene::picking() const {
@@ -162,6 +171,8 @@ void MachineScene::storesChanged() {
     if (fight != shown_) {
         shown_ = fight;
         root_->setVisible(fight);
+        ring_->setVisible(false);
+        ringDrawn_.clear();
         if (!fight) {
             if (swipe_ && !swipe_->peeked.empty()) parts_.controller.peek(swipe_->peeked, false);
             swipe_.reset();
@@ -499,6 +510,11 @@ void MachineScene::runBeat(const Beat& b) {
             // The snubbed kind goes up in smoke wherever it landed.
             puffCells(slotsOf("slots"));
             break;
+        case BeatKind::Charged:
+            // The lamp just lit flares.
+            ringFlare_ = 1;
+            ringFlareLamp_ = event ? event->fields.value("charge", 0) - 1 : -1;
+            break;
         case BeatKind::Outlaw:
             if (!b.text.empty()) floatText(b.text, over(b.cell), 0xfff8e9, 30);
             if (event && !b.text.empty()) {
@@ -656,6 +672,140 @@ void MachineScene::endReveal() {
     parts_.controller.revealDone();
 }
 
+// ---- Idle life ----
+
+// Between spins a glint runs over one symbol every few seconds, the specials the likelier. Returns
+// whether one plays; while waiting it tells the clock when the next is due, so a resting scene wakes
+// for it.
+bool MachineScene::stepGlint(double step) {
+    const rules::Run* run = parts_.controller.game().run.get();
+    bool idle = !revealing_ && !spinning_ && !playing_ && !swipe_ && run && run->grid;
+    if (glintCell_ >= 0) {
+        glintAge_ += step;
+        if (idle && glintAge_ < (glintShine_ ? GLINT_SHINE_S : GLINT_STAR_S)) return true;
+        glintCell_ = -1;
+    }
+    if (!idle) {
+        glintIn_ = -1;
+        return false;
+    }
+    if (glintIn_ < 0) glintIn_ = IDLE_GLINT_MIN_S + (IDLE_GLINT_MAX_S - IDLE_GLINT_MIN_S) * random_.next();
+    glintIn_ -= step;
+    if (glintIn_ > 0) {
+        parts_.renderer.clock().dueIn(glintIn_);
+        return false;
+    }
+    glintIn_ = -1;
+    std::vector<std::pair<int, double>> weights;
+    double total = 0;
+    for (int c = 0; c < shape_.reels * shape_.rows && static_cast<std::size_t>(c) < run->grid->size(); ++c) {
+        const rules::Cell& cell = (*run->grid)[static_cast<std::size_t>(c)];
+        if (symbolKey(c).empty() || !cell || !cell->def) continue;
+        const content::SymbolDef& d = *cell->def;
+        double w = d.bonus || d.wild || d.rarity == "legendary" ? 4 : d.rarity == "epic" ? 2 : 1;
+        weights.emplace_back(c, w);
+        total += w;
+    }
+    if (weights.empty()) return false;
+    double pick = random_.next() * total;
+    for (const auto& [c, w] : weights) {
+        glintCell_ = c;
+        if ((pick -= w) < 0) break;
+    }
+    const content::SymbolDef& d = *(*run->grid)[static_cast<std::size_t>(glintCell_)]->def;
+    glintShine_ = d.bonus || d.wild || d.rarity == "legendary";
+    glintAge_ = 0;
+    return true;
+}
+
+// The glint's spinning star over the symbol, and a special's shine sweeping across its plate.
+void MachineScene::drawGlint() {
+    if (glintCell_ < 0) return;
+    gfx::Point c = cellCentre(glintCell_, shape_, look_);
+    c.y -= look_.cellH * SYMBOL_RAISE;
+    if (glintShine_) {
+        double p = std::min(1.0, glintAge_ / GLINT_SHINE_S);
+        float x = c.x - look_.cellW * 0.6f + static_cast<float>(p) * look_.cellW * 1.2f;
+        float half = look_.cellH * 0.42f, lean = look_.cellW * 0.18f;
+        float lo = std::max(c.x - look_.cellW / 2, x - 9), hi = std::min(c.x + look_.cellW / 2, x + 9);
+        if (hi > lo)
+            fx_->poly({{lo + lean, c.y - half}, {hi + lean, c.y - half}, {hi - lean, c.y + half}, {lo - lean, c.y + half}})
+                .fill({0xfff8e9, static_cast<float>(0.35 * std::sin(3.14159265358979 * p))});
+    }
+    double s = std::min(1.0, glintAge_ / GLINT_STAR_S);
+    if (s >= 1) return;
+    float r = look_.cellW * 0.16f * static_cast<float>(std::sin(3.14159265358979 * s));
+    float turn = static_cast<float>(s * 3.14159265358979);
+    gfx::Point at{c.x + look_.cellW * 0.2f, c.y - look_.cellH * 0.2f};
+    std::vector<gfx::Point> star;
+    for (int i = 0; i < 8; ++i) {
+        float a = turn + static_cast<float>(i) * 3.14159265358979f / 4;
+        float len = i % 2 == 0 ? r : r * 0.28f;
+        star.push_back({at.x + len * std::cos(a), at.y + len * std::sin(a)});
+    }
+    fx_->poly(star).fill({0xfffbe0, 0.95f});
+}
+
+// ---- The charge ring ----
+
+gfx::Rgb mixed(gfx::Rgb a, gfx::Rgb b, double t) {
+    auto ch = [&](int shift) {
+        double x = ((a >> shift) & 0xff) * (1 - t) + ((b >> shift) & 0xff) * t;
+        return static_cast<gfx::Rgb>(std::clamp(std::lround(x), 0L, 255L)) << shift;
+    };
+    return ch(16) | ch(8) | ch(0);
+}
+
+// The charge meter as lamps over the coin: lit below the charge in the tease colour, all pulsing when
+// full, rippling in the hot colours during a bonus round, the newest flaring. Returns whether it moves.
+bool MachineScene::drawChargeRing(double step) {
+    const rules::Run* run = parts_.controller.game().run.get();
+    std::optional<gfx::Rect> box = parts_.mark ? parts_.mark("charge-ring") : std::nullopt;
+    int lamps = run && run->fight ? rules::chargeMax(*run) : 0;
+    if (!box || box->w <= 0 || lamps <= 0) {
+        ring_->setVisible(false);
+        ringDrawn_.clear();
+        return false;
+    }
+    if (ringFlare_ > 0) ringFlare_ = std::max(0.0, ringFlare_ - RING_FLARE_DECAY * step);
+    int charge = std::clamp(run->charge, 0, lamps);
+    bool full = charge >= lamps, bonus = rules::inBonusRound(*run);
+    bool moves = full || bonus || ringFlare_ > 0;
+    std::string key = fmt::format("{} {} {} {} {} {} {}", box->x, box->y, box->w, charge, lamps, full, bonus);
+    if (!moves && key == ringDrawn_) return false;
+    ringDrawn_ = key;
+    ring_->setVisible(true);
+    ring_->clear();
+    const double pi = 3.14159265358979;
+    double k = box->w / RING_MARK_PX;
+    gfx::Rgb tease = colour("--tease", 0xff9a3a), hot = colour("--tease-hot", 0xff5a2a), light = colour("--bulb", 0xffe8a0);
+    gfx::Rgb dark = colour("--cabinet-low", 0x191425), rim = colour("--ink", 0x2a1a12);
+    double pulse = (1 + std::sin(RING_PULSE * clock_)) / 2;
+    double radius = RING_RADIUS_PX * k * (full ? 1 + 0.04 * pulse : 1);
+    float cx = box->x + box->w / 2, cy = box->y + box->h / 2;
+    double seg = (RING_SPAN * pi - (lamps - 1) * RING_GAP) / lamps;
+    for (int i = 0; i < lamps; ++i) {
+        double from = RING_FROM * pi + i * (seg + RING_GAP);
+        gfx::Rgb core = i < charge ? tease : dark;
+        if (full) core = mixed(tease, light, pulse);
+        if (bonus) core = mixed(hot, tease, (1 + std::sin(RING_PULSE * clock_ - i)) / 2);
+        if (i == ringFlareLamp_ && ringFlare_ > 0) core = mixed(core, 0xffffff, ringFlare_);
+        ring_->arc(cx, cy, static_cast<float>(radius), static_cast<float>(from), static_cast<float>(from + seg))
+            .stroke({static_cast<float>(RING_RIM_PX * k), rim, 0.9f});
+        ring_->arc(cx, cy, static_cast<float>(radius), static_cast<float>(from), static_cast<float>(from + seg))
+            .stroke({static_cast<float>(RING_CORE_PX * k), core, 1});
+    }
+    return moves;
+}
+
+// The lamps drawn and how many are lit; nothing while the ring is not shown.
+nlohmann::json MachineScene::ringFacts() const {
+    const rules::Run* run = parts_.controller.game().run.get();
+    if (!ring_->visible() || !run || !run->fight) return nullptr;
+    int lamps = rules::chargeMax(*run);
+    return {{"lamps", lamps}, {"lit", std::clamp(run->charge, 0, lamps)}, {"flare", ringFlare_ > 0 ? ringFlareLamp_ : -1}};
+}
+
 // ---- Each frame ----
 
 bool MachineScene::frame(double step) {
@@ -682,6 +832,8 @@ bool MachineScene::frame(double step) {
     }
     bool calm = parts_.controller.game().settings && parts_.controller.game().settings->calm;
     moving = stepEffects(step) || moving;
+    moving = stepGlint(step) || moving;
+    moving = drawChargeRing(step) || moving;
     float sx = calm ? 0 : static_cast<float>(std::sin(91 * clock_) * css::LOOK().SHAKE_PX * shake_);
     float sy = calm ? 0 : static_cast<float>(std::cos(77 * clock_) * css::LOOK().SHAKE_PX * shake_ + jolt_.offset);
     shaker_->setPosition(sx, sy);
@@ -1165,7 +1317,7 @@ void MachineScene::drawTrail() {
 
 void MachineScene::drawFx() {
     bool rings = std::any_of(cellRing_.begin(), cellRing_.end(), [](double g) { return g > 0; });
-    if (bits_.size() == 0 && !rings && ritesAim_ < 0) {
+    if (bits_.size() == 0 && !rings && ritesAim_ < 0 && glintCell_ < 0) {
         if (!fx_->shapes().empty()) fx_->clear();
         return;
     }
@@ -1186,6 +1338,7 @@ void MachineScene::drawFx() {
         fx_->moveTo(p.x - r - 8, p.y).lineTo(p.x + r + 8, p.y).stroke({2.5f, 0xff4a3a, 0.95f});
         fx_->moveTo(p.x, p.y - r - 8).lineTo(p.x, p.y + r + 8).stroke({2.5f, 0xff4a3a, 0.95f});
     }
+    drawGlint();
     bits_.draw(*fx_);
 }
 
@@ -1283,7 +1436,8 @@ nlohmann::json MachineScene::facts() const {
     return {{"shown", shown_},     {"reels", shape_.reels}, {"rows", shape_.rows},   {"cells", cells},
             {"revealing", revealing_}, {"spinning", spinning_}, {"playing", playing_}, {"beatsLeft", player_.done() ? 0 : 1},
             {"line", lineShown_},  {"scale", fit_.k}, {"trail", trail_.points().size()}, {"bits", bits_.size()},
-            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", showing}, {"saying", saying}};
+            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", showing}, {"saying", saying},
+            {"glint", glintCell_}, {"ring", ringFacts()}};
 }
 
 }  // namespace view

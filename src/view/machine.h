@@ -64,6 +64,10 @@ private:
     void drawTrail();
     void drawVeils();
     void drawFx();
+    bool stepGlint(double step);
+    bool drawChargeRing(double step);
+    nlohmann::json ringFacts() const;
+    void drawGlint();
     void runRites(const Beat& beat);
     void puffCells(const std::vector<int>& cells);
     void emptyKissedReels();
@@ -118,6 +122,16 @@ private:
     std::vector<std::unique_ptr<Float>> floatList_;
     double shake_ = 0, clock_ = 0;
     int landedBonus_ = 0;
+    // Idle life: the next glint's wait, and the one running (its cell, age, and whether it shines).
+    double glintIn_ = -1, glintAge_ = 0;
+    int glintCell_ = -1;
+    bool glintShine_ = false;
+    // The charge meter's lamps over the HUD's "charge-ring" mark, on the effects layer; the flare of
+    // the lamp a "charged" beat lit, and what was drawn last.
+    gfx::Graphics* ring_ = nullptr;
+    double ringFlare_ = 0;
+    int ringFlareLamp_ = -1;
+    std::string ringDrawn_;
 
     TimelinePlayer player_;
     bool revealing_ = false;

@@ -108,6 +108,63 @@ TEST(MachineScene, ASwipeLeavesATrailAndSparklesThenABeamOnceTheLineStarts) {
     EXPECT_FALSE(m.drawnHas("machine-trail: graphics "));
 }
 
+// Between spins a glint runs over a shown symbol every few seconds; none while the reels turn.
+TEST(MachineScene, GlintsRunOverTheSymbolsBetweenSpins) {
+    MachineOnStage m;
+    m.spin();
+    std::vector<double> starts;
+    int last = -1;
+    double t = 0;
+    for (; t < 16; t += 0.05) {
+        m.renderer.clock().frame(0.05);
+        int cell = m.facts()["glint"].get<int>();
+        if (cell >= 0 && last < 0) {
+            starts.push_back(t);
+            std::string shown = m.facts()["showing"][static_cast<std::size_t>(cell / m.h.run().rows)][static_cast<std::size_t>(cell % m.h.run().rows)];
+            EXPECT_FALSE(shown.empty()) << "a glint at " << t << " s over the emptied cell " << cell;
+            EXPECT_TRUE(m.drawnHas("machine-fx: graphics ")) << "the glint is drawn";
+        }
+        last = cell;
+    }
+    ASSERT_GE(starts.size(), 2u) << "glints in 16 s of rest";
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        double gap = starts[i] - starts[i - 1];
+        EXPECT_GE(gap, 3.0);
+        EXPECT_LE(gap, 7.0 + 0.7 + 0.1);
+    }
+    // None while a fired line plays out.
+    m.h.controller.setLine(rules::legalLines(m.h.run()).front());
+    m.h.call("fireView");
+    for (int i = 0; i < 2000 && m.h.v().revealing; ++i) {
+        m.renderer.clock().frame(0.05);
+        EXPECT_EQ(m.facts()["glint"].get<int>(), -1);
+    }
+}
+
+// The charge meter's lamps over the HUD's coin: as many lit as the run's charge, none without the mark.
+TEST(MachineScene, TheChargeRingLightsALampPerCharge) {
+    MachineOnStage m;
+    auto withMark = [&](bool mark) {
+        auto find = [mark](std::string_view name) -> std::optional<gfx::Rect> {
+            if (mark && name == "charge-ring") return gfx::Rect{250, 20, 106, 106};
+            return std::nullopt;
+        };
+        m.machine = std::make_unique<MachineScene>(MachineParts{m.renderer, m.h.controller, m.h.sounds, find});
+        m.machine->storesChanged();
+        m.frames(0.1);
+    };
+    withMark(true);
+    int lamps = rules::chargeMax(m.h.run());
+    ASSERT_GT(lamps, 1);
+    EXPECT_EQ(m.facts()["ring"], (nlohmann::json{{"lamps", lamps}, {"lit", 0}, {"flare", -1}}));
+    EXPECT_TRUE(m.drawnHas("machine-charge-ring: graphics "));
+    m.setRun(rules::testing::edited(m.h.store.get().run, [](rules::Run& r, rules::Fight&) { r.charge = 2; }));
+    m.frames(0.1);
+    EXPECT_EQ(m.facts()["ring"]["lit"], 2);
+    withMark(false);
+    EXPECT_TRUE(m.facts()["ring"].is_null()) << "no mark, no ring";
+}
+
 TEST(MachineScene, ALongPressOpensTheSymbolsCardAndPicksNothing) {
     MachineOnStage m;
     // Before the first spin the resting reels open no card.

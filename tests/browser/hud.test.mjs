@@ -10,6 +10,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { stopped } from './lib/game.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -102,7 +103,8 @@ async function intoFight(size, health) {
   await until(page, 'the big button', () => target(page, 'big'));
   // The fight's first frames drawn, the screens taking input.
   const drawn = (await call(page, 'renderer-stats', '')).frames;
-  await until(page, 'a few frames of the fight', async () => (await call(page, 'renderer-stats', '')).frames >= drawn + 10);
+  await until(page, 'a few frames of the fight', async () => (await call(page, 'renderer-stats', '')).frames >= drawn + 10
+    || await stopped(page));
   return game;
 }
 

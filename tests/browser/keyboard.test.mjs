@@ -10,7 +10,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { openBrowser, openGame } from './lib/browser.mjs';
-import { call, viewOf, stored, until, drawn, settled, booted, keep } from './lib/game.mjs';
+import { call, viewOf, stored, until, drawn, settled, booted, keep, stopped } from './lib/game.mjs';
 import { calm, bestLine, byController } from './lib/runs.mjs';
 
 let session;
@@ -31,7 +31,7 @@ async function soon(page, check, ms = 4000) {
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() - start > ms && (await call(page, 'scenes')).frames - frames >= 4) return null;
+    if (Date.now() - start > ms && ((await call(page, 'scenes')).frames - frames >= 4 || await stopped(page))) return null;
     assert.ok(Date.now() - start < 30000, 'the page stopped answering');
     await page.waitForTimeout(40);
   }

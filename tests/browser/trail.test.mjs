@@ -10,6 +10,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { drawn, stopped } from './lib/game.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -51,16 +52,6 @@ async function settled(page) {
   }, 120000);
 }
 
-// Lets the page draw a few frames, so the screens show what the stores hold now (a click lands on the
-// handlers of the screen as last drawn).
-async function drawn(page, frames = 2) {
-  // A quiet scene stops drawing once nothing moves: a stopped renderer has drawn all there is.
-  const at = (await call(page, 'scenes', '')).frames;
-  await until(page, 'the next frames', async () =>
-    (await call(page, 'scenes', '')).frames >= at + frames
-    || JSON.parse(await page.evaluate(() => window.scorvaneBoot.module.call('renderer-stats', ''))).state === 'stopped');
-}
-
 // The street glides to its rest in a little over half a second of frames (each frame steps 0.05 s at most).
 const glided = (page) => drawn(page, 16);
 
@@ -88,7 +79,7 @@ async function press(page, box, then, what, { twice = false } = {}) {
         return value;
       }
       const drew = (await call(page, 'scenes', '')).frames - frames;
-      if (drew >= 6 && Date.now() - start > 5000) break;
+      if (Date.now() - start > 5000 && (drew >= 6 || await stopped(page))) break;
       assert.ok(Date.now() - start < 30000, `timed out waiting for ${what}`);
       await page.waitForTimeout(40);
     }

@@ -40,11 +40,13 @@ export async function until(page, what, check, timeout = 30000) {
 
 // Waits until the page has drawn `frames` more frames, so the screens show what the stores hold now.
 export async function drawn(page, frames = 2) {
-  // A quiet scene stops drawing once nothing moves: a stopped renderer has drawn all there is.
   const at = (await call(page, 'scenes')).frames;
-  await until(page, 'the next frames', async () =>
-    (await call(page, 'scenes')).frames >= at + frames
-    || JSON.parse(await page.evaluate(() => window.scorvaneBoot.module.call('renderer-stats', ''))).state === 'stopped');
+  await until(page, 'the next frames', async () => (await call(page, 'scenes')).frames >= at + frames || await stopped(page));
+}
+
+// A quiet scene stops drawing once nothing moves: a stopped renderer has drawn all there is.
+export async function stopped(page) {
+  return JSON.parse(await page.evaluate(() => window.scorvaneBoot.module.call('renderer-stats', ''))).state === 'stopped';
 }
 
 // No scene change under way or covering the screens, and no art still loading.
@@ -83,8 +85,9 @@ export async function press(page, box, then, what, { twice = false } = {}) {
     for (;;) {
       const value = await then();
       if (value) return value;
+      // Some seconds on, with frames drawn since or a scene gone still, the click is taken as lost.
       const drew = (await call(page, 'scenes')).frames - frames;
-      if (drew >= 6 && Date.now() - start > 5000) break;
+      if (Date.now() - start > 5000 && (drew >= 6 || await stopped(page))) break;
       assert.ok(Date.now() - start < 30000, `timed out waiting for ${what}`);
       await page.waitForTimeout(40);
     }

@@ -108,27 +108,6 @@ GuideTuning guideTuning() {
 
 gfx::Rgb colour(std::string_view token) { return static_cast<gfx::Rgb>(css::token(token)); }
 
-// A rounded rectangle's outline, clockwise from its left middle (anticlockwise when `back`).
-std::vector<gfx::Point> roundedOutline(gfx::Rect r, float radius, bool back) {
-    radius = std::min({radius, r.w / 2, r.h / 2});
-    struct Corner {
-        float cx, cy, from;
-    };
-    const Corner corners[] = {{r.x + radius, r.y + radius, PI},
-                              {r.x + r.w - radius, r.y + radius, 1.5f * PI},
-                              {r.x + r.w - radius, r.y + r.h - radius, 0},
-                              {r.x + radius, r.y + r.h - radius, 0.5f * PI}};
-    std::vector<gfx::Point> out{{r.x, r.y + r.h / 2}};
-    for (const Corner& c : corners) {
-        for (int i = 0; i <= 6; ++i) {
-            float a = c.from + 0.5f * PI * static_cast<float>(i) / 6;
-            out.push_back({c.cx + radius * std::cos(a), c.cy + radius * std::sin(a)});
-        }
-    }
-    if (back) std::reverse(out.begin() + 1, out.end());
-    return out;
-}
-
 // Where the finger stands after `s` segments of the way.
 gfx::Point alongPath(const std::vector<gfx::Point>& points, float s) {
     s = std::clamp(s, 0.0f, static_cast<float>(points.size() - 1));
@@ -148,15 +127,18 @@ public:
         dim_ = dim && dim->truthy();
         const Value* path = in.props.find("path");
         path_ = readPoints(path && path->isText() ? path->text() : std::string());
-        dimArt_ = &in.el.add<gfx::Graphics>();
+        gfx::Node& art = in.el.add<gfx::Node>();
+        dimArt_ = &art.add<gfx::Graphics>();
         dimArt_->setLabel("coach-dim");
-        ringArt_ = &in.el.add<gfx::Graphics>();
+        ringArt_ = &art.add<gfx::Graphics>();
         ringArt_->setLabel("coach-ring");
-        pathArt_ = &in.el.add<gfx::Graphics>();
+        pathArt_ = &art.add<gfx::Graphics>();
         pathArt_->setLabel("coach-path");
+        ribbonArt_ = &art.add<gfx::Graphics>();
+        ribbonArt_->setLabel("coach-ribbon");
         if (path_.size() >= 2 && in.options.texture) {
             if (auto picture = in.options.texture("ui-finger")) {
-                finger_ = &in.el.add<gfx::Sprite>(*picture);
+                finger_ = &art.add<gfx::Sprite>(*picture);
                 finger_->setLabel("coach-finger");
                 finger_->setAnchor({0.08f, 0.06f});
                 finger_->setSize(gfx::Size{FINGER_PX, FINGER_PX});
@@ -195,21 +177,37 @@ private:
     }
 
     void drawDim(const std::optional<gfx::Rect>& box) {
+        if (drawnDim_ && dimBox_ == box) return;
+        drawnDim_ = true;
+        dimBox_ = box;
         dimArt_->clear();
         if (!dim_) return;
         // Past the guide's box, so the safe-area edges are dimmed too.
-        float m = 400;
-        std::vector<gfx::Point> shape{{-m, -m}, {size_.width + m, -m}, {size_.width + m, size_.height + m}, {-m, size_.height + m}};
-        if (box) {
-            gfx::Rect cut{box->x - CUT_GROW_PX, box->y - CUT_GROW_PX, box->w + 2 * CUT_GROW_PX, box->h + 2 * CUT_GROW_PX};
-            // One outline round the screen and back round the cut-out through a slit from the left edge.
-            std::vector<gfx::Point> hole = roundedOutline(cut, CUT_RADIUS_PX, true);
-            shape.push_back({-m, hole.front().y});
-            shape.insert(shape.end(), hole.begin(), hole.end());
-            shape.push_back(hole.front());
-            shape.push_back({-m, hole.front().y});
+        float m = 400, left = -m, top = -m, right = size_.width + m, bottom = size_.height + m;
+        gfx::Fill ink{colour("--ink"), DIM_ALPHA};
+        if (!box) {
+            dimArt_->rect(left, top, right - left, bottom - top).fill(ink);
+            return;
         }
-        dimArt_->poly(shape).fill({colour("--ink"), DIM_ALPHA});
+        // Bands of rectangles round the cut-out, its corners rounded by strips.
+        gfx::Rect cut{box->x - CUT_GROW_PX, box->y - CUT_GROW_PX, box->w + 2 * CUT_GROW_PX, box->h + 2 * CUT_GROW_PX};
+        float r = std::min({CUT_RADIUS_PX, cut.w / 2, cut.h / 2});
+        dimArt_->rect(left, top, right - left, cut.y - top);
+        dimArt_->rect(left, cut.y + cut.h, right - left, bottom - cut.y - cut.h);
+        dimArt_->rect(left, cut.y, cut.x - left, cut.h);
+        dimArt_->rect(cut.x + cut.w, cut.y, right - cut.x - cut.w, cut.h);
+        constexpr int STRIPS = 7;
+        float strip = r / STRIPS;
+        for (int i = 0; i < STRIPS; ++i) {
+            float dy = r - strip * (static_cast<float>(i) + 0.5f);  // from the corner's centre
+            float inset = r - std::sqrt(std::max(0.0f, r * r - dy * dy));
+            float y = strip * static_cast<float>(i);
+            for (float top : {cut.y + y, cut.y + cut.h - y - strip}) {
+                dimArt_->rect(cut.x, top, inset, strip);
+                dimArt_->rect(cut.x + cut.w - inset, top, inset, strip);
+            }
+        }
+        dimArt_->fill(ink);
     }
 
     void drawRing(const std::optional<gfx::Rect>& box) {
@@ -222,7 +220,6 @@ private:
     }
 
     void drawPath() {
-        pathArt_->clear();
         if (path_.size() < 2) {
             if (finger_) finger_->setVisible(false);
             return;
@@ -230,13 +227,8 @@ private:
         gfx::Point o = origin();
         std::vector<gfx::Point> points;
         for (const gfx::Point& p : path_) points.push_back({p.x - o.x, p.y - o.y});
-        gfx::Rgb gold = colour("--gold");
-        pathArt_->moveTo(points[0].x, points[0].y);
-        for (std::size_t i = 1; i < points.size(); ++i) pathArt_->lineTo(points[i].x, points[i].y);
-        pathArt_->stroke({tuning_.pathWidth, gold, tuning_.pathAlpha, gfx::LineJoin::Round, gfx::LineCap::Round});
-        pathArt_->circle(points[0].x, points[0].y, tuning_.startRadius).fill({gold, 0.7f});
-        for (std::size_t i = 1; i + 1 < points.size(); ++i) pathArt_->circle(points[i].x, points[i].y, tuning_.stopRadius).fill({gold, 0.7f});
-        pathArt_->circle(points.back().x, points.back().y, tuning_.endRadius).stroke({tuning_.pathWidth / 2, gold, 0.8f});
+        if (points != pathShown_) drawWay(points);
+        pathShown_ = points;
 
         // The finger runs the way segment by segment, then rests at the end, fading out.
         float segments = static_cast<float>(points.size() - 1);
@@ -244,6 +236,7 @@ private:
         float s = calm_ ? 0 : static_cast<float>(std::min(at / SEGMENT_S, static_cast<double>(segments)));
         float alpha = FINGER_ALPHA;
         if (!calm_ && at >= moving) alpha = static_cast<float>(FINGER_ALPHA * std::max(0.0, 1 - (at - moving) / FADE_S));
+        ribbonArt_->clear();
         if (!calm_ && alpha > 0) drawRibbon(points, s, alpha);
         if (finger_) {
             gfx::Point p = alongPath(points, s);
@@ -251,6 +244,18 @@ private:
             finger_->setAlpha(alpha);
             finger_->setVisible(alpha > 0);
         }
+    }
+
+    // The way to swipe: a gold line through the slots' centres, dots at its start and stops, a ring at its end.
+    void drawWay(const std::vector<gfx::Point>& points) {
+        pathArt_->clear();
+        gfx::Rgb gold = colour("--gold");
+        pathArt_->moveTo(points[0].x, points[0].y);
+        for (std::size_t i = 1; i < points.size(); ++i) pathArt_->lineTo(points[i].x, points[i].y);
+        pathArt_->stroke({tuning_.pathWidth, gold, tuning_.pathAlpha, gfx::LineJoin::Round, gfx::LineCap::Round});
+        pathArt_->circle(points[0].x, points[0].y, tuning_.startRadius).fill({gold, 0.7f});
+        for (std::size_t i = 1; i + 1 < points.size(); ++i) pathArt_->circle(points[i].x, points[i].y, tuning_.stopRadius).fill({gold, 0.7f});
+        pathArt_->circle(points.back().x, points.back().y, tuning_.endRadius).stroke({tuning_.pathWidth / 2, gold, 0.8f});
     }
 
     // The ribbon behind the finger: the last stretch of the way, widening and brightening toward it.
@@ -262,8 +267,8 @@ private:
             float k = static_cast<float>(i) / (RIBBON_PIECES - 1);
             gfx::Point a = alongPath(points, from + piece * static_cast<float>(i));
             gfx::Point b = alongPath(points, from + piece * static_cast<float>(i + 1));
-            pathArt_->moveTo(a.x, a.y).lineTo(b.x, b.y);
-            pathArt_->stroke({RIBBON_PX * (0.4f + 0.6f * k), light, alpha * FINGER_ALPHA * (0.1f + 0.9f * k), gfx::LineJoin::Round,
+            ribbonArt_->moveTo(a.x, a.y).lineTo(b.x, b.y);
+            ribbonArt_->stroke({RIBBON_PX * (0.4f + 0.6f * k), light, alpha * FINGER_ALPHA * (0.1f + 0.9f * k), gfx::LineJoin::Round,
                               gfx::LineCap::Round});
         }
     }
@@ -277,8 +282,12 @@ private:
     bool dim_ = false;
     std::vector<gfx::Point> path_;
     gfx::Graphics* dimArt_ = nullptr;
+    bool drawnDim_ = false;
+    std::optional<gfx::Rect> dimBox_;
     gfx::Graphics* ringArt_ = nullptr;
     gfx::Graphics* pathArt_ = nullptr;
+    gfx::Graphics* ribbonArt_ = nullptr;
+    std::vector<gfx::Point> pathShown_;
     gfx::Sprite* finger_ = nullptr;
 };
 

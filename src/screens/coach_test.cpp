@@ -323,6 +323,7 @@ TEST(Coach, TheGuideDimsRoundTheTargetAndTheFingerRunsTheLine) {
     s.coachAt("coins");
     s.frame();
     EXPECT_EQ(s.drawn("coach-dim").size(), 1u);
+
     EXPECT_EQ(s.drawn("coach-ring").size(), 1u);
     EXPECT_TRUE(s.drawn("coach-finger").empty());
     // The catcher takes a tap anywhere: the first completes the words, the next goes on.

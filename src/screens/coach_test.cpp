@@ -303,10 +303,11 @@ TEST(Coach, TheCardStandsClearOfWhatTheStepPointsAt) {
             if (!target.empty()) {
                 std::optional<engine::MarkBox> box = engine::findMark(target);
                 ASSERT_TRUE(box) << target;
-                EXPECT_FALSE(overlaps(*card, *box)) << "the card covers " << target << " at " << box->x << "," << box->y << " "
-                                                    << box->w << "x" << box->h << "; card at " << card->y << " " << card->h;
+                EXPECT_FALSE(overlaps(*card, *box)) << "the card covers " << target;
             }
-            if (step.mark == "reels") EXPECT_LT(card->y, 8 + 44) << "over the reels the card sits at the top, over SKIP PRACTICE";
+            if (step.mark == "reels") {
+                EXPECT_LT(card->y, 8 + 44) << "over the reels the card sits at the top, over SKIP PRACTICE";
+            }
             if (step.wait == "tap") s.h.controller.coachNext(*index);
             else if (step.wait == "spin") s.spin();
             else if (step.wait == "line") s.h.controller.setLine(s.scripted());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>

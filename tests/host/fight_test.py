@@ -87,6 +87,15 @@ if (run().phase === 'gunslinger') {
 }
 await until('the fight', () => run().phase === 'spin' && call('machine', '').shown && calm());
 await sleep(1000);
+// In the practice the rodeo clown speaks first, each word waiting for a tap (the first shows it whole)
+// until he points at the lever.
+for (let i = 0; i < 20 && run().practice; i++) {
+  const at = view().coach;
+  op('advanceSpeech');
+  op('advanceSpeech');
+  await sleep(100);
+  if (view().coach === at) break;
+}
 const before = run();
 await press(centre(TARGETS.big), 'the spin', () => run().spins > before.spins || view().revealing);
 await until('the reels to stop', calm);

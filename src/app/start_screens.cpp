@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "src/screens/screens.h"
+#include "src/view/map_paint.h"
 #include "src/view/pictures.h"
 #include "src/view/view.h"
 
@@ -27,6 +28,7 @@ engine::Options screenOptions(Game& g, view::Renderer& r) {
     o.texture = [](std::string_view name) -> std::optional<gfx::PictureHandle> {
         gfx::PictureBook* book = view::artBook();
         if (!book) return std::nullopt;
+        if (auto painted = view::drawnPicture(name)) return painted;
         return book->find(name);
     };
     o.onTap = [&g](std::string_view sound) {

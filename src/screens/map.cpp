@@ -156,7 +156,7 @@ Descriptor rider(const Trail& t) {
                                     {"fromY", from.y},
                                     {"arrow", arrow},
                                     {"pic", "townsfolk-gunslinger-" + t.run.gunslinger},
-                                    {"at", at(spot.x - 24, spot.y - 24)}}));
+                                    {"at", at(spot.x + 6, spot.y - 22)}}));
 }
 
 Descriptor strip(const std::string& pic, double x, double y) {
@@ -243,6 +243,12 @@ std::string restStyle(const state::ViewState& view, const Trail& t) {
 
 // ---- The band ----
 
+// On a phone, more than three chips leave the purse and the bag's line for one of their own.
+bool tallBand(const Trail& t) {
+    std::size_t chips = (t.run.charms ? t.run.charms->size() : 0) + (t.run.trophy ? 1 : 0);
+    return chips > 3 && !engine::isWide(engine::currentViewport(), 600);
+}
+
 Descriptor band(const Context& ctx, const state::GameState& game, const state::ViewState& view, const Trail& t) {
     std::vector<Descriptor> mugs, chips;
     for (int i = 0; i < static_cast<int>(t.content.outlaws.size()); ++i) {
@@ -269,7 +275,7 @@ Descriptor band(const Context& ctx, const state::GameState& game, const state::V
     // From 600 wide the mugs and the purse share one line.
     bool wide = engine::isWide(engine::currentViewport(), 600);
     return use("map-band", record({{"key", "band"},
-                                   {"state", std::string(wide ? "wide" : "")},
+                                   {"state", std::string(wide ? "wide" : tallBand(t) ? "tall" : "")},
                                    {"coins", t.run.coins},
                                    {"bagSize", bag},
                                    {"bag", Value::handler([c] { c->openBag(); })}}),
@@ -438,7 +444,7 @@ std::optional<Descriptor> mapScreen(const Context& ctx, const state::GameState& 
     slots.push_back({"sign", {signD}});
     return use("map-screen",
                record({{"stamp", trail::runStamp(game)},
-                       {"state", std::string(review ? "review" : "")},
+                       {"state", std::string(review ? "review" : "") + (tallBand(t) ? " tall-band" : "")},
                        {"flyover", flyover},
                        {"rest", restStyle(view, t)},
                        {"skip", skip},

@@ -475,8 +475,13 @@ const std::vector<ParcelShape>& parcelShapes() {
 double marginOf(const MapSheet& sheet) { return (sheet.width - 390) / 2.0; }
 
 // Both margins' parcels, with the dash each outline is drawn with.
-std::vector<std::pair<Parcel, double>> parcelsWithDashes(const MapSheet& sheet) {
-    std::vector<std::pair<Parcel, double>> out;
+struct DashedParcel {
+    Parcel parcel;
+    double dash, gap;
+};
+
+std::vector<DashedParcel> parcelsWithDashes(const MapSheet& sheet) {
+    std::vector<DashedParcel> out;
     double margin = marginOf(sheet);
     if (sheet.width < MAP_RANGE_MIN || margin < MAP_MARGIN_MIN) return out;
     struct Side {
@@ -501,7 +506,7 @@ std::vector<std::pair<Parcel, double>> parcelsWithDashes(const MapSheet& sheet) 
             p.label = shape.label;
             for (auto [sx, sy] : shape.outline) p.outline.push_back({p.x + sx * p.w, p.y + sy * p.h});
             double dash = 28 + draw.next() * 26, gap = 2 + draw.next() * 3;
-            out.push_back({p, dash * 1000 + gap});
+            out.push_back({p, dash, gap});
             y += p.h + 16 + draw.next() * 28;
             ++next;
         }
@@ -539,10 +544,10 @@ Pen margins(const MapSheet& sheet) {
     if (sheet.width < MAP_RANGE_MIN) return pen;
     drawRange(pen, sheet, {1871, 150, 58, 92, look::ROCK, look::RANGE_FAR_ALPHA, 0.5, false});
     drawRange(pen, sheet, {1883, 210, 22, 50, look::STAIN, look::RANGE_NEAR_ALPHA, 1, true});
-    for (const auto& [parcel, dash] : parcelsWithDashes(sheet)) {
-        auto outline = parcel.outline;
+    for (const DashedParcel& d : parcelsWithDashes(sheet)) {
+        auto outline = d.parcel.outline;
         outline.push_back(outline.front());
-        for (const auto& piece : dashed(outline, {std::floor(dash / 1000), std::fmod(dash, 1000), 12, 2}))
+        for (const auto& piece : dashed(outline, {d.dash, d.gap, 12, 2}))
             pen.stroke(piece, look::INK_WIDTH, look::INK, look::MARGIN_INK_ALPHA);
     }
     for (const Sketch& s : marginSketches(sheet)) drawSketch(pen, s);
@@ -874,8 +879,20 @@ bool paint(Painted& p) {
     return true;
 }
 
-// Draws the next waiting pictures, a few milliseconds' worth per frame, so that scrolling and taps
-// are never held up by a whole street at once.
+bool drawOne(const std::string& name) {
+    MapArt& a = art();
+    auto it = a.pictures.find(name);
+    if (it == a.pictures.end() || it->second.drawn) return false;  // dropped meanwhile
+    Painted& p = it->second;
+    if (!p.texture) p.texture = a.renderer->gpu().createTexture();
+    bool drew = paint(p);
+    p.drawn = true;
+    adopt(name, p, drew ? p.texture : 0);
+    return true;
+}
+
+// Draws the next waiting pictures, a couple per frame, so that scrolling and taps are never held up
+// by a whole street at once.
 bool drawSome() {
     MapArt& a = art();
     if (!a.renderer || !a.content) return false;
@@ -888,14 +905,7 @@ bool drawSome() {
     while (!a.queue.empty() && budget-- > 0) {
         std::string name = a.queue.front();
         a.queue.pop_front();
-        auto it = a.pictures.find(name);
-        if (it == a.pictures.end() || it->second.drawn) continue;  // dropped meanwhile
-        Painted& p = it->second;
-        if (!p.texture) p.texture = a.renderer->gpu().createTexture();
-        bool drew = paint(p);
-        p.drawn = true;
-        adopt(name, p, drew ? p.texture : 0);
-        gfx::noteTexturesChanged();
+        if (!drawOne(name)) ++budget;
     }
     return !a.queue.empty();
 }
@@ -960,7 +970,7 @@ std::vector<std::string> routePictures(RouteLayer layer, const std::vector<Stree
 
 std::vector<Parcel> marginParcels(const MapSheet& sheet) {
     std::vector<Parcel> out;
-    for (auto& [p, dash] : parcelsWithDashes(sheet)) out.push_back(p);
+    for (DashedParcel& d : parcelsWithDashes(sheet)) out.push_back(d.parcel);
     return out;
 }
 
@@ -1030,5 +1040,16 @@ void rerenderPaper() {
 }
 
 std::size_t mapArtPending() { return art().queue.size(); }
+
+int paintMapArtNow(const std::vector<std::string>& names) {
+    MapArt& a = art();
+    if (!a.renderer || !a.content) return 0;
+    int drawn = 0;
+    for (const std::string& name : names) {
+        drawnPicture(name);
+        if (drawOne(name)) ++drawn;
+    }
+    return drawn;
+}
 
 }  // namespace view

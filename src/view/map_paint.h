@@ -69,5 +69,8 @@ void releaseMapArt();
 void rerenderPaper();
 // Pictures still waiting for their pixels.
 std::size_t mapArtPending();
+// Draws these pictures (asking for them first) at once instead of over the coming frames; for the
+// benchmark. Returns how many were drawn.
+int paintMapArtNow(const std::vector<std::string>& names);
 
 }  // namespace view

@@ -84,6 +84,7 @@ async function paintedMap(page) {
   let last = null;
   return until(page, 'the painted map to hold still', async () => {
     await drawn(page, 4);
+    if ((await call(page, 'map-art', { do: 'pending' })).pending > 0) return false;
     const now = await margins(page);
     const still = last && painted(now) && now.length === last.length && now.every((p, i) => p === last[i]);
     last = now;

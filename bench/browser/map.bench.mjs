@@ -17,7 +17,15 @@ try {
     await call('state', { do: 'meta', meta: { tutored: true } });
     await op('startRun', [4242]);
     await op('rideAs', ['cowboy']);
-    await op('leaveChurch', [false]);
+    await op('leaveChurch', [true]);
+    for (let step = 0; step < 12; step++) {
+      const run = (await call('state', { do: 'get' })).run;
+      if (run.phase === 'booster') await op('unpackSaddlebag');
+      else if (run.phase === 'draft') await op('pickDraftCharm', [run.offer[0]]);
+      else if (run.phase === 'vault') await op('pickVaultTrophy', [run.offer[0]]);
+      else if (run.phase === 'potion') await op('closePotion');
+      else break;
+    }
     await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('controller', '{"do":"view"}')).flyover === 'pan',
       null, { timeout: 60000 });
     const pan = await call('map-art', { do: 'pan', frames: 240 });
@@ -26,6 +34,8 @@ try {
     const paint = await call('map-art', { do: 'paint' });
     console.log(`${tag} paint (sheet ${paint.sheet.join('x')}): first screenful ${paint.firstMs.toFixed(1)} ms ` +
       `(${paint.firstPictures} pictures), full street ${paint.fullMs.toFixed(1)} ms (${paint.pictures} pictures)`);
+    const slowest = Object.entries(paint.each).sort((a, b) => b[1] - a[1]).slice(0, 3);
+    console.log(`${tag} slowest: ${slowest.map(([n, ms]) => `${n} ${ms.toFixed(1)} ms`).join(', ')}`);
     await context.close();
   }
 } finally {

@@ -891,7 +891,7 @@ bool drawOne(const std::string& name) {
     return true;
 }
 
-// Draws the next waiting pictures, a couple per frame, so that scrolling and taps are never held up
+// Draws the next waiting picture, one per frame, so that scrolling and taps are never held up
 // by a whole street at once.
 bool drawSome() {
     MapArt& a = art();
@@ -901,7 +901,7 @@ bool drawSome() {
         rerenderPaper();
     }
     if (a.renderer->gpu().lost()) return !a.queue.empty();
-    int budget = 2;
+    int budget = 1;
     while (!a.queue.empty() && budget-- > 0) {
         std::string name = a.queue.front();
         a.queue.pop_front();

@@ -47,13 +47,24 @@ std::string paint() {
     stripsWithin(view::routePictures(view::RouteLayer::History, route.history, route.holes, street), 0, top, bottom, near, far);
     stripsWithin(view::routePictures(view::RouteLayer::Choices, route.choices, route.holes, street), 0, top, bottom, near, far);
     stripsWithin(view::routePictures(view::RouteLayer::Active, route.active, route.holes, street), 0, top, bottom, near, far);
+    // Each picture timed on its own too: the slowest name says which drawing to look at.
+    json each = json::object();
+    auto paintAll = [&](const std::vector<std::string>& names) {
+        int drawn = 0;
+        for (const std::string& name : names) {
+            double at = platform::steadyMs();
+            drawn += view::paintMapArtNow({name});
+            each[name] = platform::steadyMs() - at;
+        }
+        return drawn;
+    };
     double start = platform::steadyMs();
-    int first = view::paintMapArtNow(near);
+    int first = paintAll(near);
     double firstMs = platform::steadyMs() - start;
-    int rest = view::paintMapArtNow(far);
+    int rest = paintAll(far);
     double fullMs = platform::steadyMs() - start;
     return json{{"firstMs", firstMs}, {"fullMs", fullMs}, {"firstPictures", first}, {"pictures", first + rest},
-                {"sheet", {sheet.width, sheet.height}}}
+                {"sheet", {sheet.width, sheet.height}}, {"each", each}}
         .dump();
 }
 

@@ -814,7 +814,7 @@ std::pair<Size2, double> extentOf(const Painted& p, double streetHeight) {
     switch (p.kind) {
         case Kind::Paper: case Kind::Margins: return {{double(p.sheet.width), stripHeight(p.sheet.height)}, 1};
         case Kind::Ink: return {{390, stripHeight(streetHeight)}, 1};
-        case Kind::Travel: return {{390, MAP_STRIP}, 2};
+        case Kind::Travel: return {{390, MAP_STRIP}, 1};
         case Kind::Arrow: return {{32, 24}, 2};
         case Kind::Compass: return {{80, 88}, 2};
         case Kind::Strike: return {{96, 96}, 2};
@@ -826,6 +826,23 @@ double streetHeightOf(const Painted& p) {
     MapArt& a = art();
     if (p.kind == Kind::Ink) return streetLayout(*a.content, forksOfKey(p.key)).height;
     return MAP_STRIP;
+}
+
+// Only the shapes that reach the strip are handed to the page's canvas.
+void keepWithin(std::vector<ShapePaint>& shapes, double top, double bottom) {
+    std::erase_if(shapes, [&](const ShapePaint& s) {
+        double lo = 1e18, hi = -1e18;
+        for (const PathStepPaint& st : s.path) {
+            if (st.op == 4) continue;
+            int points = st.op == 2 ? 2 : 1;
+            for (int k = 0; k < points; ++k) {
+                lo = std::min(lo, double(st.v[2 * k + 1]));
+                hi = std::max(hi, double(st.v[2 * k + 1]));
+            }
+        }
+        double reach = (s.stroke ? s.strokeWidth : 0) + 4;
+        return hi + reach < top || lo - reach > bottom;
+    });
 }
 
 // The picture stands for its name at once, with its pixels once drawn (the same size and frame
@@ -868,8 +885,9 @@ bool paint(Painted& p) {
         case Kind::Strike: pen = strike(); break;
         case Kind::Paper: break;
     }
-    if (pen.paint.shapes.empty()) return false;
     bool strip = p.kind == Kind::Margins || p.kind == Kind::Ink || p.kind == Kind::Travel;
+    if (strip) keepWithin(pen.paint.shapes, top, top + size.h);
+    if (pen.paint.shapes.empty()) return false;
     pen.paint.width = w;
     pen.paint.height = h;
     float r = static_cast<float>(res);

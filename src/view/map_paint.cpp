@@ -124,9 +124,9 @@ MapSheet mapSheet(double designWidth, const StreetLayout& street) {
 
 int stripCount(double height) { return std::max(1, static_cast<int>(std::ceil(height / MAP_STRIP - 1e-9))); }
 
-std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int rows) {
+std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int rows, double scale) {
     Parchment p = parchmentOf(sheet);
-    const int w = sheet.width;
+    const int w = static_cast<int>(std::ceil(sheet.width * scale));
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(std::max(0, rows)) * 4);
     double base[3] = {channel(look::PAPER, 16), channel(look::PAPER, 8), channel(look::PAPER, 0)};
     double stain[3] = {channel(look::STAIN, 16), channel(look::STAIN, 8), channel(look::STAIN, 0)};
@@ -134,19 +134,19 @@ std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int ro
     std::vector<const Stain*> near;
     for (const Stain& s : p.stains) {
         double reach = s.radius * 1.35 * std::max(s.sx, s.sy);
-        if (s.y + reach >= top && s.y - reach <= top + rows) near.push_back(&s);
+        if (s.y + reach >= top && s.y - reach <= top + rows / scale) near.push_back(&s);
     }
     for (int row = 0; row < rows; ++row) {
-        int y = top + row;
-        double py = y + 0.5;
+        double py = top + (row + 0.5) / scale;
+        int y = static_cast<int>(std::floor(py));
         double left0 = field(p, 0, py), right0 = field(p, w, py);
         double leftReach = look::EDGE_PX * (0.55 + 1.1 * left0), rightReach = look::EDGE_PX * (0.55 + 1.1 * right0);
         double vertical = std::max(0.0, 1 - py / (2 * look::EDGE_PX)) * look::EDGE_ALPHA +
                           std::max(0.0, 1 - (sheet.height - py) / (2 * look::EDGE_PX)) * look::EDGE_ALPHA;
         for (int x = 0; x < w; ++x) {
-            double px = x + 0.5;
+            double px = (x + 0.5) / scale;
             double f = field(p, px, py);
-            double shift = ((grain(x, y) - 0.5) * look::GRAIN + (f - 0.5) * look::MOTTLE * 2);
+            double shift = ((grain(static_cast<int>(px), y) - 0.5) * look::GRAIN + (f - 0.5) * look::MOTTLE * 2);
             double c[3];
             for (int k = 0; k < 3; ++k) c[k] = std::clamp(base[k] + shift, 0.0, 255.0);
             auto toward = [&](double amount) {
@@ -159,7 +159,7 @@ std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int ro
                 toward(stainAt(*s, px, py));
             }
             toward(std::max(0.0, 1 - px / leftReach) * look::EDGE_ALPHA * (0.65 + 0.7 * right0));
-            toward(std::max(0.0, 1 - (w - px) / rightReach) * look::EDGE_ALPHA * (0.65 + 0.7 * left0));
+            toward(std::max(0.0, 1 - (sheet.width - px) / rightReach) * look::EDGE_ALPHA * (0.65 + 0.7 * left0));
             toward(vertical);
             std::uint8_t* o = &out[(static_cast<std::size_t>(row) * w + x) * 4];
             for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(std::lround(c[k]));
@@ -812,7 +812,9 @@ struct Size2 {
 std::pair<Size2, double> extentOf(const Painted& p, double streetHeight) {
     auto stripHeight = [&](double total) { return std::min(MAP_STRIP, total - p.strip * MAP_STRIP); };
     switch (p.kind) {
-        case Kind::Paper: case Kind::Margins: return {{double(p.sheet.width), stripHeight(p.sheet.height)}, 1};
+        // A wide sheet's paper and margins are drawn at half the pixels: the uploads stay small.
+        case Kind::Paper: case Kind::Margins:
+            return {{double(p.sheet.width), stripHeight(p.sheet.height)}, p.sheet.width >= MAP_RANGE_MIN ? 0.5 : 1};
         case Kind::Ink: return {{390, stripHeight(streetHeight)}, 1};
         case Kind::Travel: return {{390, MAP_STRIP}, 1};
         case Kind::Arrow: return {{32, 24}, 2};
@@ -865,7 +867,7 @@ bool paint(Painted& p) {
     if (w <= 0 || h <= 0) return false;
     double top = p.strip * MAP_STRIP;
     if (p.kind == Kind::Paper) {
-        auto pixels = parchmentPixels(p.sheet, static_cast<int>(top), h);
+        auto pixels = parchmentPixels(p.sheet, static_cast<int>(top), h, res);
         gpu.drawPixels(p.texture, w, h, pixels);
         return true;
     }

@@ -44,8 +44,9 @@ enum class RouteLayer { History, Active, Choices };
 std::vector<std::string> routePictures(RouteLayer layer, const std::vector<StreetPoint>& points,
                                        const std::vector<StreetCircle>& holes, const StreetLayout& street);
 
-// The parchment's pixels (opaque RGBA, one per design px) for the rows [top, top + rows) of a sheet.
-std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int rows);
+// The parchment's pixels (opaque RGBA, `scale` per design px) for `rows` pixel rows from the sheet's
+// row `top` (design px) down.
+std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int rows, double scale = 1);
 
 // Where a parcel of the margins lies and what it is called.
 struct Parcel {

@@ -46,7 +46,9 @@ async function settled(page) {
     return s.phase === 'none' && s.scene === want && !(await call(page, 'renderer-stats', '')).loading;
   }, 60000);
   const at = (await call(page, 'scenes', '')).frames;
-  await until(page, 'a few frames', async () => (await call(page, 'scenes', '')).frames >= at + 8);
+  // A quiet scene stops drawing once nothing moves: a stopped renderer has drawn all there is.
+  await until(page, 'a few frames', async () => (await call(page, 'scenes', '')).frames >= at + 8
+    || (await call(page, 'renderer-stats', '')).state === 'stopped');
 }
 
 async function booted(page) {

@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { openBrowser, openGame } from './lib/browser.mjs';
-import { artefacts, booted, call, drawn, op, settled, stored, until } from './lib/game.mjs';
+import { artefacts, booted, call, drawn, op, settled, stored, takeGifts, until } from './lib/game.mjs';
 import { decodePng } from './lib/png.mjs';
 
 let session;
@@ -24,16 +24,7 @@ async function laidRun(size, beaten) {
   await call(page, 'state', { do: 'meta', meta: { tutored: true } });
   await op(page, 'startRun', [4242]);
   await op(page, 'rideAs', ['cowboy']);
-  await op(page, 'leaveChurch', [true]);
-  for (let step = 0; step < 12; step++) {
-    const run = await stored(page);
-    if (run.phase === 'booster') await op(page, 'unpackSaddlebag');
-    else if (run.phase === 'draft') await op(page, 'pickDraftCharm', [run.offer[0]]);
-    else if (run.phase === 'vault') await op(page, 'pickVaultTrophy', [run.offer[0]]);
-    else if (run.phase === 'potion') await op(page, 'closePotion');
-    else break;
-  }
-  assert.equal((await stored(page)).phase, 'map');
+  await takeGifts(page);
   if (beaten > 0) {
     await page.evaluate((beaten) => {
       const saved = JSON.parse(localStorage.getItem('emberlane.run'));

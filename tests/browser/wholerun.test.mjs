@@ -138,6 +138,12 @@ async function usePlace(page, placeId, tag) {
     const changed = changedFrom(page, JSON.stringify(before));
     // The screens drawn from the stores as they stand: a card just taken may have brought a swap.
     await drawn(page, 2);
+    // The arrival's ledger still playing: a tap anywhere ends it, as an impatient player's would.
+    const hurry = (t) => t.id.endsWith('button:hurry');
+    if (await findTarget(page, hurry)) {
+      await click(page, hurry, async () => !(await findTarget(page, hurry)), `the arrival show hurried at ${placeId}`);
+      await drawn(page, 2);
+    }
     const wayBack = (t) => /trail-btn:way-back$/.test(t.id);
     // A card picker (a place that works on the bag, or a swap): its leave button, as a player in a hurry.
     if (await findTarget(page, (t) => t.id.endsWith('button:slot'))) {

@@ -155,12 +155,14 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     // The train robbery's longer show, once the scene is in, ends at a click with every row shown.
     await rideInto(page, 'train-robbery');
     await settled(page);
+    // Its whistle is the show's first beat, heard before the click that ends the rest (the page tells
+    // the sounds asked for since it was last asked, so this is the one look).
+    await until(page, 'the robbery\'s whistle', async () => (await soundIds(page)).includes('train-whistle'), 30000);
     const hurry = await hurryTarget(page);
     if (hurry) {
       await clickAt(page, hurry);
       await until(page, 'the show hurried', async () => !(await hurryTarget(page)), 10000);
     }
-    assert.ok((await soundIds(page)).includes('train-whistle'), 'the robbery\'s whistle');
     await leave(page, 'train-robbery');
 
     // The Wheelwright: a double click grows the machine once, after its show.

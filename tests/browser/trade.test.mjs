@@ -12,7 +12,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { openBrowser, waitForBoot } from './lib/browser.mjs';
+import { laidRun } from './lib/runs.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -57,45 +58,6 @@ async function booted(page) {
   await page.waitForFunction(() => window.scorvaneBoot.module && !document.getElementById('boot-cover'), null, { timeout: 30000 });
 }
 
-// A run past the church with its gifts, stored with one fork per place after Sloth (in this order), and
-// reopened.
-async function laidRun(size, places) {
-  const game = await openGame(session, size);
-  const { page } = game;
-  await booted(page);
-  await call(page, 'state', { do: 'meta', meta: { tutored: true } });
-  await op(page, 'startRun', [4242]);
-  await op(page, 'rideAs', ['cowboy']);
-  await op(page, 'leaveChurch', [true]);
-  for (let step = 0; step < 12; step++) {
-    const run = await stored(page);
-    if (run.phase === 'booster') await op(page, 'unpackSaddlebag');
-    else if (run.phase === 'draft') await op(page, 'pickDraftCharm', [run.offer[0]]);
-    else if (run.phase === 'vault') await op(page, 'pickVaultTrophy', [run.offer[0]]);
-    else if (run.phase === 'potion') await op(page, 'closePotion');
-    else break;
-  }
-  assert.equal((await stored(page)).phase, 'map');
-  await page.evaluate((places) => {
-    const saved = JSON.parse(localStorage.getItem('emberlane.run'));
-    const run = saved.run;
-    const rest = run.trail.slice(run.forks[0]);
-    run.trail = [...places.map((p) => [p, p === 'bank' ? 'undertaker' : 'bank']), ...rest];
-    run.forks = [places.length, ...run.forks.slice(1)];
-    run.beaten = 1;
-    run.route = [];
-    // The game banks its run as the page hides and unloads: the laid one is written after it.
-    const put = () => localStorage.setItem('emberlane.run', JSON.stringify(saved));
-    for (const event of ['visibilitychange', 'pagehide', 'beforeunload']) window.addEventListener(event, put);
-    document.addEventListener('visibilitychange', put);
-  }, places);
-  await page.reload();
-  await booted(page);
-  await op(page, 'continueRun');
-  const run = await until(page, 'the reopened run on its map', async () => { const r = await stored(page); return r.phase === 'map' && r; });
-  assert.deepEqual([run.beaten, run.trail[0][0], run.forks[0]], [1, places[0], places.length], 'the laid run as stored');
-  return game;
-}
 
 const targets = (page) => call(page, 'screens', { do: 'targets' });
 const findTarget = async (page, test) => (await targets(page)).find(test);
@@ -134,7 +96,7 @@ async function leave(page, place) {
 for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) {
   const tag = `${size.width}x${size.height}`;
   test(`the arrival show at ${tag}`, async () => {
-    const { page, errors } = await laidRun(size, ['bank', 'train-robbery', 'wheelwright']);
+    const { page, errors } = await laidRun(session, size, ['bank', 'train-robbery', 'wheelwright']);
     await op(page, 'skipFlyover');
 
     // The Bank plays to its end: the knock, the coins counted in, the register.
@@ -232,7 +194,7 @@ test('the card picker at 390x844', async () => {
   const size = { width: 390, height: 844 };
   const tag = '390x844';
   const places = process.env.SJ_PLACES ? process.env.SJ_PLACES.split(',') : ['blacksmith', 'undertaker', 'wishing-well', 'medicine-show', 'fortune-teller', 'strangers-bargain'];
-  const { page, errors } = await laidRun(size, places);
+  const { page, errors } = await laidRun(session, size, places);
   await op(page, 'skipFlyover');
   for (const place of places) {
     const arrived = await rideInto(page, place);
@@ -276,7 +238,7 @@ test('the card picker at 390x844', async () => {
 test('a reload in the middle of an act loses nothing, and the act shows at 1280x720', async () => {
   for (const size of [{ width: 1280, height: 720 }]) {
     const tag = `${size.width}x${size.height}`;
-    const { page } = await laidRun(size, ['blacksmith', 'medicine-show']);
+    const { page } = await laidRun(session, size, ['blacksmith', 'medicine-show']);
     await op(page, 'skipFlyover');
     const arrived = await rideInto(page, 'blacksmith');
     await settled(page);

@@ -8,7 +8,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, waitForBoot } from './lib/browser.mjs';
+import { openBrowser } from './lib/browser.mjs';
+import { call, op, stored, until, booted } from './lib/game.mjs';
 import { laidRun } from './lib/runs.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -17,26 +18,6 @@ const artefacts = join(here, '../../build/browser/test-artefacts');
 let session;
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
-
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-async function op(page, name, args = []) {
-  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
-  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
-}
-const stored = async (page) => (await call(page, 'state', { do: 'get' })).run;
-
-async function until(page, what, check, timeout = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    assert.ok(Date.now() - start < timeout, `timed out waiting for ${what}`);
-    await page.waitForTimeout(40);
-  }
-}
 
 // The scene of the stored run is fully shown and its art loaded.
 async function settled(page) {
@@ -50,11 +31,6 @@ async function settled(page) {
   const at = (await call(page, 'scenes', '')).frames;
   await until(page, 'a few frames', async () => (await call(page, 'scenes', '')).frames >= at + 8
     || (await call(page, 'renderer-stats', '')).state === 'stopped');
-}
-
-async function booted(page) {
-  assert.equal((await waitForBoot(page)).error, null);
-  await page.waitForFunction(() => window.scorvaneBoot.module && !document.getElementById('boot-cover'), null, { timeout: 30000 });
 }
 
 // One place of each kind (and the two risky ones whose price shows in the ledger).

@@ -12,7 +12,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, waitForBoot } from './lib/browser.mjs';
+import { openBrowser } from './lib/browser.mjs';
+import { call, op, stored, until, booted } from './lib/game.mjs';
 import { laidRun } from './lib/runs.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -21,26 +22,6 @@ const artefacts = join(here, '../../build/browser/test-artefacts');
 let session;
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
-
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-async function op(page, name, args = []) {
-  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
-  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
-}
-const stored = async (page) => (await call(page, 'state', { do: 'get' })).run;
-
-async function until(page, what, check, timeout = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    assert.ok(Date.now() - start < timeout, `timed out waiting for ${what}`);
-    await page.waitForTimeout(40);
-  }
-}
 
 // The scene of the stored run is fully shown and its art loaded.
 async function settled(page) {
@@ -52,12 +33,6 @@ async function settled(page) {
   }, 60000);
   await drawnFrames(page, 8);
 }
-
-async function booted(page) {
-  assert.equal((await waitForBoot(page)).error, null);
-  await page.waitForFunction(() => window.scorvaneBoot.module && !document.getElementById('boot-cover'), null, { timeout: 30000 });
-}
-
 
 const targets = (page) => call(page, 'screens', { do: 'targets' });
 const findTarget = async (page, test) => (await targets(page)).find(test);

@@ -268,7 +268,7 @@ Rect Node::localBounds() const {
         if (!c->visible_ || c->maskOf_) continue;
         r = r.united(c->localTransform().mapRect(c->localBounds()));
     }
-    if (mask_) r = intersect(r, mask_->boundsIn(this));
+    if (mask_ && !maskInverted_) r = intersect(r, mask_->boundsIn(this));
     return r;
 }
 
@@ -276,8 +276,13 @@ Rect Node::boundsIn(const Node* ancestor) const { return transformTo(ancestor).m
 
 // --- Masks, filters, caches ---
 
-void Node::setMask(Node* mask) {
-    if (mask == mask_) return;
+void Node::setMask(Node* mask, bool inverted) {
+    if (mask == mask_ && (inverted == maskInverted_ || !mask)) return;
+    if (mask == mask_) {
+        maskInverted_ = inverted;
+        contentChanged();
+        return;
+    }
     if (mask == this) throw std::logic_error("Node::setMask: a node cannot mask itself; mask it with a child");
     if (mask_) mask_->maskOf_ = nullptr;
     if (mask) {
@@ -286,6 +291,7 @@ void Node::setMask(Node* mask) {
         mask->placementChanged();
     }
     mask_ = mask;
+    maskInverted_ = mask && inverted;
     contentChanged();
 }
 

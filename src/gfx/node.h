@@ -194,10 +194,11 @@ public:
     Rect boundsIn(const Node* ancestor) const;
     Rect worldBounds() const { return boundsIn(nullptr); }
 
-    // --- Masks: the node's branch shows only where the mask node draws. The mask is a node of the
-    // same tree (usually a child), not drawn itself. ---
-    void setMask(Node* mask);
+    // --- Masks: the node's branch shows only where the mask node draws (an inverted mask: only where
+    // it does not). The mask is a node of the same tree (usually a child), not drawn itself. ---
+    void setMask(Node* mask, bool inverted = false);
     Node* mask() const { return mask_; }
+    bool maskInverted() const { return maskInverted_; }
     bool isMask() const { return maskOf_ != nullptr; }
 
     // --- Filters, in order. ---
@@ -270,6 +271,7 @@ private:
     mutable Matrix local_;
 
     Node* mask_ = nullptr;
+    bool maskInverted_ = false;
     Node* maskOf_ = nullptr;
     std::vector<Filter> filters_;
 

@@ -134,6 +134,14 @@ TEST(NodeBounds, UniteVisibleChildrenThroughTransformsAndMasks) {
     clip.rect(0, 0, 40, 5).fill({});
     root.setMask(&clip);
     EXPECT_EQ(root.localBounds(), (Rect{0, 0, 40, 5}));
+    // An inverted mask only cuts holes: everything else still shows.
+    root.setMask(&clip, true);
+    EXPECT_TRUE(root.maskInverted());
+    EXPECT_EQ(root.localBounds(), (Rect{0, 0, 50, 20}));
+    root.setMask(nullptr);
+    EXPECT_FALSE(root.maskInverted()) << "a mask set again later starts plain";
+    root.setMask(&clip);
+    EXPECT_FALSE(root.maskInverted());
 
     // A stroke reaches half its width past the path.
     Graphics line;

@@ -130,7 +130,7 @@ std::string what(const DrawCommand& c) {
         case CommandKind::Graphics: return fmt::format("graphics{}", shapes(c.graphics()));
         case CommandKind::BeginMask: return "begin-mask";
         case CommandKind::BeginMasked: return "masked";
-        case CommandKind::EndMask: return "end-mask";
+        case CommandKind::EndMask: return c.node->maskInverted() ? "end-mask inverted" : "end-mask";
         case CommandKind::BeginFilter: return fmt::format("begin-filter{}{}", filterList(c.node->filters()), area(c.bounds));
         case CommandKind::EndFilter: return "end-filter";
         case CommandKind::BeginCache: return fmt::format("begin-cache{}", area(c.bounds));

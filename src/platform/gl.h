@@ -157,7 +157,7 @@ public:
     // `to` gets `from` through the filter (sized like it).
     virtual void filter(GpuTexture from, GpuTexture to, const GpuFilter& filter) = 0;
     // `content` keeps only where `mask` has alpha (multiplied by it); the two are the same size.
-    virtual void applyMask(GpuTexture content, GpuTexture mask) = 0;
+    virtual void applyMask(GpuTexture content, GpuTexture mask, bool inverted) = 0;
 
     // --- Art pages. ---
     virtual void fetchArt(const ArtFetch& fetch) = 0;

@@ -215,7 +215,7 @@ void GpuBackend::command(std::span<const gfx::DrawCommand> commands, std::size_t
             masks_.pop_back();
             gfx::Rect area = maskAreas_.back();
             maskAreas_.pop_back();
-            gpu_.applyMask(content.texture, mask);
+            gpu_.applyMask(content.texture, mask, c.node->maskInverted());
             release(mask);
             gfx::Rect placed{0, 0, content.width / content.scale, content.height / content.scale};
             quad(content.texture, gfx::BlendMode::Normal, gfx::Matrix::translation(area.x, area.y), placed, 0, 0, 1, 1,

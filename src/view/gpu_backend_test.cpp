@@ -143,6 +143,14 @@ TEST_F(Backend, MasksAndFiltersGoThroughTargetsInOrder) {
                                                "untarget", "mask", "quads", "untarget", "filter", "filter", "quads", "end"}));
     // The blur's reach is in target pixels: 4 design px at resolution 2.
     EXPECT_NE(std::find(calls.begin(), calls.end(), "filter 0 8"), calls.end());
+
+    // An inverted mask goes the same way and tells the device to keep what the mask leaves out.
+    holder.setMask(&shape, true);
+    holder.setFilters({});
+    auto inverted = frame();
+    auto masked = std::find_if(inverted.begin(), inverted.end(), [](const std::string& c) { return c.rfind("mask ", 0) == 0; });
+    ASSERT_NE(masked, inverted.end());
+    EXPECT_NE(masked->find(" inverted"), std::string::npos) << *masked;
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ SceneDirector::SceneDirector(SceneDirectorParts parts, std::string first)
     back_ = &cover_->add<gfx::Sprite>();
     front_ = &cover_->add<gfx::Sprite>();
     colour_ = &cover_->add<gfx::Graphics>();
+    hole_ = &cover_->add<gfx::Sprite>();
+    hole_->setAnchor({0.5f, 0.5f});
     cover_->setVisible(false);
     // While a change runs, the cover takes every tap: nothing under it may be pressed half-seen.
     cover_->setPointerMode(gfx::PointerMode::Static);
@@ -460,15 +462,28 @@ void SceneDirector::draw() {
     cover_->setVisible(true);
     colour_->clear();
     colour_->setAlpha(1);
+    colour_->setMask(nullptr);
 
-    // A hole of aperture `open` at `at` cut from the colour, or the colour whole.
+    // A hole of aperture `open` at `at` cut from the colour, or the colour whole. A picture's hole is
+    // the picture itself masking the colour out, scaled so its core spans the aperture; until the
+    // picture is in, a circle as wide as the picture's outline stands in for it.
     auto colourWithHole = [&](gfx::Point at, double open, const std::string& shape) {
         double reach = reachFrom(at, a);
         double radius = std::max(0.0, open) * reach;
         if (shape != "circle") {
-            // A picture's hole is sized by its core, as the picture's own outline would be.
             gfx::Size pic = pictureSize(shape);
             double core = s.shapeCorePx > 0 ? s.shapeCorePx : std::min(pic.width, pic.height) / SHAPE_CORE_SHARE;
+            gfx::PictureHandle picture = getPicture(shape);
+            if (picture.loaded() && core > 0) {
+                float k = static_cast<float>(radius / core);
+                hole_->setPicture(picture);
+                hole_->setScale(k);
+                hole_->setPosition(at.x, at.y);
+                gfx::Rect box = full.united({at.x - pic.width * k / 2, at.y - pic.height * k / 2, pic.width * k, pic.height * k});
+                colour_->rect(box.x, box.y, box.w, box.h).fill({s.colour});
+                colour_->setMask(hole_, true);
+                return;
+            }
             radius *= core > 0 ? std::min(pic.width, pic.height) / (2 * core) : 1;
         }
         float r = static_cast<float>(std::max(radius, 0.0));

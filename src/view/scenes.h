@@ -128,11 +128,14 @@ private:
     int epoch_ = 0;
     int ended_ = 0, interrupted_ = 0;
 
-    // The cover: the old scene's picture, the front picture (zoom), the colour with its hole.
+    // The cover: the old scene's picture, the front picture (zoom), the colour with its hole, the hole's
+    // picture.
     gfx::Node* cover_ = nullptr;
     gfx::Sprite* back_ = nullptr;
     gfx::Sprite* front_ = nullptr;
     gfx::Graphics* colour_ = nullptr;
+    // A picture-shaped hole: the picture masks the colour out where it is drawn.
+    gfx::Sprite* hole_ = nullptr;
     platform::GpuTexture backTexture_ = 0, frontTexture_ = 0;
     bool pictured_ = false;
     std::function<void()> stopFrames_;

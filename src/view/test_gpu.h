@@ -62,8 +62,8 @@ public:
         sizes_[to] = textureSize(from);
         calls.push_back(fmt::format("filter {} {}", static_cast<int>(f.kind), f.radius));
     }
-    void applyMask(platform::GpuTexture content, platform::GpuTexture mask) override {
-        calls.push_back(fmt::format("mask {} by {}", content, mask));
+    void applyMask(platform::GpuTexture content, platform::GpuTexture mask, bool inverted) override {
+        calls.push_back(fmt::format("mask {} by {}{}", content, mask, inverted ? " inverted" : ""));
     }
     void fetchArt(const platform::ArtFetch& fetch) override {
         fetches[fetch.token] = fetch;

@@ -71,6 +71,13 @@ test('each change of the opening and the call-out runs to its end and shows the 
   await op(page, 'tapOutlaw', ['outlaw:0']);
   await page.waitForTimeout(250);
   await keep(page, 'scenes-iris-to-fight-390x844.png');
+  // The fight opens through a hole the bison's shape: caught as it opens when the page draws often enough.
+  for (const start = Date.now(); Date.now() - start < 20000;) {
+    const s = await scenes(page);
+    if (s.phase === 'in') { await keep(page, 'scenes-bison-iris-390x844.png'); break; }
+    if (s.scene === 'fight' && s.phase === 'none') break;
+    await page.waitForTimeout(10);
+  }
   change = await changeEndsIn(page, 'fight');
   assert.equal(change.facts.from, 'map');
   assert.ok(change.facts.ended >= 4, `every change ended (${change.facts.ended})`);

@@ -38,7 +38,7 @@ public:
     void endTarget() override {}
     void drawQuads(GpuTexture, std::span<const GpuQuad>, GpuBlend) override {}
     void filter(GpuTexture from, GpuTexture to, const GpuFilter&) override { sizes_[to] = textureSize(from); }
-    void applyMask(GpuTexture, GpuTexture) override {}
+    void applyMask(GpuTexture, GpuTexture, bool) override {}
     void fetchArt(const ArtFetch& fetch) override { fetches_[fetch.token] = fetch; }
     void abortArt(int token) override { fetches_.erase(token); }
     void uploadArt(int token, GpuTexture into, bool, ArtDone done) override {

@@ -18,7 +18,7 @@ void sj_c2d_target(unsigned id, int w, int h);
 void sj_c2d_untarget();
 void sj_c2d_quads(unsigned id, const float* quads, int count, int blend);
 void sj_c2d_filter(unsigned from, unsigned to, int kind, float radius, float r, float g, float b, float a, float dx, float dy);
-void sj_c2d_mask(unsigned content, unsigned mask);
+void sj_c2d_mask(unsigned content, unsigned mask, int inverted);
 void sj_gl_fetch_art(int token, const char* url, int astc, int page);
 void sj_gl_abort_art(int token);
 void sj_gl_upload_art(int token, unsigned glTexture, int fresh, int callback, int canvasId);
@@ -87,7 +87,7 @@ public:
         sj_c2d_filter(from, to, static_cast<int>(f.kind), f.radius, f.colour[0], f.colour[1], f.colour[2], f.alpha, f.offsetX,
                       f.offsetY);
     }
-    void applyMask(GpuTexture content, GpuTexture mask) override { sj_c2d_mask(content, mask); }
+    void applyMask(GpuTexture content, GpuTexture mask, bool inverted) override { sj_c2d_mask(content, mask, inverted ? 1 : 0); }
     void fetchArt(const ArtFetch& fetch) override {
         sizes_[static_cast<GpuTexture>(0x80000000u | static_cast<unsigned>(fetch.token))] = {fetch.width, fetch.height};
         sj_gl_fetch_art(fetch.token, fetch.url.c_str(), 0, fetch.page);

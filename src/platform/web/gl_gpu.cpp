@@ -191,9 +191,12 @@ void main() {
 
 const char* MASK_FS = R"(#version 300 es
 precision mediump float;
-uniform sampler2D uTex; uniform sampler2D uMask;
+uniform sampler2D uTex; uniform sampler2D uMask; uniform float uInvert;
 in vec2 vUv; out vec4 outColour;
-void main() { outColour = texture(uTex, vUv) * texture(uMask, vUv).a; })";
+void main() {
+  float m = texture(uMask, vUv).a;
+  outColour = texture(uTex, vUv) * mix(m, 1.0 - m, uInvert);
+})";
 
 struct Vertex {
     float x, y, u, v;
@@ -403,7 +406,7 @@ public:
         restoreTarget();
     }
 
-    void applyMask(GpuTexture content, GpuTexture mask) override {
+    void applyMask(GpuTexture content, GpuTexture mask, bool inverted) override {
         if (lost_) return;
         Tex c = textures_[content];
         if (!c.gl) return;
@@ -411,6 +414,7 @@ public:
         sized(out, c.w, c.h);
         pass(out, mask_);
         glUniform1i(glGetUniformLocation(mask_, "uMask"), 1);
+        glUniform1f(glGetUniformLocation(mask_, "uInvert"), inverted ? 1.0f : 0.0f);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, textures_[mask].gl);
         glActiveTexture(GL_TEXTURE0);

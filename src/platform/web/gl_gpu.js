@@ -311,11 +311,11 @@ mergeInto(LibraryManager.library, {
   },
 
   sj_c2d_mask__deps: ['$sjC2d'],
-  sj_c2d_mask: function (content, mask) {
+  sj_c2d_mask: function (content, mask, inverted) {
     var c = sjDraw.canvases[content], m = sjDraw.canvases[mask];
     if (!c || !m) return;
     var ctx = c.getContext('2d');
-    ctx.globalCompositeOperation = 'destination-in';
+    ctx.globalCompositeOperation = inverted ? 'destination-out' : 'destination-in';
     ctx.drawImage(m, 0, 0);
     ctx.globalCompositeOperation = 'source-over';
   },

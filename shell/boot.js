@@ -78,18 +78,23 @@
   var script = document.createElement('script');
   script.src = 'game.js';
   script.onerror = function () { showError('its code (game.js) did not load.'); };
+  // Marks on the page's clock say where a cold start goes (read by the start benchmarks).
+  var mark = function (name) { try { performance.mark(name); } catch (e) { /* no marks: nothing lost */ } };
   script.onload = function () {
+    mark('sj-code-loaded');
     if (typeof window.createGame !== 'function') {
       showError('its code (game.js) is damaged.');
       return;
     }
     facesLoaded().then(function () {
+      mark('sj-faces-loaded');
       return window.createGame({
         canvas: document.getElementById('game'),
         onAbort: function (what) { showError('the game stopped (' + what + ').'); },
         printErr: function (text) { console.warn(text); },
       });
     }).then(function (module) {
+      mark('sj-module-ready');
       boot.module = module;
     }).catch(function (e) {
       showError((e && e.message) || String(e));

@@ -29,11 +29,12 @@ while (!(window.scorvaneBoot && (window.scorvaneBoot.startedAt != null || window
 const boot = window.scorvaneBoot || {};
 if (boot.error) throw new Error('the page did not start: ' + boot.error);
 if (boot.startedAt == null) throw new Error('the page did not start within 60 s');
-const end = (name) => {
-  const entry = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/' + name));
-  return entry ? performance.timeOrigin + entry.responseEnd : null;
+const marked = (name) => {
+  const entry = performance.getEntriesByName(name)[0];
+  return entry ? performance.timeOrigin + entry.startTime : null;
 };
-return { origin: performance.timeOrigin, started: performance.timeOrigin + boot.startedAt, script: end('game.js'), code: end('game.wasm') };
+return { origin: performance.timeOrigin, started: performance.timeOrigin + boot.startedAt, script: marked('sj-code-loaded'),
+         faces: marked('sj-faces-loaded'), module: marked('sj-module-ready') };
 """
 
 
@@ -61,7 +62,7 @@ def one_start(host, display):
         with open(os.path.join(hook, "10-started.json")) as f:
             answer = json.load(f)
         since = lambda key: answer[key] - launched if answer.get(key) else float("nan")
-        return since("origin"), since("started"), since("script"), since("code")
+        return since("origin"), since("script"), since("faces"), since("module"), since("started")
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -81,13 +82,13 @@ def main():
     xvfb, display = start_xvfb()
     try:
         starts = [one_start(args.host, display) for _ in range(args.starts)]
-        page, started, script, code = zip(*starts)
-        print("host cold start to the title, %d starts under Xvfb" % args.starts)
-        print("  to the page's navigation: " + summary(page))
-        print("  game.js in:               " + summary(script))
-        print("  game.wasm in:             " + summary(code))
-        print("  the page's own start:     " + summary([s - p for s, p in zip(started, page)]))
-        print("  launch to the title:      " + summary(started))
+        page, script, faces, module, started = zip(*starts)
+        print("host cold start to the title, %d starts under Xvfb (times from the launch)" % args.starts)
+        print("  the page's navigation:   " + summary(page))
+        print("  game.js run:             " + summary(script))
+        print("  the fonts loaded:        " + summary(faces))
+        print("  the module compiled:     " + summary(module))
+        print("  the title drawn:         " + summary(started))
     except Failed as failure:
         print("cold start failed: %s" % failure, file=sys.stderr)
         return 1

@@ -11,6 +11,8 @@
 #include "src/app/start_screens.h"
 #include "src/platform/timer.h"
 #include "src/platform/visibility.h"
+#include "src/view/renderer.h"
+#include "src/view/view.h"
 
 namespace app {
 
@@ -50,6 +52,26 @@ void watchVisibility(Game& g) {
         g.controller->pageLeft();
         g.audio->closeAudio();
     });
+}
+
+// The boot cover lifts once the title can be seen: its art is in (or given up on, and the retry
+// button shows) and a frame has been drawn with it; whatever the art does, at most TITLE_ART_WAIT_S
+// after the start.
+constexpr double TITLE_ART_WAIT_S = 6;
+constexpr double TITLE_ART_POLL_S = 0.02;
+
+void announceOnceTheTitleShows(double waited, long framesWhenIn) {
+    const view::Renderer* r = view::renderer();
+    bool inTime = waited < TITLE_ART_WAIT_S;
+    if (r && inTime) {
+        if (r->artLoading()) framesWhenIn = -1;
+        else if (framesWhenIn < 0) framesWhenIn = r->framesDrawn();
+        if (framesWhenIn < 0 || r->framesDrawn() <= framesWhenIn) {
+            platform::after(TITLE_ART_POLL_S, [waited, framesWhenIn] { announceOnceTheTitleShows(waited + TITLE_ART_POLL_S, framesWhenIn); });
+            return;
+        }
+    }
+    platform::announceStarted(GAME_VERSION);
 }
 
 }  // namespace
@@ -94,7 +116,7 @@ bool start(platform::Surface& surface) {
         startScenes(g);
         startScreens(g);
         surface.clear(STAGE_CLEAR);
-        platform::announceStarted(GAME_VERSION);
+        announceOnceTheTitleShows(0, -1);
         return true;
     } catch (const content::ContentError& e) {
         platform::announceFailure(fmt::format("the game's content is broken:\n{}", e.what()));

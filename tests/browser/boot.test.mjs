@@ -35,6 +35,33 @@ test('the module starts, announces its version and draws its title over the canv
   await context.close();
 });
 
+test('the cover stays up until the title\'s art is in, then lifts on the drawn title', async () => {
+  const { page, context, errors } = await openGame(session);
+  await waitForBoot(page);
+  const titlePages = await page.evaluate(() => window.SJ_TITLE_PAGES.narrow);
+  // The title's atlas pages are held back until the module has run for a while.
+  const held = [];
+  await context.route('**/atlas-*', (route) => {
+    if (titlePages.some((file) => route.request().url().endsWith('/' + file))) held.push(route);
+    else route.continue();
+  });
+  await page.reload({ waitUntil: 'domcontentloaded' });
+  await page.waitForFunction(() => window.scorvaneBoot.module, null, { timeout: 120000 });
+  await page.waitForTimeout(1000);
+  assert.ok(held.length > 0, 'the title\'s pages were asked for');
+  assert.equal(await page.evaluate(() => window.scorvaneBoot.version), null, 'started while the title had no art');
+  assert.ok(await page.$('#boot-cover'), 'the cover lifted on a title with no art');
+  for (const route of held.splice(0)) await route.continue();
+  await waitForBoot(page);
+  await page.waitForFunction(() => !document.getElementById('boot-cover'), null, { timeout: 5000 });
+  const shot = decodePng(await page.screenshot());
+  const colours = new Set();
+  for (let y = 4; y < shot.height; y += 24) for (let x = 4; x < shot.width; x += 24) colours.add(shot.rgb(x, y));
+  assert.ok(colours.size > 40, `only ${colours.size} colours on the title as the cover lifted`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a module that cannot load leaves a readable line on the cover, not a blank page', async () => {
   const { page, context } = await openGame(session);
   await context.route('**/game.wasm', (route) => route.fulfill({ status: 200, contentType: 'application/wasm', body: Buffer.from('not wasm') }));

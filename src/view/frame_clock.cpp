@@ -1,9 +1,26 @@
 #include "src/view/frame_clock.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
+#include <fmt/format.h>
+
+#include "src/platform/gl.h"
+
 namespace view {
+
+namespace {
+long faults = 0;
+}  // namespace
+
+long reportFrameFault(std::string_view what) {
+    ++faults;
+    if (faults <= 5 || faults % 600 == 0) platform::logLine(fmt::format("A frame failed ({} so far): {}", faults, what), true);
+    return faults;
+}
+
+long frameFaults() { return faults; }
 
 std::function<void()> FrameClock::onFrame(Callback callback) {
     int id = nextId_++;
@@ -34,7 +51,12 @@ FrameClock::Report FrameClock::advance(double step) {
     const std::size_t count = callbacks_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Callback fn = callbacks_[i].fn;
-        if (fn && fn(step)) report.moved = true;
+        if (!fn) continue;
+        try {
+            if (fn(step)) report.moved = true;
+        } catch (const std::exception& e) {
+            reportFrameFault(e.what());
+        }
     }
     callbacks_.erase(std::remove_if(callbacks_.begin(), callbacks_.end(), [](const Entry& e) { return !e.fn; }),
                      callbacks_.end());

@@ -57,6 +57,12 @@ private:
     std::optional<double> due_;
 };
 
+// A fault in a frame (a callback or the drawing throwing) is written to the page's console, the
+// first few times and then every 600th, and the frame goes on: one scene's fault never freezes the
+// page on its last picture with nothing said. Returns how many there have been.
+long reportFrameFault(std::string_view what);
+long frameFaults();
+
 enum class DrawState { active, idle, stopped };
 std::string_view drawStateName(DrawState state);
 

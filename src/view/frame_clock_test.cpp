@@ -1,5 +1,7 @@
 #include "src/view/frame_clock.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace view {
@@ -50,6 +52,25 @@ TEST(FrameClock, ACallbackMayUnregisterItselfWhileTheFrameRuns) {
     clock.frame(0.01);
     clock.frame(0.01);
     EXPECT_EQ(runs, 1);
+}
+
+TEST(FrameClock, ACallbackThatThrowsIsReportedAndTheOthersAndLaterFramesRun) {
+    FrameClock clock;
+    int before = 0, after = 0, throws = 0;
+    clock.onFrame([&](double) { ++before; return false; });
+    clock.onFrame([&](double) -> bool {
+        if (throws++ == 0) throw std::runtime_error("a scene's fault");
+        return true;
+    });
+    clock.onFrame([&](double) { ++after; return false; });
+    long faults = frameFaults();
+    EXPECT_FALSE(clock.frame(0.016).moved);
+    EXPECT_EQ(frameFaults(), faults + 1);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1) << "the callbacks after the fault still ran";
+    EXPECT_TRUE(clock.frame(0.016).moved) << "the faulty callback runs again on the next frame";
+    EXPECT_EQ(after, 2);
+    EXPECT_EQ(frameFaults(), faults + 1);
 }
 
 TEST(Scheduler, StatesFollowMotionInputSceneAndPage) {

@@ -1,6 +1,7 @@
 #include "src/view/view.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace view {
@@ -29,7 +30,14 @@ Renderer& startRenderer(float width, float height, SafeArea safe) {
     host() = std::make_unique<Renderer>(std::move(gpu), options, storage.get());
     Renderer* r = host().get();
     platform::PageEvents events;
-    events.frame = [r](double now) { r->frame(now); };
+    // A frame that throws is a fault to see, not a reason to stop (see reportFrameFault).
+    events.frame = [r](double now) {
+        try {
+            r->frame(now);
+        } catch (const std::exception& e) {
+            reportFrameFault(e.what());
+        }
+    };
     events.input = [r] { r->input(); };
     events.visibility = [r](bool hidden) { r->visibility(hidden); };
     events.resize = [r](float w, float h) { r->resize(w, h); };

@@ -105,6 +105,22 @@ test('a quiet scene draws no frame for 3 s and a key press wakes it', async () =
   await context.close();
 });
 
+test('a frame that throws is written to the console and the page keeps drawing', async () => {
+  const { page, context, errors, call, stats } = await openRenderer();
+  assert.equal(await call('renderer-frame-fault'), 'ok');
+  const deadline = Date.now() + 20000;
+  while (!errors.some((e) => e.includes('A frame failed (1 so far): a test\'s frame callback threw'))) {
+    assert.ok(Date.now() < deadline, `no report of the fault: ${JSON.stringify(errors)}`);
+    await page.waitForTimeout(50);
+  }
+  const frames = (await stats()).frames;
+  await page.keyboard.press('KeyA');
+  await page.waitForFunction((before) => JSON.parse(window.scorvaneBoot.module.call('renderer-stats', '')).frames > before + 3,
+    frames, { timeout: 10000, polling: 50 });
+  assert.equal(errors.length, 1, JSON.stringify(errors));
+  await context.close();
+});
+
 test('an idle title keeps drawing at the idle rate, and stops with the battery saver', async () => {
   const { page, context, call, stats } = await openRenderer();
   await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('renderer-stats', '')).state === 'idle',

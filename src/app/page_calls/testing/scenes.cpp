@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -200,6 +202,18 @@ const bool registered = [] {
     platform::exposeToPage("renderer-test-scene", [](const std::string&) {
         if (!view::renderer()) return std::string("error: no renderer");
         buildTestScene();
+        return std::string("ok");
+    });
+    // A frame that throws once, for the test that the page reports it and keeps drawing.
+    platform::exposeToPage("renderer-frame-fault", [](const std::string&) {
+        if (!view::renderer()) return std::string("error: no renderer");
+        auto thrown = std::make_shared<bool>(false);
+        view::onFrame([thrown](double) -> bool {
+            if (*thrown) return false;
+            *thrown = true;
+            throw std::runtime_error("a test's frame callback threw");
+        });
+        view::renderer()->input();
         return std::string("ok");
     });
     platform::exposeToPage("renderer-later-sprite", [](const std::string& name) {

@@ -2,7 +2,7 @@
 # Paints the big set pieces as SVG sources (art/sources/): the title's street at dusk with its wings, and
 # the fight's painted desert, far and near, centre and wings, each in rows of 422. Seeded, so a repaint
 # gives the same pictures; run it again after changing it, and commit the SVGs it writes.
-import os, random
+import math, os, random
 
 OUT = os.path.join(os.path.dirname(__file__), '..', 'sources')
 INK = '#1e0f0a'
@@ -43,6 +43,42 @@ def rock(x, y, s, fill='#c9774a'):
             f'fill="{fill}" stroke="{INK}" stroke-width="3" stroke-linejoin="round"/><path d="M-20 -14 L-6 -20 L6 -18" stroke="#e8a070" '
             'stroke-width="3" fill="none"/></g>')
 
+# The wings stand left and right of the 390 px centre, each 600 wide: the backdrop's lines run on
+# across the joins, so they are drawn once over the whole width and each piece takes its stretch.
+WING = 600
+WHOLE = (-WING - 10, 390 + WING + 10)
+
+def stretch(pts, x_off, w):
+    # The points of a line over the whole width that fall in a piece (one beyond each edge), moved
+    # into the piece's own space.
+    inside = [i for i, (x, _) in enumerate(pts) if x_off - 10 <= x <= x_off + w + 10]
+    lo, hi = max(0, inside[0] - 1), min(len(pts) - 1, inside[-1] + 1)
+    return [(x - x_off, y) for x, y in pts[lo:hi + 1]]
+
+_rng = random.Random(7)
+RIDGES = [(ridge(_rng, *WHOLE, 300, 90, 30), '#9a5a72', 2),
+          (ridge(_rng, *WHOLE, 360, 70, 24, 0.4), '#96573a', 2.5),
+          (ridge(_rng, *WHOLE, 410, 30, 18, 0.3), '#c88d62', 2.5)]
+
+def hills(base, swell):
+    # A rolling ground line over the whole width, in steps of 10 px.
+    return [(x, base - swell * (0.6 * math.cos(2 * math.pi * (x - 195) / 1300) + 0.4 * math.cos(2 * math.pi * (x - 60) / 470)))
+            for x in range(WHOLE[0] - 10, WHOLE[1] + 20, 10)]
+
+GROUND = hills(238, 14)
+_poles = random.Random(11)
+# Two poles stand in the centre's own width (a phone sees them), the rest about as far apart.
+POLES = [x + _poles.uniform(-20, 20) for x in (-470, -215, 60, 330, 590, 850)]
+GROUND_SHADE = hills(292, 12)
+
+def ground(pts, fill, stroke=None, extra=''):
+    # The ground under a line: filled to the bottom, its top (and only its top) inked.
+    top = ' '.join(f'L{x:.1f} {y:.1f}' for x, y in pts[1:])
+    out = f'<path d="M{pts[0][0]:.1f} 430 L{pts[0][0]:.1f} {pts[0][1]:.1f} {top} L{pts[-1][0]:.1f} 430 Z" fill="{fill}" {extra}/>'
+    if stroke:
+        out += f'<path d="M{pts[0][0]:.1f} {pts[0][1]:.1f} {top}" fill="none" stroke="{stroke}" stroke-width="3" stroke-linejoin="round"/>'
+    return out
+
 def far(w, row, seed, x_off):
     rng = random.Random(seed)
     if row == 0:
@@ -50,9 +86,8 @@ def far(w, row, seed, x_off):
         # One sun over the street: the wings that wide windows add carry only sky.
         if x_off == 0:
             body += f'<circle cx="{w*0.3:.0f}" cy="150" r="46" fill="#fff7b0" opacity="0.85"/>'
-        body += poly(ridge(rng, -10, w + 10, 300, 90, 30), 430, '#9a5a72', sw=2)
-        body += poly(ridge(rng, -10, w + 10, 360, 70, 24, 0.4), 430, '#96573a')
-        body += poly(ridge(rng, -10, w + 10, 410, 30, 18, 0.3), 430, '#c88d62')
+        for pts, fill, sw in RIDGES:
+            body += poly(stretch(pts, x_off, w), 430, fill, sw=sw)
         return svg(w, 422, body)
     body = sky(w, 422, '#c88d62', '#e6be8e', '#e8cfa4', 'floor')
     for _ in range(int(w / 40)):
@@ -60,22 +95,28 @@ def far(w, row, seed, x_off):
         body += f'<ellipse cx="{x:.0f}" cy="{y:.0f}" rx="{rng.uniform(10,40):.0f}" ry="{rng.uniform(2,6):.0f}" fill="#d6a878" opacity="0.7"/>'
     return svg(w, 422, body)
 
-def near(w, row, seed):
+def near(w, row, seed, x_off):
     rng = random.Random(seed)
     if row == 0:
         body = ''
-        poles = [rng.uniform(0.1, 0.3) * w, rng.uniform(0.6, 0.9) * w]
-        for x in poles:
-            body += (f'<g stroke="{INK}" stroke-width="3"><rect x="{x-5:.0f}" y="230" width="10" height="192" fill="#5c2a0c"/>'
-                     f'<rect x="{x-34:.0f}" y="244" width="68" height="8" fill="#5c2a0c"/></g>')
-        body += (f'<path d="M-10 262 Q{(poles[0]+poles[1])/2:.0f} 300 {w+10} 262" stroke="{INK}" stroke-width="2" fill="none"/>'
-                 f'<path d="M-10 248 Q{(poles[0]+poles[1])/2:.0f} 286 {w+10} 248" stroke="{INK}" stroke-width="2" fill="none"/>')
+        # The telegraph line runs pole to pole over the joins; a pole by an edge shows in both pieces.
+        for a, b in zip(POLES, POLES[1:]):
+            if b < x_off - 40 or a > x_off + w + 40:
+                continue
+            for y in (248, 262):
+                body += (f'<path d="M{a - x_off:.0f} {y} Q{(a + b) / 2 - x_off:.0f} {y + 38} {b - x_off:.0f} {y}" '
+                         f'stroke="{INK}" stroke-width="2" fill="none"/>')
+        for x in POLES:
+            if x_off - 40 <= x <= x_off + w + 40:
+                x -= x_off
+                body += (f'<g stroke="{INK}" stroke-width="3"><rect x="{x-5:.0f}" y="230" width="10" height="192" fill="#5c2a0c"/>'
+                         f'<rect x="{x-34:.0f}" y="244" width="68" height="8" fill="#5c2a0c"/></g>')
         for _ in range(3):
             x, y = rng.uniform(0.2, 0.8) * w, rng.uniform(60, 160)
             body += f'<path d="M{x-12:.0f} {y:.0f} q6 -6 12 0 q6 -6 12 0" stroke="{INK}" stroke-width="3" fill="none"/>'
         return svg(w, 422, body)
-    body = f'<path d="M0 250 Q{w/2:.0f} 210 {w} 250 V422 H0 Z" fill="#e8cfa4" stroke="{INK}" stroke-width="3"/>'
-    body += f'<path d="M0 300 Q{w/2:.0f} 270 {w} 300 V422 H0 Z" fill="#d6a878" opacity="0.8"/>'
+    body = ground(stretch(GROUND, x_off, w), '#e8cfa4', INK)
+    body += ground(stretch(GROUND_SHADE, x_off, w), '#d6a878', extra='opacity="0.8"')
     for _ in range(max(2, int(w / 120))):
         body += rock(rng.uniform(20, w - 20), rng.uniform(300, 410), rng.uniform(0.8, 1.6))
     for _ in range(max(1, int(w / 150))):
@@ -131,8 +172,8 @@ write('title-left', title(904, 18, False))
 write('title-right', title(904, 77, False))
 for row in (0, 1):
     write(f'far-center-{row}', far(390, row, 10 + row, 0))
-    write(f'far-left-{row}', far(600, row, 20 + row, 1))
-    write(f'far-right-{row}', far(600, row, 30 + row, 1))
-    write(f'near-center-{row}', near(390, row, 40 + row))
-    write(f'near-left-{row}', near(600, row, 50 + row))
-    write(f'near-right-{row}', near(600, row, 60 + row))
+    write(f'far-left-{row}', far(600, row, 20 + row, -WING))
+    write(f'far-right-{row}', far(600, row, 30 + row, 390))
+    write(f'near-center-{row}', near(390, row, 40 + row, 0))
+    write(f'near-left-{row}', near(600, row, 50 + row, -WING))
+    write(f'near-right-{row}', near(600, row, 60 + row, 390))

@@ -89,15 +89,25 @@ void startBackdrops(Game& g, view::Renderer& r) {
     });
 }
 
+// A fight waiting for a spin or a line, with nothing playing out and no bonus round, is a quiet scene.
+bool fightWaiting(const Game& g) {
+    const rules::RunPtr& run = g.store->get().run;
+    const state::ViewState& v = g.view->get();
+    if (!run || v.revealing || v.spinning || v.bonusMode) return false;
+    return run->phase == rules::Phase::Spin || run->phase == rules::Phase::Line;
+}
+
 // The scheduler's own facts: an idle title under the wall or past runs, or with the battery saver
-// on, draws nothing at all.
+// on, draws nothing at all; nor does a waiting fight once still.
 void tellRenderer(Game& g, view::Renderer& r) {
     view::SceneFacts f = r.scene();
     bool held = wallOrRuns(g.view->get());
     bool saver = g.store->get().settings->saver;
-    if (f.wallOrRuns == held && f.batterySaver == saver) return;
+    bool waiting = fightWaiting(g);
+    if (f.wallOrRuns == held && f.batterySaver == saver && f.fightWaiting == waiting) return;
     f.wallOrRuns = held;
     f.batterySaver = saver;
+    f.fightWaiting = waiting;
     r.setScene(f);
 }
 

@@ -80,6 +80,9 @@ test('each change of the opening and the call-out runs to its end and shows the 
   }
   change = await changeEndsIn(page, 'fight');
   assert.equal(change.facts.from, 'map');
+  // A fight waiting for its first spin is a quiet scene: once still, the renderer stops drawing.
+  await page.waitForFunction(() => JSON.parse(window.scorvaneBoot.module.call('renderer-stats', '')).state === 'stopped',
+    null, { timeout: 20000, polling: 50 });
   assert.ok(change.facts.ended >= 4, `every change ended (${change.facts.ended})`);
   assert.equal(change.facts.interrupted, 0);
   assert.deepEqual(errors, []);

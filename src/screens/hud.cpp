@@ -1004,8 +1004,12 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
         k.cheer.clear();
     }
     bool yieldsHidden = (f.tallyUp && !v.hitTallyOut) || lastSpin || (f.revealing && f.downReveal);
-    std::string strip = classes({{"tallying", tallyShown}, {"leaving", tallyShown && v.hitTallyOut}});
-    std::string shake;
+    // A hit the crowd cheers, and a bust, shake the coin side and the strip along with the cabinet; each
+    // new one starts the shake again.
+    bool busted = run.phase == Phase::Lost;
+    bool quake = f.revealing && !past && (v.hitCheer.has_value() || busted);
+    std::string quakeKey = quake ? fmt::format("{}{}", v.tally.hits, busted ? " bust" : "") : std::string();
+    std::string strip = classes({{"tallying", tallyShown}, {"leaving", tallyShown && v.hitTallyOut}, {"quake", quake}});
 
     Rail r = rail(f);
     Big big{bigLabel(f), bigSub(f), bigLook(f)};
@@ -1111,7 +1115,8 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
         {"bubbleHover", hover("move:all")},
         {"counter", counter},
         {"strip", strip},
-        {"shake", shake},
+        {"coinbox", quake ? "quake" : ""},
+        {"quake", quakeKey},
         {"yields", !past},
         {"stepper", past.has_value()},
         {"stepBack", tap([&c] { c.stepHistory(-1); })},

@@ -686,7 +686,10 @@ std::vector<Descriptor> mounts(const Facts& f) {
     double bagX = column - 23, bagY = 513.5, charmsX = column + 57.5, charmsY = 513.5, trophyX = column + 303.5, trophyY = 517.5;
     if (f.v.machineAt) {
         const auto& m = *f.v.machineAt;
-        double bottom = m[1] + m[3] - 30;
+        // They hang over the cabinet's foot, or under it when the reel tabs stand there.
+        rules::Rig rig = rules::rig(f.run);
+        bool tabs = rig.holds > 0 || rig.nudges > 0 || rig.rerolls > 0;
+        double bottom = m[1] + m[3] - (tabs ? 2 : 30);
         bagX = m[0] - 8, bagY = bottom;
         charmsX = m[0] + m[2] / 2 - 113, charmsY = bottom;
         trophyX = m[0] + m[2] - 41, trophyY = bottom + 4;

@@ -691,3 +691,39 @@ TEST(Hud, TheCabinetStandsClearOfTheStripAtEveryWindow) {
 
 }  // namespace
 }  // namespace screens
+
+namespace screens {
+namespace {
+
+// A hit the crowd cheers and a bust shake the coin side and the strip; each new one starts it again.
+TEST(Hud, BigHitsAndABustShakeTheCoinAndTheStrip) {
+    HudFixture f;
+    f.spinAndSettle();
+    struct Case {
+        const char* name;
+        bool revealing;
+        std::optional<std::string> cheer;
+        int hits;
+        bool busted;
+        std::string coinbox, quake;
+    };
+    for (const Case& c : {Case{"at rest", false, std::nullopt, 0, false, "", ""},
+                          Case{"a plain hit", true, std::nullopt, 1, false, "", ""},
+                          Case{"a cheered hit", true, std::string("NICE SHOT"), 1, false, "quake", "1"},
+                          Case{"the next cheered hit", true, std::string("NICE SHOT"), 2, false, "quake", "2"},
+                          Case{"a bust", true, std::nullopt, 0, true, "quake", "0 bust"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.busted) f.edit([](rules::Run& r, rules::Fight&) { r.phase = Phase::Lost; });
+        f.h.controller.sceneReport([&c](state::ViewState& v) {
+            v.revealing = c.revealing;
+            v.hitCheer = c.cheer;
+            v.tally.hits = c.hits;
+        });
+        EXPECT_EQ(f.text("coinbox"), c.coinbox);
+        EXPECT_EQ(f.text("quake"), c.quake);
+        EXPECT_EQ(f.text("strip").find("quake") != std::string::npos, !c.coinbox.empty());
+    }
+}
+
+}  // namespace
+}  // namespace screens

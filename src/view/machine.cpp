@@ -44,7 +44,7 @@ constexpr const char* GHOST_SYMBOL = "golden-buffalo";
 // A nudge slides a reel down a row; a reroll spins its new symbols in.
 constexpr double NUDGE_S = 0.22, REROLL_S = 0.4;
 // A flying coin's radius in design px at the cabinet's full size.
-constexpr float COIN_PX = 8;
+constexpr float COIN_PX = 11;
 // The reel tabs: a pill this tall under each reel; a held reel's outline pulses this long.
 constexpr float TAB_H_PX = 26;
 constexpr double HELD_PULSE_S = 2.5, HELD_PULSE_RATE = 5;

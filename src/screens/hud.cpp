@@ -686,7 +686,10 @@ std::vector<Descriptor> mounts(const Facts& f) {
     double bagX = column - 23, bagY = 513.5, charmsX = column + 57.5, charmsY = 513.5, trophyX = column + 303.5, trophyY = 517.5;
     if (f.v.machineAt) {
         const auto& m = *f.v.machineAt;
-        double bottom = m[1] + m[3] - 30;
+        // They hang over the cabinet's foot, or under it when the reel tabs stand there.
+        rules::Rig rig = rules::rig(f.run);
+        bool tabs = rig.holds > 0 || rig.nudges > 0 || rig.rerolls > 0;
+        double bottom = m[1] + m[3] - (tabs ? 2 : 30);
         bagX = m[0] - 8, bagY = bottom;
         charmsX = m[0] + m[2] / 2 - 113, charmsY = bottom;
         trophyX = m[0] + m[2] - 41, trophyY = bottom + 4;
@@ -1004,8 +1007,12 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
         k.cheer.clear();
     }
     bool yieldsHidden = (f.tallyUp && !v.hitTallyOut) || lastSpin || (f.revealing && f.downReveal);
-    std::string strip = classes({{"tallying", tallyShown}, {"leaving", tallyShown && v.hitTallyOut}});
-    std::string shake;
+    // A hit the crowd cheers, and a bust, shake the coin side and the strip along with the cabinet; each
+    // new one starts the shake again.
+    bool busted = run.phase == Phase::Lost;
+    bool quake = f.revealing && !past && (v.hitCheer.has_value() || busted);
+    std::string quakeKey = quake ? fmt::format("{}{}", v.tally.hits, busted ? " bust" : "") : std::string();
+    std::string strip = classes({{"tallying", tallyShown}, {"leaving", tallyShown && v.hitTallyOut}, {"quake", quake}});
 
     Rail r = rail(f);
     Big big{bigLabel(f), bigSub(f), bigLook(f)};
@@ -1111,7 +1118,8 @@ std::optional<Descriptor> hudScreen(const Context& cx, const state::GameState& g
         {"bubbleHover", hover("move:all")},
         {"counter", counter},
         {"strip", strip},
-        {"shake", shake},
+        {"coinbox", quake ? "quake" : ""},
+        {"quake", quakeKey},
         {"yields", !past},
         {"stepper", past.has_value()},
         {"stepBack", tap([&c] { c.stepHistory(-1); })},

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "decl/engine/testing.h"
 #include "src/rules/bonus.h"
@@ -12,6 +13,9 @@
 #include "src/screens/menus_parts.h"
 #include "src/screens/screens.h"
 #include "src/state/controller_testing.h"
+#include "src/view/machine.h"
+#include "src/view/renderer.h"
+#include "src/view/test_gpu.h"
 
 namespace screens {
 namespace {
@@ -634,6 +638,91 @@ TEST(Hud, TheBigButtonDrawsBothItsLines) {
     s.show(*f.draw(), 0.05);
     EXPECT_TRUE(drawn("SPIN"));
     EXPECT_TRUE(drawn(price)) << "the price comes back once the line has played out";
+}
+
+}  // namespace
+}  // namespace screens
+
+namespace screens {
+namespace {
+
+// The real cabinet fitted into the real HUD's box: at every window shape the reels' window starts below
+// the wood strip and the whole cabinet shows, also when the HUD lays its box out after the stores
+// changed (the cabinet follows the box instead of keeping where it first stood).
+TEST(Hud, TheCabinetStandsClearOfTheStripAtEveryWindow) {
+    struct Size {
+        float w, h;
+    };
+    for (Size size : {Size{390, 844}, Size{360, 640}, Size{1280, 720}, Size{844, 390}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", size.w, size.h));
+        HudFixture f;
+        gfx::testing::FixedMeasurer measurer;
+        gfx::testing::FixedArt art;
+        gfx::PictureBook book{art};
+        book.pageLoaded(0, 7);
+        view::Renderer renderer{std::make_unique<view::testing::TestGpu>(), view::RendererOptions{}, nullptr};
+        renderer.resize(size.w, size.h);
+        engine::Options o;
+        o.measurer = &measurer;
+        o.texture = [&book](std::string_view name) { return book.find(name); };
+        ScreenHost host(renderer.stage(), f.context, o);
+        auto markBox = [](std::string_view name) -> std::optional<gfx::Rect> {
+            std::optional<engine::MarkBox> box = engine::findMark(name);
+            if (!box) return std::nullopt;
+            return gfx::Rect{box->x, box->y, box->w, box->h};
+        };
+        // The machine comes up before the HUD has laid anything out, as it does in the game.
+        view::MachineScene machine({renderer, f.h.controller, f.h.sounds, markBox});
+        f.h.view.subscribe([&machine](const state::ViewState&, const state::ViewState&) { machine.storesChanged(); });
+        f.h.store.subscribe([&machine](const state::GameState&, const state::GameState&) { machine.storesChanged(); });
+        for (int i = 0; i < 4; ++i) {
+            f.h.controller.drawIfDue();
+            host.tick(0.05);
+            renderer.clock().frame(0.05);
+        }
+        nlohmann::json fit = machine.facts()["fit"];
+        ASSERT_TRUE(fit["stripFoot"].is_number());
+        EXPECT_GE(fit["windowTop"].get<float>(), fit["stripFoot"].get<float>() - 0.5f) << "the top row sits under the strip";
+        EXPECT_LE(fit["cabinetFoot"].get<float>(), size.h) << "the cabinet runs off the window";
+        float left = machine.facts()["cells"][0][0].get<float>();
+        EXPECT_GT(left, 0.f);
+    }
+}
+
+}  // namespace
+}  // namespace screens
+
+namespace screens {
+namespace {
+
+// A hit the crowd cheers and a bust shake the coin side and the strip; each new one starts it again.
+TEST(Hud, BigHitsAndABustShakeTheCoinAndTheStrip) {
+    HudFixture f;
+    f.spinAndSettle();
+    struct Case {
+        const char* name;
+        bool revealing;
+        std::optional<std::string> cheer;
+        int hits;
+        bool busted;
+        std::string coinbox, quake;
+    };
+    for (const Case& c : {Case{"at rest", false, std::nullopt, 0, false, "", ""},
+                          Case{"a plain hit", true, std::nullopt, 1, false, "", ""},
+                          Case{"a cheered hit", true, std::string("NICE SHOT"), 1, false, "quake", "1"},
+                          Case{"the next cheered hit", true, std::string("NICE SHOT"), 2, false, "quake", "2"},
+                          Case{"a bust", true, std::nullopt, 0, true, "quake", "0 bust"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.busted) f.edit([](rules::Run& r, rules::Fight&) { r.phase = Phase::Lost; });
+        f.h.controller.sceneReport([&c](state::ViewState& v) {
+            v.revealing = c.revealing;
+            v.hitCheer = c.cheer;
+            v.tally.hits = c.hits;
+        });
+        EXPECT_EQ(f.text("coinbox"), c.coinbox);
+        EXPECT_EQ(f.text("quake"), c.quake);
+        EXPECT_EQ(f.text("strip").find("quake") != std::string::npos, !c.coinbox.empty());
+    }
 }
 
 }  // namespace

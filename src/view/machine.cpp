@@ -38,6 +38,16 @@ constexpr double IDLE_GLINT_MIN_S = 3, IDLE_GLINT_MAX_S = 7, GLINT_STAR_S = 0.6,
 // The charge ring: lamps along an arc over the coin, in the mark's own 106 px.
 constexpr double RING_MARK_PX = 106, RING_RADIUS_PX = 49, RING_FROM = 0.985, RING_SPAN = 1.03, RING_GAP = 0.075;
 constexpr double RING_RIM_PX = 11, RING_CORE_PX = 6.5, RING_PULSE = 7, RING_FLARE_DECAY = 1.6;
+// The ghost buffalo of a new charge: it rises this far from its lamp as it fades.
+constexpr double GHOST_S = 0.7, GHOST_RISE_PX = 34, GHOST_PX = 40;
+constexpr const char* GHOST_SYMBOL = "golden-buffalo";
+// A nudge slides a reel down a row; a reroll spins its new symbols in.
+constexpr double NUDGE_S = 0.22, REROLL_S = 0.4;
+// A flying coin's radius in design px at the cabinet's full size.
+constexpr float COIN_PX = 11;
+// The reel tabs: a pill this tall under each reel; a held reel's outline pulses this long.
+constexpr float TAB_H_PX = 26;
+constexpr double HELD_PULSE_S = 2.5, HELD_PULSE_RATE = 5;
 const char* const FACE_DOWN = "\x02";  // a blinded reel's cell: shown face down
 
 gfx::Rgb colour(std::string_view tokenName, gfx::Rgb fallback) {
@@ -136,6 +146,12 @@ MachineScene::MachineScene(MachineParts parts) : parts_(std::move(parts)), look_
     ring_ = &parts_.renderer.stage().layer(gfx::Layer::fx).add<gfx::Graphics>();
     ring_->setLabel("machine-charge-ring");
     ring_->setVisible(false);
+    coinArt_ = &parts_.renderer.stage().layer(gfx::Layer::fx).add<gfx::Graphics>();
+    coinArt_->setLabel("machine-coins");
+    ghost_ = &parts_.renderer.stage().layer(gfx::Layer::fx).add<gfx::Sprite>();
+    ghost_->setLabel("machine-ghost");
+    ghost_->setAnchor({0.5f, 0.5f});
+    ghost_->setVisible(false);
     std::weak_ptr<bool> alive = alive_;
     hurryWatch_ = parts_.controller.hurry.connect([this, alive] {
         if (!alive.expired()) hurry();
@@ -155,6 +171,8 @@ MachineScene::~MachineScene() {
     if (stopFrames_) stopFrames_();
     if (root_ && root_->parent()) root_->parent()->destroyChild(*root_);
     if (ring_ && ring_->parent()) ring_->parent()->destroyChild(*ring_);
+    if (ghost_ && ghost_->parent()) ghost_->parent()->destroyChild(*ghost_);
+    if (coinArt_ && coinArt_->parent()) coinArt_->parent()->destroyChild(*coinArt_);
 }
 
 bool MachineScene::picking() const {
@@ -174,6 +192,8 @@ void MachineScene::storesChanged() {
         ring_->setVisible(false);
         ringDrawn_.clear();
         if (!fight) {
+            coins_.clear();
+            coinArt_->clear();
             if (swipe_ && !swipe_->peeked.empty()) parts_.controller.peek(swipe_->peeked, false);
             swipe_.reset();
             trail_.clear();
@@ -181,7 +201,8 @@ void MachineScene::storesChanged() {
     }
     if (!fight) return;
     const rules::Run& run = *g.run;
-    MachineShape shape{run.reels, run.rows, false};
+    rules::Rig rig = rules::rig(run);
+    MachineShape shape{run.reels, run.rows, rig.holds > 0 || rig.nudges > 0 || rig.rerolls > 0};
     if (shape != shape_) {
         shape_ = shape;
         rebuild();
@@ -200,6 +221,7 @@ void MachineScene::storesChanged() {
                               return e.type == rules::EventType::Fired || e.type == rules::EventType::Spun;
                           });
     if (!revealing_ && !awaitingReveal) {
+        std::vector<std::vector<StripEntry>> before = shown_cols_;
         bool fresh = run.grid && std::all_of(run.grid->begin(), run.grid->end(), [](const rules::Cell& c) { return !c; }) && run.spins == 0;
         shown_cols_ = (!run.grid || fresh || run.grid->empty()) ? restingArrangement(run) : landedColumns(run);
         // Kisses waiting for the next spin keep their reels emptied around them.
@@ -211,9 +233,52 @@ void MachineScene::storesChanged() {
                 }
             }
         }
+        if (run.events && run.events.get() != reworkSeen_) {
+            reworkSeen_ = run.events.get();
+            reworkMotions(run, before);
+        }
     }
     if (g.run != badgeRun_ || v.line != badgeLine_) lineDirty_ = true;
     parts_.renderer.input();
+}
+
+// A nudged reel slides down a row, a rerolled one spins its new symbols in, a dropped wild lands with a
+// ring and a jolt. `before` is what the reels showed until now.
+void MachineScene::reworkMotions(const rules::Run& run, const std::vector<std::vector<StripEntry>>& before) {
+    int cells = shape_.reels * shape_.rows;
+    for (const rules::RunEvent& e : *run.events) {
+        bool nudged = e.type == rules::EventType::Nudged, rerolled = e.type == rules::EventType::Rerolled;
+        if (nudged || rerolled) {
+            int reel = e.fields.value("reel", -1);
+            if (reel < 0 || reel >= shape_.reels || static_cast<std::size_t>(reel) >= before.size()) continue;
+            std::size_t r = static_cast<std::size_t>(reel);
+            if (reels_.size() != static_cast<std::size_t>(shape_.reels)) reels_.assign(static_cast<std::size_t>(shape_.reels), ReelMotion{});
+            ReelMotion m;
+            // The strip: a spare, the new symbols, then what slides out of the window below them.
+            m.strip.push_back({});
+            for (const StripEntry& id : shown_cols_[r]) m.strip.push_back(id);
+            if (nudged) {
+                if (!before[r].empty()) m.strip.push_back(before[r].back());
+                m.from = 2;
+                m.duration = NUDGE_S;
+            } else {
+                for (const StripEntry& id : before[r]) m.strip.push_back(id);
+                m.from = 1 + shape_.rows;
+                m.duration = REROLL_S;
+            }
+            m.to = 1;
+            m.kicks = false;
+            m.hurried = true;
+            m.reworked = true;
+            m.moving = true;
+            reels_[r] = std::move(m);
+        } else if (e.type == rules::EventType::Wild) {
+            int cell = e.fields.value("slot", -1);
+            if (cell < 0 || cell >= cells) continue;
+            cellRing_[static_cast<std::size_t>(cell)] = 1;
+            jolt_.knock(JOLT_LAND_PX, css::LOOK().JOLT_PX);
+        }
+    }
 }
 
 void MachineScene::rebuild() {
@@ -271,6 +336,19 @@ void MachineScene::rebuild() {
             tiles_[static_cast<std::size_t>(r)].push_back(std::move(t));
         }
     }
+    tabs_.clear();
+    tabArt_ = nullptr;
+    tabsDrawn_.clear();
+    if (shape_.tabs) {
+        tabArt_ = &shaker_->add<gfx::Graphics>();
+        tabArt_->setLabel("machine-tabs");
+        for (int r = 0; r < shape_.reels; ++r) {
+            gfx::Text& label = shaker_->add<gfx::Text>(parts_.renderer.measurer(), "", textStyle(14, 0xfff8e9));
+            label.setAnchor({0.5f, 0.5f});
+            label.setPosition(cellCentre(r * shape_.rows, shape_, look_).x, tabMiddle());
+            tabs_.push_back(&label);
+        }
+    }
     veils_ = &shaker_->add<gfx::Graphics>();
     veils_->setLabel("machine-veils");
     dim_ = &shaker_->add<gfx::Graphics>();
@@ -304,6 +382,8 @@ void MachineScene::place() {
     gfx::Point offset = parts_.renderer.stage().offset();
     float left = scale > 0 ? -offset.x / scale : 0;
     std::optional<gfx::Rect> box = parts_.mark ? parts_.mark("machine") : std::nullopt;
+    placedBox_ = box;
+    placedScreen_ = screen;
     gfx::Rect area = box ? *box : gfx::Rect{left, DEFAULT_TOP_PX, designW, designH - DEFAULT_TOP_PX - DEFAULT_FOOT_PX};
     fit_ = fitCabinet(cabinetSize(shape_, look_), area, std::min(designW, area.x + area.w + 2 - std::min(0.0f, area.x)), look_.tuck);
     root_->setPosition(fit_.at);
@@ -466,6 +546,7 @@ void MachineScene::runBeat(const Beat& b) {
             bool blank = inside && (cellGone_[static_cast<std::size_t>(b.cell)] ||
                                     shown_cols_[static_cast<std::size_t>(b.cell / shape_.rows)][static_cast<std::size_t>(b.cell % shape_.rows)].empty());
             if (!b.text.empty() && !(blank && b.text == "0")) floatText(b.text, over(b.cell), b.text == "0" ? 0xd9c9aa : 0xfff27a, 30, b.cell);
+            if (b.coins > 0 && inside) flyCoins(onScreen(over(b.cell)), b.coins);
             lineDirty_ = true;
             break;
         }
@@ -514,6 +595,8 @@ void MachineScene::runBeat(const Beat& b) {
             // The lamp just lit flares.
             ringFlare_ = 1;
             ringFlareLamp_ = event ? event->fields.value("charge", 0) - 1 : -1;
+            // A ghost of the buffalo rises from the lamp just lit.
+            if (ringFlareLamp_ >= 0) ghostAge_ = 0;
             break;
         case BeatKind::Outlaw:
             if (!b.text.empty()) floatText(b.text, over(b.cell), 0xfff8e9, 30);
@@ -536,6 +619,22 @@ void MachineScene::runBeat(const Beat& b) {
             break;
         case BeatKind::Rites:
             runRites(b);
+            break;
+        case BeatKind::Payout: {
+            if (!b.text.empty()) floatText(b.text, over(b.cell), 0xfff8e9, 30);
+            // The reward's coins fly from the outlaw, the bounty's from its plate.
+            std::optional<gfx::Rect> from = parts_.mark ? parts_.mark(b.step == 1 ? "bounty" : "outlaw") : std::nullopt;
+            if (from && b.coins > 0) flyCoins({from->x + from->w / 2, from->y + from->h / 2}, b.coins);
+            break;
+        }
+        case BeatKind::BonusDark:
+            // The bonus is called: the board darkens while the whip cracks, and lifts once it is set up.
+            bonusDarkWant_ = css::LOOK().BONUS_DARK;
+            bonusDarkRate_ = css::LOOK().BONUS_DARK / std::max(0.01, static_cast<double>(css::LOOK().BONUS_DARK_IN_S));
+            break;
+        case BeatKind::BonusLift:
+            bonusDarkWant_ = 0;
+            bonusDarkRate_ = css::LOOK().BONUS_DARK / std::max(0.01, static_cast<double>(css::LOOK().BONUS_DARK_OUT_S));
             break;
         case BeatKind::Burn:
             // A spent symbol burns away.
@@ -659,6 +758,7 @@ void MachineScene::endReveal() {
     revealing_ = false;
     rites_ = false;
     duskWant_ = 0;
+    bonusDarkWant_ = 0;
     ritesAim_ = -1;
     firedLineShown_ = false;
     std::fill(cellLight_.begin(), cellLight_.end(), 0);
@@ -756,6 +856,60 @@ gfx::Rgb mixed(gfx::Rgb a, gfx::Rgb b, double t) {
     return ch(16) | ch(8) | ch(0);
 }
 
+// ---- Coins flying to the purse ----
+
+// A point of the cabinet in design px, where it stands now (shake and jolt included).
+gfx::Point MachineScene::onScreen(gfx::Point local) const {
+    gfx::Point shook = shaker_->position();
+    return {fit_.at.x + (local.x + shook.x) * fit_.k, fit_.at.y + (local.y + shook.y) * fit_.k};
+}
+
+void MachineScene::flyCoins(gfx::Point from, int coins) {
+    std::optional<gfx::Rect> purse = parts_.mark ? parts_.mark("coins") : std::nullopt;
+    if (!purse) return;
+    coins_.launch(from, {purse->x + purse->w / 2, purse->y + purse->h / 2}, coins);
+}
+
+bool MachineScene::stepCoins(double step) {
+    if (coins_.empty()) {
+        if (!coinArt_->shapes().empty()) coinArt_->clear();
+        return false;
+    }
+    bool moving = coins_.step(step);
+    coinArt_->clear();
+    coins_.draw(*coinArt_, static_cast<float>(COIN_PX * std::max(0.6f, fit_.k)));
+    return moving;
+}
+
+// The middle of lamp i of n on the ring over the mark's box.
+gfx::Point lampAt(gfx::Rect box, int lamps, int i) {
+    const double pi = 3.14159265358979;
+    double seg = (RING_SPAN * pi - (lamps - 1) * RING_GAP) / lamps;
+    double middle = RING_FROM * pi + i * (seg + RING_GAP) + seg / 2;
+    double radius = RING_RADIUS_PX * box.w / RING_MARK_PX;
+    return {box.x + box.w / 2 + static_cast<float>(radius * std::cos(middle)), box.y + box.h / 2 + static_cast<float>(radius * std::sin(middle))};
+}
+
+// The ghost buffalo over the lamp a "charged" beat lit: it rises and fades. Returns whether it moves.
+bool MachineScene::stepGhost(double step, std::optional<gfx::Rect> box, int lamps) {
+    if (ghostAge_ < 0) return false;
+    ghostAge_ += step;
+    if (!box || lamps <= 0 || ghostAge_ >= GHOST_S || ringFlareLamp_ < 0) {
+        ghost_->setVisible(false);
+        ghostAge_ = -1;
+        return false;
+    }
+    double p = ghostAge_ / GHOST_S, k = box->w / RING_MARK_PX;
+    gfx::Point at = lampAt(*box, lamps, std::min(ringFlareLamp_, lamps - 1));
+    if (ghost_->picture().name().empty()) ghost_->setPicture(getPicture(std::string("symbol-") + GHOST_SYMBOL));
+    float px = static_cast<float>(GHOST_PX * k);
+    ghost_->setSize(gfx::Size{px, px});
+    ghost_->setPosition(at.x, at.y - static_cast<float>(GHOST_RISE_PX * k * p));
+    ghost_->setAlpha(static_cast<float>(0.8 * (1 - p)));
+    ghost_->setVisible(true);
+    return true;
+}
+
 // The charge meter as lamps over the coin: lit below the charge in the tease colour, all pulsing when
 // full, rippling in the hot colours during a bonus round, the newest flaring. Returns whether it moves.
 bool MachineScene::drawChargeRing(double step) {
@@ -763,15 +917,16 @@ bool MachineScene::drawChargeRing(double step) {
     std::optional<gfx::Rect> box = parts_.mark ? parts_.mark("charge-ring") : std::nullopt;
     int lamps = run && run->fight ? rules::chargeMax(*run) : 0;
     // Only over the fight's HUD: the coin's mark outlives the HUD on the map and at places.
+    bool ghostMoves = stepGhost(step, shown_ ? box : std::nullopt, lamps);
     if (!shown_ || !box || box->w <= 0 || lamps <= 0) {
         ring_->setVisible(false);
         ringDrawn_.clear();
-        return false;
+        return ghostMoves;
     }
     if (ringFlare_ > 0) ringFlare_ = std::max(0.0, ringFlare_ - RING_FLARE_DECAY * step);
     int charge = std::clamp(run->charge, 0, lamps);
     bool full = charge >= lamps, bonus = rules::inBonusRound(*run);
-    bool moves = full || bonus || ringFlare_ > 0;
+    bool moves = full || bonus || ringFlare_ > 0 || ghostMoves;
     std::string key = fmt::format("{} {} {} {} {} {} {}", box->x, box->y, box->w, charge, lamps, full, bonus);
     if (!moves && key == ringDrawn_) return false;
     ringDrawn_ = key;
@@ -804,13 +959,16 @@ nlohmann::json MachineScene::ringFacts() const {
     const rules::Run* run = parts_.controller.game().run.get();
     if (!ring_->visible() || !run || !run->fight) return nullptr;
     int lamps = rules::chargeMax(*run);
-    return {{"lamps", lamps}, {"lit", std::clamp(run->charge, 0, lamps)}, {"flare", ringFlare_ > 0 ? ringFlareLamp_ : -1}};
+    return {{"lamps", lamps}, {"lit", std::clamp(run->charge, 0, lamps)}, {"flare", ringFlare_ > 0 ? ringFlareLamp_ : -1}, {"ghost", ghostAge_ >= 0}};
 }
 
 // ---- Each frame ----
 
 bool MachineScene::frame(double step) {
     if (!shown_ || !root_->shown()) return false;
+    // The HUD lays out its box after the stores change, and again when the window changes: the
+    // cabinet follows it, so it never stands where a box not yet laid out put it.
+    if ((parts_.mark ? parts_.mark("machine") : std::nullopt) != placedBox_ || parts_.renderer.size() != placedScreen_) place();
     clock_ += step;
     bool moving = false;
     for (std::size_t r = 0; r < reels_.size(); ++r) {
@@ -818,7 +976,14 @@ bool MachineScene::frame(double step) {
         if (!m.moving) continue;
         m.elapsed += step;
         moving = true;
-        if (m.elapsed >= m.duration) land(static_cast<int>(r));
+        if (m.elapsed < m.duration) continue;
+        if (m.reworked) {
+            // A nudge or reroll settles with a bounce; the controller has already sounded its stop.
+            m.moving = false;
+            bounce_[r] = 1;
+        } else {
+            land(static_cast<int>(r));
+        }
     }
     if (playing_) {
         moving = true;
@@ -835,6 +1000,8 @@ bool MachineScene::frame(double step) {
     moving = stepEffects(step) || moving;
     moving = stepGlint(step) || moving;
     moving = drawChargeRing(step) || moving;
+    moving = stepCoins(step) || moving;
+    moving = drawTabs(step) || moving;
     float sx = calm ? 0 : static_cast<float>(std::sin(91 * clock_) * css::LOOK().SHAKE_PX * shake_);
     float sy = calm ? 0 : static_cast<float>(std::cos(77 * clock_) * css::LOOK().SHAKE_PX * shake_ + jolt_.offset);
     shaker_->setPosition(sx, sy);
@@ -893,6 +1060,11 @@ bool MachineScene::stepEffects(double step) {
     if (!trail_.empty()) {
         trail_.age(clock_, css::LOOK().SWIPE_FADE_S);
         if (!swipe_) trail_.clear();
+        moving = true;
+    }
+    if (bonusDark_ != bonusDarkWant_) {
+        double move = bonusDarkRate_ * step;
+        bonusDark_ = std::abs(bonusDarkWant_ - bonusDark_) <= move ? bonusDarkWant_ : bonusDark_ + (bonusDarkWant_ > bonusDark_ ? move : -move);
         moving = true;
     }
     if (std::abs(dusk_ - duskWant_) > 1e-3) {
@@ -1202,6 +1374,10 @@ void MachineScene::pointerDown(gfx::PointerEvent& e) {
     }
     if (revealing_) return;
     gfx::Point p = e.localIn(*root_);
+    if (std::optional<int> reel = tabAt(p)) {
+        tabPressed_ = reel;
+        return;
+    }
     std::optional<int> cell = cellAt(p, shape_, look_);
     // A press may open a symbol's card whenever the reels rest; only picking draws a line.
     if (!picking() && !(cell && pressPeeks(*cell))) return;
@@ -1277,6 +1453,13 @@ void MachineScene::pointerMove(gfx::PointerEvent& e) {
 }
 
 void MachineScene::pointerUp(gfx::PointerEvent& e, bool cancelled) {
+    if (tabPressed_) {
+        // A tab is tapped when the press lets go over the tab it began on.
+        std::optional<int> pressed = tabPressed_;
+        tabPressed_.reset();
+        if (!cancelled && tabAt(e.localIn(*root_)) == pressed) tapTab(*pressed);
+        return;
+    }
     if (!swipe_ || e.pointerId() != swipe_->pointer) return;
     std::unique_ptr<Swipe> s = std::move(swipe_);
     trail_.clear();
@@ -1296,6 +1479,102 @@ void MachineScene::pointerUp(gfx::PointerEvent& e, bool cancelled) {
     // While a wild card is in hand a tap drops it on the cell.
     if (parts_.controller.view().arming) parts_.controller.dropWildView(*s->pressed);
     else feed(*s->pressed, false);
+}
+
+// ---- The reel tabs ----
+
+float MachineScene::tabMiddle() const {
+    float windowFoot = look_.pad + shape_.rows * look_.cellH + (shape_.rows - 1) * look_.gap;
+    return windowFoot + (look_.pad + look_.tab) / 2;
+}
+
+std::optional<int> MachineScene::tabAt(gfx::Point p) const {
+    if (!shape_.tabs || std::abs(p.y - tabMiddle()) > TAB_H_PX / 2 + 4) return std::nullopt;
+    for (int r = 0; r < shape_.reels; ++r) {
+        if (std::abs(p.x - cellCentre(r * shape_.rows, shape_, look_).x) <= (look_.cellW + look_.gap) / 2) return r;
+    }
+    return std::nullopt;
+}
+
+// What reel r's tab says and whether a tap on it does anything now.
+MachineScene::TabLook MachineScene::tabLook(int r) const {
+    const rules::Run& run = *parts_.controller.game().run;
+    const state::ViewState& v = parts_.controller.view();
+    rules::Rig rig = rules::rig(run);
+    bool spin = run.phase == rules::Phase::Spin;
+    bool gridShown = run.grid && std::any_of(run.grid->begin(), run.grid->end(), [](const rules::Cell& c) { return c.has_value(); });
+    bool quiet = gridShown && !v.revealing && !revealing_ && run.fight;
+    TabLook t;
+    if ((spin && rig.holds > 0) || (rig.nudges == 0 && rig.rerolls == 0)) {
+        t.held = std::find(run.held.begin(), run.held.end(), r) != run.held.end();
+        t.label = t.held ? "HELD" : "HOLD";
+        t.live = quiet && spin && (rig.holds > 0 || !run.held.empty());
+        t.does = TabDoes::Hold;
+        return t;
+    }
+    bool picking = run.phase == rules::Phase::Line && parts_.controller.lineMayBeDrawn();
+    bool cascade = run.fight && run.fight->combo.step > 0;
+    if (rig.nudges > 0) {
+        int done = run.fight ? static_cast<int>(std::count(run.fight->nudged.begin(), run.fight->nudged.end(), r)) : 0;
+        bool left = run.fight && run.fight->nudges - done > 0;
+        t.label = left || done == 0 ? "NUDGE ▼" : "NUDGED";
+        t.live = quiet && picking && left && !cascade;
+        t.does = TabDoes::Nudge;
+    } else {
+        t.label = "REROLL";
+        t.live = quiet && picking && run.fight && run.fight->rerolls > 0 && !cascade;
+        t.does = TabDoes::Reroll;
+    }
+    return t;
+}
+
+void MachineScene::tapTab(int r) {
+    if (!shape_.tabs || r < 0 || r >= shape_.reels) return;
+    TabLook t = tabLook(r);
+    if (!t.live) return;
+    switch (t.does) {
+        case TabDoes::Hold: parts_.controller.toggleHold(r); break;
+        case TabDoes::Nudge: parts_.controller.nudgeView(r); break;
+        case TabDoes::Reroll: parts_.controller.rerollView(r); break;
+    }
+}
+
+// The pills under the reels, redrawn when what they say changes; a held reel's gold outline pulses
+// for a while after the hold, then rests. Returns whether it moves.
+bool MachineScene::drawTabs(double step) {
+    if (!tabArt_) return false;
+    heldPulse_ = std::max(0.0, heldPulse_ - step);
+    std::string key;
+    std::vector<TabLook> looks;
+    bool anyHeld = false;
+    for (int r = 0; r < shape_.reels; ++r) {
+        looks.push_back(tabLook(r));
+        key += fmt::format("{}{}{}|", looks.back().label, looks.back().live, looks.back().held);
+        anyHeld = anyHeld || looks.back().held;
+    }
+    if (anyHeld && key != tabsDrawn_ && tabsDrawn_.find("HELD") == std::string::npos) heldPulse_ = HELD_PULSE_S;
+    bool pulsing = anyHeld && heldPulse_ > 0;
+    if (key == tabsDrawn_ && !pulsing && !heldPulseShown_) return false;
+    tabsDrawn_ = key;
+    heldPulseShown_ = pulsing;
+    tabArt_->clear();
+    gfx::Rgb gold = colour("--frame-gold", 0xfff0b2), wood = colour("--cabinet-low", 0x191425);
+    float y = tabMiddle(), w = look_.cellW - 16, winH = shape_.rows * look_.cellH + (shape_.rows - 1) * look_.gap;
+    // Between 0.4 and 0.8 while it pulses, then 0.6.
+    float outline = pulsing ? static_cast<float>(0.6 + 0.2 * std::sin(clock_ * HELD_PULSE_RATE)) : 0.6f;
+    for (int r = 0; r < shape_.reels; ++r) {
+        const TabLook& t = looks[static_cast<std::size_t>(r)];
+        float x = cellCentre(r * shape_.rows, shape_, look_).x;
+        float a = t.live ? 1.f : 0.4f;
+        tabArt_->roundRect(x - w / 2, y - TAB_H_PX / 2, w, TAB_H_PX, TAB_H_PX / 2)
+            .fill({t.held ? colour("--cabinet-trim", 0xdca34b) : wood, a})
+            .stroke({2, gold, a});
+        if (t.held) tabArt_->roundRect(x - look_.cellW / 2 - 2, look_.pad - 2, look_.cellW + 4, winH + 4, 12).stroke({4, gold, outline});
+        gfx::Text& label = *tabs_[static_cast<std::size_t>(r)];
+        label.setText(t.label);
+        label.setAlpha(a);
+    }
+    return pulsing;
 }
 
 // ---- Effects over the reels ----
@@ -1351,13 +1630,14 @@ void MachineScene::drawVeils() {
     if (run && run->fight && !spinning_) kisses = run->fight->hearts;
     gfx::Size size = cabinetSize(shape_, look_);
     float winH = shape_.rows * look_.cellH + (shape_.rows - 1) * look_.gap;
-    bool busy = dusk_ > 0.002 || ritesFlare_ > 0 || !kisses.empty();
+    float dark = static_cast<float>(std::max(dusk_, bonusDark_));
+    bool busy = dark > 0.002f || ritesFlare_ > 0 || !kisses.empty();
     if (!busy) {
         if (!veils_->shapes().empty()) veils_->clear();
         return;
     }
     veils_->clear();
-    if (dusk_ > 0.002) veils_->rect(look_.pad, look_.pad, size.width - 2 * look_.pad, winH).fill({0x0a0610, static_cast<float>(dusk_)});
+    if (dark > 0.002f) veils_->rect(look_.pad, look_.pad, size.width - 2 * look_.pad, winH).fill({0x0a0610, dark});
     if (ritesFlare_ > 0) {
         // The buffalo's eyes in the dark, flickering as the rites decide.
         float flicker = static_cast<float>(ritesFlare_ * (0.6 + 0.4 * std::sin(clock_ * 37)));
@@ -1421,6 +1701,29 @@ void MachineScene::drawGuide() {
 
 // ---- For the page's test calls ----
 
+// The fit in screen px: the top of the reel window and the foot of the HUD's wood strip over it.
+nlohmann::json MachineScene::fitFacts() const {
+    float windowTop = root_->toGlobal({0, look_.pad}).y;
+    std::optional<gfx::Rect> strip = parts_.mark ? parts_.mark("strip-tally") : std::nullopt;
+    nlohmann::json stripFoot = nullptr;
+    if (strip) stripFoot = parts_.renderer.stage().layer(gfx::Layer::fx).toGlobal({strip->x, strip->y + strip->h}).y;
+    gfx::Point foot = root_->toGlobal({0, cabinetSize(shape_, look_).height});
+    return {{"windowTop", windowTop}, {"stripFoot", stripFoot}, {"cabinetFoot", foot.y}};
+}
+
+// Each tab's middle in screen px, what it says and whether it is live; nothing without tabs.
+nlohmann::json MachineScene::tabFacts() const {
+    nlohmann::json out = nlohmann::json::array();
+    if (!shape_.tabs || !shown_ || !parts_.controller.game().run) return out;
+    for (int r = 0; r < shape_.reels; ++r) {
+        TabLook t = tabLook(r);
+        gfx::Point p = root_->toGlobal({cellCentre(r * shape_.rows, shape_, look_).x, tabMiddle()});
+        out.push_back({{"x", p.x}, {"y", p.y}, {"label", t.label}, {"live", t.live}, {"held", t.held},
+                       {"moving", static_cast<std::size_t>(r) < reels_.size() && reels_[static_cast<std::size_t>(r)].moving}});
+    }
+    return out;
+}
+
 nlohmann::json MachineScene::facts() const {
     // What each cell shows now (blank for an emptied one), and what floats over which cell.
     std::vector<std::vector<StripEntry>> showing = shown_cols_;
@@ -1437,8 +1740,8 @@ nlohmann::json MachineScene::facts() const {
     return {{"shown", shown_},     {"reels", shape_.reels}, {"rows", shape_.rows},   {"cells", cells},
             {"revealing", revealing_}, {"spinning", spinning_}, {"playing", playing_}, {"beatsLeft", player_.done() ? 0 : 1},
             {"line", lineShown_},  {"scale", fit_.k}, {"trail", trail_.points().size()}, {"bits", bits_.size()},
-            {"rites", rites_},     {"dusk", dusk_}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", showing}, {"saying", saying},
-            {"glint", glintCell_}, {"ring", ringFacts()}};
+            {"rites", rites_},     {"dusk", dusk_}, {"bonusDark", bonusDark_}, {"coinsFlying", coins_.flying()}, {"tabs", tabFacts()}, {"peeked", swipe_ ? swipe_->peeked : std::string()}, {"showing", showing}, {"saying", saying},
+            {"glint", glintCell_}, {"ring", ringFacts()}, {"fit", fitFacts()}};
 }
 
 }  // namespace view

@@ -47,6 +47,12 @@ private:
     struct Tile;
     struct Float;
     struct Swipe;
+    enum class TabDoes : std::uint8_t { Hold, Nudge, Reroll };
+    struct TabLook {
+        std::string label;
+        bool live = false, held = false;
+        TabDoes does = TabDoes::Hold;
+    };
 
     bool frame(double step);
     void rebuild();
@@ -66,6 +72,18 @@ private:
     void drawFx();
     bool stepGlint(double step);
     bool drawChargeRing(double step);
+    gfx::Point onScreen(gfx::Point local) const;
+    void flyCoins(gfx::Point from, int coins);
+    bool stepCoins(double step);
+    float tabMiddle() const;
+    std::optional<int> tabAt(gfx::Point local) const;
+    TabLook tabLook(int reel) const;
+    void tapTab(int reel);
+    bool drawTabs(double step);
+    nlohmann::json tabFacts() const;
+    nlohmann::json fitFacts() const;
+    bool stepGhost(double step, std::optional<gfx::Rect> box, int lamps);
+    void reworkMotions(const rules::Run& run, const std::vector<std::vector<StripEntry>>& before);
     nlohmann::json ringFacts() const;
     void drawGlint();
     void runRites(const Beat& beat);
@@ -88,6 +106,8 @@ private:
     SpinTimings timings_;
     MachineShape shape_{0, 0, false};
     CabinetFit fit_;
+    std::optional<gfx::Rect> placedBox_;  // the HUD's box and the screen the cabinet was fitted to
+    gfx::Size placedScreen_;
     bool shown_ = false;
 
     gfx::Node* root_ = nullptr;
@@ -132,6 +152,18 @@ private:
     double ringFlare_ = 0;
     int ringFlareLamp_ = -1;
     std::string ringDrawn_;
+    // The reel tabs (when the trophy gives holds, nudges or rerolls): their pills and labels.
+    gfx::Graphics* tabArt_ = nullptr;
+    std::vector<gfx::Text*> tabs_;
+    std::string tabsDrawn_;
+    std::optional<int> tabPressed_;
+    double heldPulse_ = 0;
+    bool heldPulseShown_ = false;
+    gfx::Graphics* coinArt_ = nullptr;  // on the effects layer, in design px
+    CoinFlight coins_;
+    gfx::Sprite* ghost_ = nullptr;
+    double ghostAge_ = -1;
+    const rules::Events* reworkSeen_ = nullptr;  // the events whose nudge, reroll or wild has played
 
     TimelinePlayer player_;
     bool revealing_ = false;
@@ -146,6 +178,8 @@ private:
     bool rites_ = false;
     bool firedLineShown_ = false;
     double dusk_ = 0, duskWant_ = 0, ritesFlare_ = 0;
+    // The bonus intro's darkness over the board, eased at a fixed rate towards what it wants.
+    double bonusDark_ = 0, bonusDarkWant_ = 0, bonusDarkRate_ = 1;
     int ritesAim_ = -1;
     std::vector<std::vector<StripEntry>> ritesAfter_;
     rules::RunPtr revealedRun_;  // the run whose reveal played last

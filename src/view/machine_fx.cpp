@@ -177,4 +177,47 @@ bool Jolt::step(double dt) {
     return true;
 }
 
+constexpr double COIN_FLIGHT_S = 0.6, COIN_EACH_S = 0.07, COIN_LIFT = 0.35;
+
+int CoinFlight::countFor(int coins) { return std::min(30, std::max(1, static_cast<int>(std::lround(coins / 2.0)))); }
+
+void CoinFlight::launch(gfx::Point from, gfx::Point to, int coins) {
+    if (coins <= 0) return;
+    int n = countFor(coins);
+    for (int k = 0; k < n; ++k) coins_.push_back({from, to, -k * COIN_EACH_S});
+}
+
+bool CoinFlight::step(double dt) {
+    for (Coin& c : coins_) c.age += dt;
+    coins_.erase(std::remove_if(coins_.begin(), coins_.end(), [](const Coin& c) { return c.age >= COIN_FLIGHT_S; }), coins_.end());
+    return !coins_.empty();
+}
+
+int CoinFlight::flying() const {
+    return static_cast<int>(std::count_if(coins_.begin(), coins_.end(), [](const Coin& c) { return c.age >= 0; }));
+}
+
+gfx::Point CoinFlight::at(const Coin& c) {
+    double t = std::clamp(c.age / COIN_FLIGHT_S, 0.0, 1.0);
+    double e = t * t * (3 - 2 * t);
+    // A quadratic arc whose middle is lifted by a share of the way's length.
+    float dx = c.to.x - c.from.x, dy = c.to.y - c.from.y;
+    float lift = static_cast<float>(COIN_LIFT * std::sqrt(dx * dx + dy * dy));
+    gfx::Point mid{(c.from.x + c.to.x) / 2, std::min(c.from.y, c.to.y) - lift};
+    double u = 1 - e;
+    return {static_cast<float>(u * u * c.from.x + 2 * u * e * mid.x + e * e * c.to.x),
+            static_cast<float>(u * u * c.from.y + 2 * u * e * mid.y + e * e * c.to.y)};
+}
+
+void CoinFlight::draw(gfx::Graphics& g, float size) const {
+    for (const Coin& c : coins_) {
+        if (c.age < 0) continue;
+        gfx::Point p = at(c);
+        // The coin turns as it flies: its width swings while its height stays.
+        float turn = static_cast<float>(0.45 + 0.55 * std::abs(std::cos(c.age * 14)));
+        g.ellipse(p.x, p.y, size * turn, size).fill({0xffc93a, 1}).stroke({std::max(1.f, size * 0.22f), 0x8a5a10, 1});
+        g.ellipse(p.x - size * 0.2f * turn, p.y - size * 0.25f, size * 0.3f * turn, size * 0.3f).fill({0xfff2b0, 0.8f});
+    }
+}
+
 }  // namespace view

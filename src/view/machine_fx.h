@@ -91,4 +91,30 @@ struct Jolt {
     bool step(double dt);
 };
 
+// Coins flying to the purse (from the line's cells, from the outlaw's reward, from the bounty plate),
+// in design px: n = min(30, max(1, round(coins / 2))) coins, one every 0.07 s, each 0.6 s along an arc
+// lifted over the way.
+class CoinFlight {
+public:
+    void launch(gfx::Point from, gfx::Point to, int coins);
+    // Returns whether any coin still flies or waits its turn.
+    bool step(double dt);
+    void draw(gfx::Graphics& g, float size) const;
+    int flying() const;
+    bool empty() const { return coins_.empty(); }
+    void clear() { coins_.clear(); }
+    static int countFor(int coins);
+
+    struct Coin {
+        gfx::Point from, to;
+        double age = 0;  // below 0 while it waits its turn
+    };
+    const std::vector<Coin>& coins() const { return coins_; }
+    // Where a coin is at that age: on its arc, then at the purse.
+    static gfx::Point at(const Coin& c);
+
+private:
+    std::vector<Coin> coins_;
+};
+
 }  // namespace view

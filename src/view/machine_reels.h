@@ -73,6 +73,7 @@ struct ReelMotion {
     bool moving = false, teasing = false;
     bool kicks = true;  // a spin kicks back first; a hurried approach does not
     bool hurried = false;
+    bool reworked = false;  // a nudge or reroll: it settles without a spin's landing
     bool bonusLanded = false;  // the landed symbols hold a bonus symbol
     int passing = 0;           // symbols flying past
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "decl/css/css.h"
 #include "src/gfx/gfx.h"
 #include "src/rules/rules.h"
 #include "src/rules/testing/fixture.h"
@@ -156,7 +157,7 @@ TEST(MachineScene, TheChargeRingLightsALampPerCharge) {
     withMark(true);
     int lamps = rules::chargeMax(m.h.run());
     ASSERT_GT(lamps, 1);
-    EXPECT_EQ(m.facts()["ring"], (nlohmann::json{{"lamps", lamps}, {"lit", 0}, {"flare", -1}}));
+    EXPECT_EQ(m.facts()["ring"], (nlohmann::json{{"lamps", lamps}, {"lit", 0}, {"flare", -1}, {"ghost", false}}));
     EXPECT_TRUE(m.drawnHas("machine-charge-ring: graphics "));
     m.setRun(rules::testing::edited(m.h.store.get().run, [](rules::Run& r, rules::Fight&) { r.charge = 2; }));
     m.frames(0.1);
@@ -372,6 +373,109 @@ TEST(MachineScene, TheLastRitesPlayStageByStageOverTheDeadBoard) {
         m.playOut();
         if (m.h.run().phase != Phase::Spin) break;
     }
+}
+
+// Frames until the scene stops moving; false when it never does.
+bool settles(MachineOnStage& m, double within = 5) {
+    for (double t = 0; t < within; t += 0.05) {
+        if (!m.renderer.clock().frame(0.05).moved) return true;
+    }
+    return false;
+}
+
+// A reel's tab nudges it down a row or spins it again, by a tap; either motion plays and ends with the
+// reel showing the run's new symbols, and the scene goes quiet again.
+TEST(MachineScene, TheTabsNudgeAndRerollTheirReel) {
+    struct Case {
+        const char* trophy;
+        const char* label;
+        rules::EventType event;
+    };
+    for (Case c : {Case{"croupiers-thumb", "NUDGE ▼", rules::EventType::Nudged}, Case{"loaded-dice", "REROLL", rules::EventType::Rerolled}}) {
+        SCOPED_TRACE(c.trophy);
+        MachineOnStage m;
+        m.setRun(rules::testing::edited(m.h.store.get().run, [&](rules::Run& r, rules::Fight&) { r.trophy = c.trophy; }));
+        m.spin();
+        nlohmann::json tabs = m.facts()["tabs"];
+        ASSERT_EQ(tabs.size(), static_cast<std::size_t>(m.h.run().reels));
+        EXPECT_EQ(tabs[1]["label"], c.label);
+        EXPECT_TRUE(tabs[1]["live"].get<bool>());
+        EXPECT_TRUE(m.drawnHas("machine-tabs: graphics"));
+        gfx::Point at{tabs[1]["x"].get<float>(), tabs[1]["y"].get<float>()};
+        m.pointer(0, at);
+        m.pointer(2, at);
+        const auto& events = *m.h.run().events;
+        ASSERT_TRUE(std::any_of(events.begin(), events.end(), [&](const rules::RunEvent& e) { return e.type == c.event; }));
+        m.frames(0.05);
+        EXPECT_TRUE(m.facts()["tabs"][1]["moving"].get<bool>()) << "the reel moves";
+        EXPECT_FALSE(m.facts()["tabs"][0]["moving"].get<bool>()) << "only that reel";
+        EXPECT_TRUE(settles(m));
+        EXPECT_FALSE(m.facts()["tabs"][1]["moving"].get<bool>());
+        std::vector<std::vector<StripEntry>> landed = landedColumns(m.h.run());
+        EXPECT_EQ(m.facts()["showing"][1], nlohmann::json(landed[1]));
+        // Its one use spent, the tab goes dim and a tap does nothing.
+        nlohmann::json after = m.facts()["tabs"][1];
+        EXPECT_FALSE(after["live"].get<bool>());
+        if (c.event == rules::EventType::Nudged) EXPECT_EQ(after["label"], "NUDGED");
+        rules::RunPtr before = m.h.store.get().run;
+        m.pointer(0, at);
+        m.pointer(2, at);
+        EXPECT_EQ(m.h.store.get().run, before);
+    }
+}
+
+// Coins an act pays fly from its cell to the HUD's purse and a lamp a line lights sends up a ghost
+// buffalo; a full meter calls the herd and the bonus darkens the board; each ends.
+TEST(MachineScene, CoinsGhostsAndTheBonusDarkPlayAndEnd) {
+    MachineOnStage m;
+    auto find = [](std::string_view name) -> std::optional<gfx::Rect> {
+        if (name == "coins") return gfx::Rect{290, 60, 60, 30};
+        if (name == "charge-ring") return gfx::Rect{250, 20, 106, 106};
+        return std::nullopt;
+    };
+    m.machine = std::make_unique<MachineScene>(MachineParts{m.renderer, m.h.controller, m.h.sounds, find});
+    m.machine->storesChanged();
+    bool flew = false, ghost = false, charged = false;
+    for (int turn = 0; turn < 12 && !(flew && ghost); ++turn) {
+        if (m.h.run().phase == Phase::Spin) m.spin();
+        if (m.h.run().phase != Phase::Line) break;
+        // A line that charges while no ghost has risen, else one that pays.
+        std::vector<rules::Path> lines = rules::legalLines(m.h.run());
+        rules::Path pick = lines.front();
+        for (const rules::Path& p : lines) {
+            auto l = rules::previewLine(m.h.run(), p);
+            if (l && (ghost ? l->totals.pays > 0 : l->charges)) pick = p;
+        }
+        m.h.controller.setLine(pick);
+        m.h.call("fireView");
+        const auto& events = *m.h.run().events;
+        charged = charged || std::any_of(events.begin(), events.end(), [](const rules::RunEvent& e) { return e.type == rules::EventType::Charged; });
+        for (int i = 0; i < 2000 && m.h.v().revealing; ++i) {
+            m.renderer.clock().frame(0.05);
+            flew = flew || m.facts()["coinsFlying"].get<int>() > 0;
+            ghost = ghost || (m.facts()["ring"].is_object() && m.facts()["ring"]["ghost"].get<bool>());
+        }
+    }
+    EXPECT_TRUE(flew) << "no line paid in twelve turns";
+    EXPECT_EQ(ghost, charged) << "a lamp lit with its ghost";
+    EXPECT_TRUE(settles(m));
+    EXPECT_EQ(m.facts()["coinsFlying"], 0);
+    EXPECT_FALSE(m.facts()["ring"]["ghost"].get<bool>());
+
+    // The practice's bonus stays on the reels: its intro darkens the board, and the dark lifts.
+    MachineOnStage b(true);
+    b.spin();
+    b.setRun(rules::testing::edited(b.h.store.get().run, [](rules::Run& r, rules::Fight&) { r.phase = Phase::Bonus; }));
+    b.h.call("beginBonus");
+    ASSERT_TRUE(b.h.v().revealing);
+    double dark = 0;
+    for (int i = 0; i < 2000 && b.h.v().revealing; ++i) {
+        b.renderer.clock().frame(0.05);
+        dark = std::max(dark, b.facts()["bonusDark"].get<double>());
+    }
+    EXPECT_NEAR(dark, css::LOOK().BONUS_DARK, 0.01);
+    EXPECT_TRUE(settles(b));
+    EXPECT_EQ(b.facts()["bonusDark"], 0) << "the dark never stays";
 }
 
 }  // namespace

@@ -149,6 +149,7 @@ private:
         b.cell = slot;
         b.step = index;
         const Json& a = j.contains("amounts") ? j["amounts"] : Json::object();
+        b.coins = std::max(0, num(a, "pays"));
         if (num(a, "shoot") > 0) {
             Beat& shot = beat(BeatKind::Shot, i, t_ + l_.shotLagS);
             shot.cell = slot;
@@ -292,13 +293,15 @@ private:
         int reward = num(j, "reward"), bounty = num(j, "bounty");
         double pay = 0;
         if (reward > 0 || bounty == 0) {
-            say(BeatKind::Payout, i, reward > 0 ? fmt::format("PAID! +{}", reward) : "PAID!", "bounty-payout");
+            say(BeatKind::Payout, i, reward > 0 ? fmt::format("PAID! +{}", reward) : "PAID!", "bounty-payout").coins = std::max(0, reward);
             pay += payoutTime(reward);
         }
         if (bounty > 0) {
             Beat& b = beat(BeatKind::Payout, i, t_ + pay + (pay > 0 ? PAYOUT_GAP_S : 0));
             b.text = fmt::format("BOUNTY! +{}", bounty);
             b.sound = "bounty";
+            b.coins = bounty;
+            b.step = 1;  // from the bounty plate
             pay += (pay > 0 ? PAYOUT_GAP_S : 0) + payoutTime(bounty);
         }
         t_ += std::max(2 * l_.totalHoldS, pay + l_.totalHoldS);

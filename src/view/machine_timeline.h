@@ -35,6 +35,7 @@ struct Beat {
     std::string text;   // what floats up, when anything does
     std::string sound;  // the sound asked for by id, when any
     double rate = 1;
+    int coins = 0;      // coins that fly to the purse: an act's pay, the reward's or the bounty's
 };
 
 // The look numbers a timeline reads.

@@ -79,6 +79,9 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     let m = await machine(page);
     assert.equal(m.started, true);
     assert.ok(m.reels >= 3 && m.rows >= 3, JSON.stringify(m));
+    // The whole reel window shows below the HUD's wood strip.
+    assert.ok(m.fit.windowTop >= m.fit.stripFoot - 0.5, `the top row under the strip: ${JSON.stringify(m.fit)}`);
+    assert.ok(m.fit.cabinetFoot <= size.height, `the cabinet off the window: ${JSON.stringify(m.fit)}`);
     await keep(page, `machine-rest-${tag}.png`);
 
     await op(page, 'spinView');
@@ -131,6 +134,79 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
       await page.mouse.up();
       await until(page, 'the card put away', async () => !(await viewOf(page)).peek);
     }
+    assert.deepEqual(errors, []);
+  });
+}
+
+// The same fight with a trophy that rigs the machine, read back from storage as a player continuing it.
+async function intoRiggedFight(size, trophy) {
+  const game = await intoFight(size);
+  const { page } = game;
+  const run = (await call(page, 'state', { do: 'get' })).run;
+  run.trophy = trophy;
+  await page.addInitScript((text) => {
+    if (sessionStorage.getItem('machine-seeded')) return;
+    sessionStorage.setItem('machine-seeded', '1');
+    localStorage.setItem('emberlane.run', text);
+  }, JSON.stringify({ active: true, run }));
+  await page.reload();
+  assert.equal((await waitForBoot(page, 90000)).error, null);
+  await page.waitForFunction(() => window.scorvaneBoot.module);
+  await op(page, 'continueRun');
+  await until(page, 'the machine', async () => (await machine(page)).shown && (await call(page, 'scenes', '')).phase === 'none', 60000);
+  return game;
+}
+
+// A reel's tab under the cabinet, clicked: it nudges (Croupier's Thumb) or rerolls (Loaded Dice) that
+// reel, which slides or spins in and comes to rest; then fired lines' coins fly to the purse.
+for (const [size, trophy, label, spent] of [[{ width: 390, height: 844 }, 'croupiers-thumb', 'NUDGE ▼', 'nudged'],
+                                             [{ width: 1280, height: 720 }, 'loaded-dice', 'REROLL', 'rerolls']]) {
+  const tag = `${size.width}x${size.height}`;
+  test(`a tab's click works its reel, and coins fly to the purse (${tag})`, async () => {
+    const { page, errors } = await intoRiggedFight(size, trophy);
+    await op(page, 'spinView');
+    await until(page, 'the spin to end', async () => !(await viewOf(page)).revealing && (await machine(page)).tabs.length > 0);
+    let m = await machine(page);
+    assert.ok(m.fit.windowTop >= m.fit.stripFoot - 0.5, `the top row under the strip: ${JSON.stringify(m.fit)}`);
+    assert.equal(m.tabs[1].label, label);
+    await until(page, 'a live tab', async () => (await machine(page)).tabs[1].live);
+    await keep(page, `machine-tabs-${tag}.png`);
+    const before = JSON.stringify((await call(page, 'state', { do: 'get' })).run.fight);
+    await page.mouse.click(m.tabs[1].x, m.tabs[1].y);
+    await until(page, 'the reel worked', async () => JSON.stringify((await call(page, 'state', { do: 'get' })).run.fight) !== before, 20000);
+    const fight = (await call(page, 'state', { do: 'get' })).run.fight;
+    if (spent === 'nudged') assert.deepEqual(fight.nudged, [1]);
+    else assert.equal(fight.rerolls, 0);
+    await until(page, 'the reel at rest', async () => !(await machine(page)).tabs[1].moving);
+    m = await machine(page);
+    assert.equal(m.tabs[1].live, false, 'its one use spent');
+    await keep(page, `machine-worked-${tag}.png`);
+
+    // Fired lines until one pays: its coins fly from the line to the purse.
+    let flew = false;
+    for (let turn = 0; turn < 4 && !flew; ++turn) {
+      if ((await call(page, 'state', { do: 'get' })).run.phase === 'spin') {
+        await op(page, 'spinView');
+        await until(page, 'the spin to end', async () => !(await viewOf(page)).revealing);
+      }
+      if ((await call(page, 'state', { do: 'get' })).run.phase !== 'line') break;
+      m = await machine(page);
+      const middle = Math.floor(m.rows / 2);
+      await op(page, 'setLine', [Array.from({ length: m.reels }, (_, r) => r * m.rows + middle)]);
+      await op(page, 'fireIfComplete');
+      await until(page, 'the reveal to end', async () => {
+        const now = await machine(page);
+        if (now.coinsFlying > 0 && !flew) {
+          flew = true;
+          // A moment later, the coins on their way up to the purse.
+          await page.waitForTimeout(250);
+          await keep(page, `machine-coins-${tag}.png`);
+        }
+        return !(await viewOf(page)).revealing;
+      }, 60000);
+    }
+    assert.ok(flew, 'no fired line paid coins');
+    await until(page, 'the coins landed', async () => (await machine(page)).coinsFlying === 0);
     assert.deepEqual(errors, []);
   });
 }

@@ -114,7 +114,7 @@ bool mergePair(Work& w, const content::SymbolDef& s, int tier) {
     SymbolInstance merged = w.fresh(static_cast<int>(s.index), tier + 1);
     merged.bonus = bonus;
     bag.push_back(merged);
-    w.emit(EventType::Merged, {{"kind", s.id}, {"tier", tier + 1}});
+    w.emit(EventType::Merged, MergedFields{.kind = s.id, .tier = tier + 1});
     return true;
 }
 
@@ -124,7 +124,7 @@ void grow(Work& w, bool row, bool reel) {
     if (reel) w.run.reels = std::min(RULES.MAX_REELS, w.run.reels + 1);
     w.setGrid(Grid(static_cast<std::size_t>(w.run.reels * w.run.rows)));
     w.run.held.clear();
-    w.emit(EventType::Grew, {{"reels", reels}, {"rows", rows}});
+    w.emit(EventType::Grew, GrewFields{.reels = reels, .rows = rows});
 }
 
 void setPicks(Work& w, int picks) { w.run.placeState.picks = picks; }
@@ -185,7 +185,7 @@ void gainCharm(Work& w, const std::string& charm) {
 void enterPlace(Work& w, const content::PlaceDef& place) {
     const Mods& m = mods(w.run);
     int c = offerSize(w.run, place);
-    auto took = [&] { w.emit(EventType::Took, {{"what", place.does}, {"id", place.id}}); };
+    auto took = [&] { w.emit(EventType::Took, TookFields{.what = place.does, .id = place.id}); };
     const std::string* floor = place.rarity ? &*place.rarity : nullptr;
     switch (place.kind) {
         case PlaceKind::Symbol:
@@ -266,7 +266,7 @@ void enterPlace(Work& w, const content::PlaceDef& place) {
                 w.run.coins -= std::min(w.run.coins, place.stake);
             }
             w.run.placeState.gamble = won ? "won" : "lost";
-            w.emit(EventType::Gamble, {{"won", won}, {"coins", w.run.coins - before}});
+            w.emit(EventType::Gamble, GambleFields{.won = won, .coins = w.run.coins - before});
             break;
         }
     }
@@ -282,7 +282,7 @@ RunPtr openSymbolPack(const RunPtr& run) {
         OfferKey k = splitKey(key);
         if (const SymbolInfo* s = tables().find(k.kind)) w.bag().push_back(w.fresh(s->index, s->legendary ? 0 : k.tier));
     }
-    w.emit(EventType::Opened, {{"pack", pack}});
+    w.emit(EventType::Opened, OpenedFields{.pack = pack});
     leaveTo(w, Phase::Map);
     return w.finish();
 }
@@ -299,7 +299,7 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
             if (!game().trophies.has(id)) return run;
             if (!w.run.trophy) {
                 w.run.trophy = id;
-                w.emit(EventType::Took, {{"what", "trophy"}, {"id", id}});
+                w.emit(EventType::Took, TookFields{.what = "trophy", .id = id});
                 leaveTo(w, Phase::Map);
             } else {
                 w.run.placeState.swap = id;
@@ -320,7 +320,7 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
                 w.run.tokens = 0;
             }
             gainCharm(w, id);
-            w.emit(EventType::Took, {{"what", place->does}, {"id", id}});
+            w.emit(EventType::Took, TookFields{.what = place->does, .id = id});
             leaveTo(w, Phase::Map);
             break;
         }
@@ -337,7 +337,7 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
             if (picksLeft(*run) <= 0 || !s) return run;
             int n = copiesAt(w.readBag(), s->def, k.tier);
             for (int i = 0; i < n; ++i) w.bag().push_back(w.fresh(s->index, k.tier));
-            w.emit(EventType::Took, {{"what", place->does}, {"id", id}});
+            w.emit(EventType::Took, TookFields{.what = place->does, .id = id});
             stayOrLeave(w, allStacks(w.readBag()));
             break;
         }
@@ -355,14 +355,14 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
             int tier = fixedRarity(*to) ? 0 : bag[pick].tier;
             bag.erase(bag.begin() + static_cast<std::ptrdiff_t>(pick));
             bag.push_back(w.fresh(static_cast<int>(to->index), tier));
-            w.emit(EventType::Forged, {{"kind", s->id}, {"to", to->id}, {"tier", tier}});
+            w.emit(EventType::Forged, ForgedFields{.kind = std::string(s->id), .to = std::string(to->id), .tier = tier});
             stayOrLeave(w, forgeStacks(w.readBag()));
             break;
         }
         case PlaceKind::Grow: {
             bool row = id == "row", reel = id == "reel";
             if (!row && !reel) return run;
-            w.emit(EventType::Took, {{"what", place->does}, {"id", place->id}});
+            w.emit(EventType::Took, TookFields{.what = place->does, .id = place->id});
             grow(w, row, reel);
             leaveTo(w, Phase::Map);
             break;
@@ -382,7 +382,7 @@ RunPtr takeOffer(const RunPtr& run, std::string_view key) {
             std::sort(tiers.begin(), tiers.end(), std::greater<>());
             tiers.pop_back();
             for (int tier : tiers) bag.push_back(w.fresh(static_cast<int>(to->index), fixedRarity(*to) ? 0 : tier));
-            w.emit(EventType::Transmuted, {{"kind", s->id}, {"to", to->id}});
+            w.emit(EventType::Transmuted, TransmutedFields{.kind = std::string(s->id), .to = std::string(to->id)});
             stayOrLeave(w, transmuteStacks(w.readBag()));
             break;
         }
@@ -400,7 +400,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
     if (place->kind == PlaceKind::Trophy) {
         if (w.run.trophy != give) return run;
         w.run.trophy = *pending;
-        w.emit(EventType::Took, {{"what", "trophy"}, {"id", *pending}});
+        w.emit(EventType::Took, TookFields{.what = "trophy", .id = *pending});
         leaveTo(w, Phase::Map);
         return w.finish();
     }
@@ -410,7 +410,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
         charms.erase(std::find(charms.begin(), charms.end(), give));
         w.run.charms = share(std::move(charms));
         gainCharm(w, *pending);
-        w.emit(EventType::Took, {{"what", "charm"}, {"id", *pending}});
+        w.emit(EventType::Took, TookFields{.what = "charm", .id = *pending});
         leaveTo(w, Phase::Map);
         return w.finish();
     }
@@ -426,7 +426,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
     w.run.trophy.reset();
     w.run.tokens = 0;
     gainCharm(w, *pending);
-    w.emit(EventType::Took, {{"what", place->does}, {"id", *pending}});
+    w.emit(EventType::Took, TookFields{.what = place->does, .id = *pending});
     leaveTo(w, Phase::Map);
     return w.finish();
 }
@@ -453,7 +453,7 @@ RunPtr cutSymbol(const RunPtr& run, int uid) {
     Bag& bag = w.bag();
     bag.erase(std::remove_if(bag.begin(), bag.end(), [&](const SymbolInstance& s) { return s.uid == uid; }), bag.end());
     w.run.sawn += 1;
-    w.emit(EventType::Took, {{"what", "cut"}, {"id", kind}});
+    w.emit(EventType::Took, TookFields{.what = "cut", .id = kind});
     return w.finish();
 }
 

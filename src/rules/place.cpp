@@ -287,107 +287,136 @@ RunPtr openSymbolPack(const RunPtr& run) {
     return w.finish();
 }
 
+namespace {
+
+// The steps of taking an offer, one per kind of place: each says whether the offer was taken; the run
+// stays as it was when not.
+
+bool takeTrophy(Work& w, const std::string& id) {
+    if (!game().trophies.has(id)) return false;
+    if (!w.run.trophy) {
+        w.run.trophy = id;
+        w.emit(EventType::Took, TookFields{.what = "trophy", .id = id});
+        leaveTo(w, Phase::Map);
+    } else {
+        w.run.placeState.swap = id;
+    }
+    return true;
+}
+
+// A charm from a charm shop, a won duel or a barter (which takes the trophy and tokens for it); a full
+// belt asks which charm goes first.
+bool takeCharm(Work& w, const content::PlaceDef& place, const std::string& id) {
+    bool barter = place.kind == PlaceKind::Barter;
+    if (!game().charms.has(id) || held(*w.run.charms, id)) return false;
+    if (static_cast<int>(w.run.charms->size()) >= charmSlots(w.run, barter)) {
+        w.run.placeState.swap = id;
+        w.run.placeState.barterDrops.emplace();
+        return true;
+    }
+    if (barter) {
+        w.run.trophy.reset();
+        w.run.tokens = 0;
+    }
+    gainCharm(w, id);
+    w.emit(EventType::Took, TookFields{.what = place.does, .id = id});
+    leaveTo(w, Phase::Map);
+    return true;
+}
+
+bool takeMerge(Work& w, const std::string& id) {
+    OfferKey k = splitKey(id);
+    const content::SymbolDef* s = game().symbols.find(k.kind);
+    if (picksLeft(w.old()) <= 0 || !s || !mergePair(w, *s, k.tier)) return false;
+    stayOrLeave(w, pairStacks(w.readBag()));
+    return true;
+}
+
+bool takeDouble(Work& w, const content::PlaceDef& place, const std::string& id) {
+    OfferKey k = splitKey(id);
+    const SymbolInfo* s = tables().find(k.kind);
+    if (picksLeft(w.old()) <= 0 || !s) return false;
+    int n = copiesAt(w.readBag(), s->def, k.tier);
+    for (int i = 0; i < n; ++i) w.bag().push_back(w.fresh(s->index, k.tier));
+    w.emit(EventType::Took, TookFields{.what = place.does, .id = id});
+    stayOrLeave(w, allStacks(w.readBag()));
+    return true;
+}
+
+// One copy of the kind, picked at random, is forged into one of its targets, keeping its tier.
+bool takeForge(Work& w, const std::string& id) {
+    OfferKey k = splitKey(id);
+    const content::SymbolDef* s = game().symbols.find(k.kind);
+    if (picksLeft(w.old()) <= 0 || !s) return false;
+    std::vector<const content::SymbolDef*> targets = forgeTargets(*s);
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < w.readBag().size(); ++i) if (w.readBag()[i].def == s) at.push_back(i);
+    if (targets.empty() || at.empty()) return false;
+    std::size_t pick = at[static_cast<std::size_t>(w.rng.integer(static_cast<int>(at.size())))];
+    const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];
+    Bag& bag = w.bag();
+    int tier = fixedRarity(*to) ? 0 : bag[pick].tier;
+    bag.erase(bag.begin() + static_cast<std::ptrdiff_t>(pick));
+    bag.push_back(w.fresh(static_cast<int>(to->index), tier));
+    w.emit(EventType::Forged, ForgedFields{.kind = std::string(s->id), .to = std::string(to->id), .tier = tier});
+    stayOrLeave(w, forgeStacks(w.readBag()));
+    return true;
+}
+
+bool takeGrowth(Work& w, const content::PlaceDef& place, const std::string& id) {
+    bool row = id == "row", reel = id == "reel";
+    if (!row && !reel) return false;
+    w.emit(EventType::Took, TookFields{.what = place.does, .id = place.id});
+    grow(w, row, reel);
+    leaveTo(w, Phase::Map);
+    return true;
+}
+
+// Every copy of the kind turns into one target kind, one copy fewer.
+bool takeTransmute(Work& w, const std::string& id) {
+    OfferKey k = splitKey(id);
+    const content::SymbolDef* s = game().symbols.find(k.kind);
+    if (picksLeft(w.old()) <= 0 || !s) return false;
+    std::vector<const content::SymbolDef*> targets = transmuteTargets(*s);
+    if (targets.empty() || copies(w.readBag(), s) < 2) return false;
+    const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];
+    Bag& bag = w.bag();
+    std::vector<int> tiers;
+    for (const SymbolInstance& inst : bag) if (inst.def == s) tiers.push_back(inst.tier);
+    bag.erase(std::remove_if(bag.begin(), bag.end(), [&](const SymbolInstance& inst) { return inst.def == s; }), bag.end());
+    // One fewer: the lowest tier is the copy that goes; the others keep their tiers.
+    std::sort(tiers.begin(), tiers.end(), std::greater<>());
+    tiers.pop_back();
+    for (int tier : tiers) bag.push_back(w.fresh(static_cast<int>(to->index), fixedRarity(*to) ? 0 : tier));
+    w.emit(EventType::Transmuted, TransmutedFields{.kind = std::string(s->id), .to = std::string(to->id)});
+    stayOrLeave(w, transmuteStacks(w.readBag()));
+    return true;
+}
+
+bool takeAt(Work& w, const content::PlaceDef& place, const std::string& id) {
+    switch (place.kind) {
+        case PlaceKind::Trophy: return takeTrophy(w, id);
+        case PlaceKind::Charm:
+        case PlaceKind::Duel:
+        case PlaceKind::Barter: return takeCharm(w, place, id);
+        case PlaceKind::Upgrade: return takeMerge(w, id);
+        case PlaceKind::Double: return takeDouble(w, place, id);
+        case PlaceKind::Forge: return takeForge(w, id);
+        case PlaceKind::Grow: return takeGrowth(w, place, id);
+        case PlaceKind::Transmute: return takeTransmute(w, id);
+        default: return false;
+    }
+}
+
+}  // namespace
+
 RunPtr takeOffer(const RunPtr& run, std::string_view key) {
     const content::PlaceDef* place = run ? visiting(*run) : nullptr;
     if (!place || pendingSwap(*run)) return run;
     std::vector<std::string> offer = offerKeys(*run);
     if (std::find(offer.begin(), offer.end(), key) == offer.end()) return run;
-    std::string id(key);
     Work w(run);
-    switch (place->kind) {
-        case PlaceKind::Trophy:
-            if (!game().trophies.has(id)) return run;
-            if (!w.run.trophy) {
-                w.run.trophy = id;
-                w.emit(EventType::Took, TookFields{.what = "trophy", .id = id});
-                leaveTo(w, Phase::Map);
-            } else {
-                w.run.placeState.swap = id;
-            }
-            break;
-        case PlaceKind::Charm:
-        case PlaceKind::Duel:
-        case PlaceKind::Barter: {
-            bool barter = place->kind == PlaceKind::Barter;
-            if (!game().charms.has(id) || held(*w.run.charms, id)) return run;
-            if (static_cast<int>(w.run.charms->size()) >= charmSlots(w.run, barter)) {
-                w.run.placeState.swap = id;
-                w.run.placeState.barterDrops.emplace();
-                break;
-            }
-            if (barter) {
-                w.run.trophy.reset();
-                w.run.tokens = 0;
-            }
-            gainCharm(w, id);
-            w.emit(EventType::Took, TookFields{.what = place->does, .id = id});
-            leaveTo(w, Phase::Map);
-            break;
-        }
-        case PlaceKind::Upgrade: {
-            OfferKey k = splitKey(id);
-            const content::SymbolDef* s = game().symbols.find(k.kind);
-            if (picksLeft(*run) <= 0 || !s || !mergePair(w, *s, k.tier)) return run;
-            stayOrLeave(w, pairStacks(w.readBag()));
-            break;
-        }
-        case PlaceKind::Double: {
-            OfferKey k = splitKey(id);
-            const SymbolInfo* s = tables().find(k.kind);
-            if (picksLeft(*run) <= 0 || !s) return run;
-            int n = copiesAt(w.readBag(), s->def, k.tier);
-            for (int i = 0; i < n; ++i) w.bag().push_back(w.fresh(s->index, k.tier));
-            w.emit(EventType::Took, TookFields{.what = place->does, .id = id});
-            stayOrLeave(w, allStacks(w.readBag()));
-            break;
-        }
-        case PlaceKind::Forge: {
-            OfferKey k = splitKey(id);
-            const content::SymbolDef* s = game().symbols.find(k.kind);
-            if (picksLeft(*run) <= 0 || !s) return run;
-            std::vector<const content::SymbolDef*> targets = forgeTargets(*s);
-            std::vector<std::size_t> at;
-            for (std::size_t i = 0; i < w.readBag().size(); ++i) if (w.readBag()[i].def == s) at.push_back(i);
-            if (targets.empty() || at.empty()) return run;
-            std::size_t pick = at[static_cast<std::size_t>(w.rng.integer(static_cast<int>(at.size())))];
-            const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];
-            Bag& bag = w.bag();
-            int tier = fixedRarity(*to) ? 0 : bag[pick].tier;
-            bag.erase(bag.begin() + static_cast<std::ptrdiff_t>(pick));
-            bag.push_back(w.fresh(static_cast<int>(to->index), tier));
-            w.emit(EventType::Forged, ForgedFields{.kind = std::string(s->id), .to = std::string(to->id), .tier = tier});
-            stayOrLeave(w, forgeStacks(w.readBag()));
-            break;
-        }
-        case PlaceKind::Grow: {
-            bool row = id == "row", reel = id == "reel";
-            if (!row && !reel) return run;
-            w.emit(EventType::Took, TookFields{.what = place->does, .id = place->id});
-            grow(w, row, reel);
-            leaveTo(w, Phase::Map);
-            break;
-        }
-        case PlaceKind::Transmute: {
-            OfferKey k = splitKey(id);
-            const content::SymbolDef* s = game().symbols.find(k.kind);
-            if (picksLeft(*run) <= 0 || !s) return run;
-            std::vector<const content::SymbolDef*> targets = transmuteTargets(*s);
-            if (targets.empty() || copies(w.readBag(), s) < 2) return run;
-            const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];
-            Bag& bag = w.bag();
-            std::vector<int> tiers;
-            for (const SymbolInstance& inst : bag) if (inst.def == s) tiers.push_back(inst.tier);
-            bag.erase(std::remove_if(bag.begin(), bag.end(), [&](const SymbolInstance& inst) { return inst.def == s; }), bag.end());
-            // One fewer: the lowest tier is the copy that goes; the others keep their tiers.
-            std::sort(tiers.begin(), tiers.end(), std::greater<>());
-            tiers.pop_back();
-            for (int tier : tiers) bag.push_back(w.fresh(static_cast<int>(to->index), fixedRarity(*to) ? 0 : tier));
-            w.emit(EventType::Transmuted, TransmutedFields{.kind = std::string(s->id), .to = std::string(to->id)});
-            stayOrLeave(w, transmuteStacks(w.readBag()));
-            break;
-        }
-        default: return run;
-    }
+    if (!takeAt(w, *place, std::string(key))) return run;
     return w.finish();
 }
 

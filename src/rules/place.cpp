@@ -292,6 +292,11 @@ namespace {
 // The steps of taking an offer, one per kind of place: each says whether the offer was taken; the run
 // stays as it was when not.
 
+// The symbol kind an offer's key names, while the place has picks left; none otherwise.
+const content::SymbolDef* pickedKind(const Work& w, const OfferKey& k) {
+    return picksLeft(w.old()) > 0 ? game().symbols.find(k.kind) : nullptr;
+}
+
 bool takeTrophy(Work& w, const std::string& id) {
     if (!game().trophies.has(id)) return false;
     if (!w.run.trophy) {
@@ -326,8 +331,8 @@ bool takeCharm(Work& w, const content::PlaceDef& place, const std::string& id) {
 
 bool takeMerge(Work& w, const std::string& id) {
     OfferKey k = splitKey(id);
-    const content::SymbolDef* s = game().symbols.find(k.kind);
-    if (picksLeft(w.old()) <= 0 || !s || !mergePair(w, *s, k.tier)) return false;
+    const content::SymbolDef* s = pickedKind(w, k);
+    if (!s || !mergePair(w, *s, k.tier)) return false;
     stayOrLeave(w, pairStacks(w.readBag()));
     return true;
 }
@@ -345,9 +350,8 @@ bool takeDouble(Work& w, const content::PlaceDef& place, const std::string& id) 
 
 // One copy of the kind, picked at random, is forged into one of its targets, keeping its tier.
 bool takeForge(Work& w, const std::string& id) {
-    OfferKey k = splitKey(id);
-    const content::SymbolDef* s = game().symbols.find(k.kind);
-    if (picksLeft(w.old()) <= 0 || !s) return false;
+    const content::SymbolDef* s = pickedKind(w, splitKey(id));
+    if (!s) return false;
     std::vector<const content::SymbolDef*> targets = forgeTargets(*s);
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < w.readBag().size(); ++i) if (w.readBag()[i].def == s) at.push_back(i);
@@ -374,9 +378,8 @@ bool takeGrowth(Work& w, const content::PlaceDef& place, const std::string& id) 
 
 // Every copy of the kind turns into one target kind, one copy fewer.
 bool takeTransmute(Work& w, const std::string& id) {
-    OfferKey k = splitKey(id);
-    const content::SymbolDef* s = game().symbols.find(k.kind);
-    if (picksLeft(w.old()) <= 0 || !s) return false;
+    const content::SymbolDef* s = pickedKind(w, splitKey(id));
+    if (!s) return false;
     std::vector<const content::SymbolDef*> targets = transmuteTargets(*s);
     if (targets.empty() || copies(w.readBag(), s) < 2) return false;
     const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];

@@ -4,7 +4,10 @@
 //
 // January 2027, the first 50 seeds: heat 0 25.9 M -> 20.9 M instructions a run (560-610 -> 700-790 runs
 // a second on one core at load 60-75), heat 3 13.6 M -> 11.7 M. About half of what is left is the
-// previews of the greedy bot's lines, a fifth the events' JSON, built and freed on every action.
+// previews of the greedy bot's lines.
+// Then the events' fields as records instead of JSON (the bot's steps of `scorvane-sim run --seed 1..50
+// --gunslinger cowboy`, callgrind): heat 0 18.0 M -> 14.0 M instructions a run, heat 3 9.5 M -> 6.8 M;
+// here 1.31 -> 0.97 ms CPU a run at heat 0, 0.92 -> 0.64 ms at heat 3 (one core at load 60).
 #include <benchmark/benchmark.h>
 
 #include "src/rules/bot.h"

@@ -8,24 +8,7 @@ namespace rules {
 
 namespace bonus {
 
-Json amountsJson(const Amounts& a) { return {{"shoot", a.shoot}, {"guard", a.guard}, {"pays", a.pays}}; }
-
-Json cellJson(const Cell& c) {
-    if (!c) return nullptr;
-    return {{"uid", c->uid}, {"kind", std::string(c->kind())}, {"tier", c->tier}};
-}
-
-Json gridJson(const Grid& g) {
-    Json out = Json::array();
-    for (const Cell& c : g) out.push_back(cellJson(c));
-    return out;
-}
-
-Json coinsHp(const Work& w, Json fields) {
-    fields["coins"] = w.run.coins;
-    fields["hp"] = w.readFight().hp;
-    return fields;
-}
+CoinsHpFields coinsHp(const Work& w) { return {w.run.coins, w.readFight().hp}; }
 
 int statOf(const SymbolInfo& info) {
     if (info.wild || info.suit < 0) return -1;

@@ -56,25 +56,6 @@ BlastLine blow(Work& w, const Grid& grid, std::string kind, int index, int from,
     return line;
 }
 
-Json lineJson(const BlastLine& l) {
-    Json acts = Json::array();
-    for (const BlastAct& a : l.acts) acts.push_back({{"slot", a.slot}, {"uid", a.uid}, {"kind", a.kind}, {"amounts", amountsJson(a.amounts)}});
-    return {{"kind", l.kind}, {"index", l.index}, {"from", l.from}, {"acts", acts}, {"totals", amountsJson(l.totals)}};
-}
-
-Json roundJson(const BlastRound& b) {
-    Json chain = Json::array();
-    for (const BlastLine& l : b.chain) chain.push_back(lineJson(l));
-    return {{"grid", gridJson(*b.grid)},
-            {"chosen", b.chosen ? Json(*b.chosen) : Json(nullptr)},
-            {"row", b.row},
-            {"column", b.column},
-            {"totals", amountsJson(b.totals)},
-            {"rowActs", lineJson(b.rowLine)["acts"]},
-            {"columnActs", lineJson(b.columnLine)["acts"]},
-            {"chain", chain}};
-}
-
 }  // namespace
 
 void startBlast(Work& w) {
@@ -97,7 +78,7 @@ bool advanceBlast(Work& w) {
     if (!w.run.blastRound || !w.run.blastRound->chosen) return false;
     const BlastRound& b = *w.run.blastRound;
     Amounts totals = b.totals;
-    w.emit(EventType::BlastEnd, {{"round", roundJson(b)}, {"totals", amountsJson(totals)}});
+    w.emit(EventType::BlastEnd, BlastFields{.round = w.run.blastRound, .totals = totals});
     bank(w, "buffalo-blast", totals);
     return true;
 }
@@ -150,8 +131,8 @@ RunPtr blastChoose(const RunPtr& run, int cell) {
     }
     b.totals = plus(b.rowLine.totals, b.columnLine.totals);
     for (const BlastLine& l : b.chain) b.totals = plus(b.totals, l.totals);
-    w.emit(EventType::BlastChoice, {{"round", roundJson(b)}});
     w.run.blastRound = share(std::move(b));
+    w.emit(EventType::BlastChoice, BlastFields{.round = w.run.blastRound, .totals = std::nullopt});
     return w.finish();
 }
 

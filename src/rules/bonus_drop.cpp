@@ -64,12 +64,8 @@ void land(Work& w, int bucket) {
         d.mult = std::max(1, d.mult - b.value);
     }
     d.landed.push_back(bucket);
-    w.emit(EventType::DropBall, {{"bucket", bucket},
-                         {"kind", b.kind},
-                         {"value", b.value},
-                         {"paid", paid},
-                         {"multiplier", d.mult},
-                         {"totals", amountsJson(d.sums)}});
+    w.emit(EventType::DropBall,
+           DropBallFields{.bucket = bucket, .kind = b.kind, .value = b.value, .paid = paid, .multiplier = d.mult, .totals = d.sums});
     w.run.dropRound = share(std::move(d));
 }
 
@@ -102,7 +98,7 @@ void startDrop(Work& w) {
 bool advanceDrop(Work& w) {
     if (!w.run.dropRound || ballsLeft(w.run)) return false;
     Amounts sums = w.run.dropRound->sums;
-    w.emit(EventType::DropEnd, coinsHp(w, {{"totals", amountsJson(sums)}}));
+    w.emit(EventType::DropEnd, RoundEndFields{.coins = w.run.coins, .hp = w.readFight().hp, .totals = sums});
     bank(w, "drop", sums);
     return true;
 }

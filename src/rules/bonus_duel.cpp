@@ -24,7 +24,7 @@ void startDuel(Work& w) {
 bool advanceDuel(Work& w) {
     if (!w.run.duelRound || !w.run.duelRound->over) return false;
     Amounts won = w.run.duelRound->won;
-    w.emit(EventType::DuelEnd, coinsHp(w, {{"totals", amountsJson(won)}}));
+    w.emit(EventType::DuelEnd, RoundEndFields{.coins = w.run.coins, .hp = w.readFight().hp, .totals = won});
     bank(w, "quick-draw", won);
     return true;
 }
@@ -58,11 +58,7 @@ RunPtr duelDraw(const RunPtr& run, std::optional<double> offset) {
     }
     d.draws += 1;
     d.over = !hit || d.draws >= d.turns;
-    w.emit(EventType::DuelDraw, {{"clean", d.clean},
-                         {"draws", d.draws},
-                         {"hit", kind ? Json(*kind) : Json(nullptr)},
-                         {"multiplier", d.x},
-                         {"totals", amountsJson(d.won)}});
+    w.emit(EventType::DuelDraw, DuelDrawFields{.clean = d.clean, .draws = d.draws, .hit = kind, .multiplier = d.x, .totals = d.won});
     w.run.duelRound = share(std::move(d));
     return w.finish();
 }

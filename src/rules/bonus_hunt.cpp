@@ -31,12 +31,6 @@ int valueOf(const HuntRound& h, const std::string& card) {
     return 0;
 }
 
-Json deckJson(const HuntRound& h) {
-    Json out = Json::array();
-    for (const auto& c : h.deck) out.push_back(c ? Json(*c) : Json(nullptr));
-    return out;
-}
-
 }  // namespace
 
 void startHunt(Work& w) {
@@ -69,10 +63,14 @@ bool advanceHunt(Work& w) {
     bool spooked = spookedOf(h);
     int mult = multiplierOf(h);
     Amounts won = spooked ? Amounts{} : Amounts{h.totals.shoot * mult, h.totals.guard * mult, h.totals.pays * mult};
-    Json end = {{"totals", amountsJson(won)}, {"deck", deckJson(h)}, {"picked", h.picked},   {"values", amountsJson(h.values)},
-                {"golden", h.golden},         {"multiplier", mult}, {"baseTotals", amountsJson(h.totals)}};
-    if (spooked) end["spooked"] = true;
-    w.emit(EventType::HuntEnd, std::move(end));
+    w.emit(EventType::HuntEnd, HuntEndFields{.totals = won,
+                                             .deck = h.deck,
+                                             .picked = h.picked,
+                                             .values = h.values,
+                                             .golden = h.golden,
+                                             .multiplier = mult,
+                                             .baseTotals = h.totals,
+                                             .spooked = spooked});
     bank(w, "buffalo-hunt", won);
     return true;
 }
@@ -102,12 +100,12 @@ RunPtr huntShoot(const RunPtr& run, int cell) {
     }
     bool spooked = card && *card == "spooked";
     int remaining = spooked ? 0 : h.shots - static_cast<int>(h.picked.size());
-    w.emit(EventType::HuntShot, {{"slot", cell},
-                         {"action", card ? Json(*card) : Json(nullptr)},
-                         {"value", value},
-                         {"totals", amountsJson(h.totals)},
-                         {"remaining", remaining},
-                         {"multiplier", multiplierOf(h)}});
+    w.emit(EventType::HuntShot, HuntShotFields{.slot = cell,
+                                               .action = card,
+                                               .value = value,
+                                               .totals = h.totals,
+                                               .remaining = remaining,
+                                               .multiplier = multiplierOf(h)});
     w.run.huntRound = share(std::move(h));
     return w.finish();
 }

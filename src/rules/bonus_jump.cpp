@@ -67,7 +67,7 @@ void startJump(Work& w) {
     w.fight().blind.clear();
     w.run.held.clear();
     w.run.buffaloRound = share(BuffaloRound{});
-    w.emit(EventType::BuffaloStart, coinsHp(w, {{"grid", gridJson(w.readGrid())}}));
+    w.emit(EventType::BuffaloStart, BuffaloStartFields{.coins = w.run.coins, .hp = w.readFight().hp, .grid = w.readGrid()});
 }
 
 bool advanceJump(Work& w) {
@@ -83,7 +83,7 @@ bool advanceJump(Work& w) {
         if (classOf(before[static_cast<std::size_t>(c)]) == -3) wilds.push_back(c);
     }
     if ((groups.empty() && wilds.empty()) || b.step >= reels) {
-        w.emit(EventType::BuffaloEnd, coinsHp(w, {{"totals", amountsJson(b.totals)}}));
+        w.emit(EventType::BuffaloEnd, RoundEndFields{.coins = w.run.coins, .hp = w.readFight().hp, .totals = b.totals});
         bank(w, "buffalo-jump", b.totals);
         return true;
     }
@@ -103,7 +103,8 @@ bool advanceJump(Work& w) {
     }
     int mult = 1 + b.extra + static_cast<int>(wilds.size());
     Amounts wave;
-    Json awards = Json::array(), groupsJson = Json::array();
+    std::vector<BuffaloAward> awards;
+    std::vector<std::vector<int>> groupSlots;
     for (const Group& gr : groups) {
         double sum = 0;
         for (int c : gr.slots) sum += symbolWorth(*before[static_cast<std::size_t>(c)], m);
@@ -115,11 +116,11 @@ bool advanceJump(Work& w) {
         else if (stat == static_cast<int>(content::Stat::Pays)) a.pays = bell(m, roundHalfUp(sum));
         wave = plus(wave, a);
         std::string suit = gr.suit >= 0 ? t.content->suits[static_cast<std::size_t>(gr.suit)].id : "";
-        awards.push_back({{"slots", gr.slots}, {"suit", suit}, {"totals", amountsJson(a)}});
-        groupsJson.push_back(gr.slots);
+        awards.push_back({.slots = gr.slots, .suit = suit, .totals = a, .lone = false});
+        groupSlots.push_back(gr.slots);
     }
-    for (int c : wilds) awards.push_back({{"slots", {c}}, {"suit", "wild"}, {"totals", amountsJson({})}, {"lone", true}});
-    if (!sinNear.empty()) awards.push_back({{"slots", sinNear}, {"suit", "sin"}, {"totals", amountsJson({})}});
+    for (int c : wilds) awards.push_back({.slots = {c}, .suit = "wild", .totals = {}, .lone = true});
+    if (!sinNear.empty()) awards.push_back({.slots = sinNear, .suit = "sin", .totals = {}, .lone = false});
     std::vector<int> cleared = grouped;
     cleared.insert(cleared.end(), wilds.begin(), wilds.end());
     cleared.insert(cleared.end(), sinNear.begin(), sinNear.end());
@@ -146,16 +147,16 @@ bool advanceJump(Work& w) {
     b.totals = plus(b.totals, wave);
     b.step += 1;
     b.extra += static_cast<int>(wilds.size());
-    w.emit(EventType::BuffaloWave, {{"grid", gridJson(before)},
-                            {"after", gridJson(after)},
-                            {"groups", groupsJson},
-                            {"cleared", cleared},
-                            {"awards", awards},
-                            {"step", step},
-                            {"x", mult},
-                            {"totals", amountsJson(b.totals)},
-                            {"extra", static_cast<int>(wilds.size())},
-                            {"left", reels - b.step}});
+    w.emit(EventType::BuffaloWave, BuffaloWaveFields{.grid = before,
+                                                     .after = after,
+                                                     .groups = std::move(groupSlots),
+                                                     .cleared = cleared,
+                                                     .awards = std::move(awards),
+                                                     .step = step,
+                                                     .x = mult,
+                                                     .totals = b.totals,
+                                                     .extra = static_cast<int>(wilds.size()),
+                                                     .left = reels - b.step});
     w.run.buffaloRound = share(std::move(b));
     return true;
 }

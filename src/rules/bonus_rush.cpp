@@ -38,7 +38,7 @@ bool advanceRush(Work& w) {
     const Mods& m = mods(w.run);
     RushRound r = *w.run.rushRound;
     if (r.remaining <= 0) {
-        w.emit(EventType::RushEnd, coinsHp(w, {{"totals", amountsJson(r.totals)}}));
+        w.emit(EventType::RushEnd, RoundEndFields{.coins = w.run.coins, .hp = w.readFight().hp, .totals = r.totals});
         bank(w, "gold-rush", r.totals);
         return true;
     }
@@ -91,15 +91,15 @@ bool advanceRush(Work& w) {
     r.remaining -= 1;
     r.spins += 1;
     w.setGrid(g);
-    w.emit(EventType::RushSpin, {{"grid", gridJson(g)},
-                         {"line", best ? Json(*best) : Json::array()},
-                         {"amounts", amountsJson(win)},
-                         {"totals", amountsJson(r.totals)},
-                         {"multiplier", r.multiplier},
-                         {"stuck", stuck},
-                         {"sticky", r.sticky},
-                         {"remaining", r.remaining},
-                         {"spins", r.spins}});
+    w.emit(EventType::RushSpin, RushSpinFields{.grid = g,
+                                               .line = best ? Path(*best) : Path{},
+                                               .amounts = win,
+                                               .totals = r.totals,
+                                               .multiplier = r.multiplier,
+                                               .stuck = stuck,
+                                               .sticky = r.sticky,
+                                               .remaining = r.remaining,
+                                               .spins = r.spins});
     w.run.rushRound = share(std::move(r));
     return true;
 }

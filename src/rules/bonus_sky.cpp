@@ -17,7 +17,7 @@ bool advanceSky(Work& w) {
     const Mods& m = mods(w.run);
     SkyRound s = *w.run.skyRound;
     if (s.remaining <= 0) {
-        w.emit(EventType::SkyEnd, coinsHp(w, {{"totals", amountsJson(s.totals)}}));
+        w.emit(EventType::SkyEnd, RoundEndFields{.coins = w.run.coins, .hp = w.readFight().hp, .totals = s.totals});
         bank(w, "big-sky", s.totals);
         return true;
     }

@@ -59,7 +59,7 @@ void startSpin(Work& w) {
 bool advanceSpin(Work& w) {
     if (!w.run.spinRound || !w.run.spinRound->landed || w.run.spinRound->remaining > 0) return false;
     Amounts totals = w.run.spinRound->totals;
-    w.emit(EventType::SpinEnd, {{"totals", amountsJson(totals)}});
+    w.emit(EventType::SpinEnd, TotalsFields{.totals = totals});
     bank(w, "buffalo-spin", totals);
     return true;
 }

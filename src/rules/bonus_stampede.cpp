@@ -29,17 +29,12 @@ std::vector<PoolCoin> coinPool(const Work& w) {
     return pool;
 }
 
-Json coinJson(const StampedeCoin& c) {
-    return Fields()("slot", c.slot)("coin", c.coin)("damage", c.damage)("guard", c.guard)("pays", c.pays).done();
-}
-
 void stampedeSpin(Work& w) {
     const Mods& m = mods(w.run);
     StampedeRound b = *w.run.stampedeRound;
     std::vector<PoolCoin> pool = coinPool(w);
     int cells = w.run.reels * w.run.rows;
-    Json before = Json::array();
-    for (const StampedeCoin& c : b.locked) before.push_back(coinJson(c));
+    std::vector<StampedeCoin> before = b.locked;
     std::vector<StampedeCoin> landed;
     std::vector<int> spurs;
     BellSum damage{&m}, guard{&m}, pays{&m};
@@ -58,25 +53,28 @@ void stampedeSpin(Work& w) {
         landed.push_back({cell, p.coin, damage.add(p.damage), guard.add(p.guard), pays.add(p.pays)});
     }
     b.x += static_cast<int>(spurs.size());
-    Json landedJson = Json::array();
     for (const StampedeCoin& c : landed) {
         b.damage += c.damage;
         b.guard += c.guard;
         b.coins += c.pays;
-        landedJson.push_back(coinJson(c));
         b.locked.push_back(c);
     }
     std::sort(b.locked.begin(), b.locked.end(), [](const StampedeCoin& a, const StampedeCoin& c) { return a.slot < c.slot; });
     b.remaining -= 1;
     bool first = b.first;
     b.first = false;
-    w.emit(EventType::StampedeSpin, coinsHp(w, Fields()("landed", std::move(landedJson))("locked", std::move(before))("spurs", spurs)(
-                                                   "remaining", b.remaining)("multiplier", b.x)("first", first)
-                                                   .done()));
+    w.emit(EventType::StampedeSpin, StampedeSpinFields{.coins = w.run.coins,
+                                                       .hp = w.readFight().hp,
+                                                       .landed = std::move(landed),
+                                                       .locked = std::move(before),
+                                                       .spurs = spurs,
+                                                       .remaining = b.remaining,
+                                                       .multiplier = b.x,
+                                                       .first = first});
     bool full = static_cast<int>(b.locked.size()) >= cells;
     if (b.remaining <= 0 || full) {
         Amounts won{b.damage * b.x, b.guard * b.x, b.coins * b.x};
-        w.emit(EventType::StampedeFinish, {{"damage", won.shoot}, {"guard", won.guard}, {"coins", won.pays}, {"multiplier", b.x}});
+        w.emit(EventType::StampedeFinish, StampedeFinishFields{.damage = won.shoot, .guard = won.guard, .coins = won.pays, .multiplier = b.x});
         bank(w, "stampede", won);
         return;
     }

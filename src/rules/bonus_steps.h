@@ -19,10 +19,8 @@ struct BellSum {
     }
 };
 
-Json amountsJson(const Amounts& a);
-Json cellJson(const Cell& c);
-Json gridJson(const Grid& g);
-Json coinsHp(const Work& w, Json fields = Json::object());
+// The coins and hp a round's start tells.
+CoinsHpFields coinsHp(const Work& w);
 
 // The suit's stat of a symbol: 0 attack, 1 guard, 2 coins, -1 none (Sin, wilds).
 int statOf(const SymbolInfo& info);

@@ -130,7 +130,7 @@ TEST(Bonus, EveryGunslingersRoundPlaysToItsEndAndBanksIntoTheNextLine) {
             ASSERT_NE(fired, played.run);
             const RunEvent* block = event(*fired, EventType::BonusBlock);
             ASSERT_NE(block, nullptr);
-            EXPECT_EQ(block->fields["attack"], won.totals.shoot);
+            EXPECT_EQ(block->as<BonusBlockFields>().attack, won.totals.shoot);
             // The same seed and choices play the same round.
             EXPECT_EQ(digest(*playOut(startBonus(run, c.phase), seed).run), digest(end));
         }
@@ -189,7 +189,7 @@ TEST(Stampede, EveryCellLockedEndsTheRoundAtOnce) {
     EXPECT_EQ(count(*after, EventType::StampedeSpin), 1);
     const RunEvent* finish = event(*after, EventType::StampedeFinish);
     ASSERT_NE(finish, nullptr);
-    EXPECT_EQ(finish->fields["damage"], 27);
+    EXPECT_EQ(finish->as<StampedeFinishFields>().damage, 27);
     EXPECT_EQ(after->fight->combo.attack, 27);
     EXPECT_EQ(after->stampedeRound, nullptr);
     // Horseshoes only: nothing locks, the multiplier climbs a cell at a time, three spins in all.
@@ -198,7 +198,7 @@ TEST(Stampede, EveryCellLockedEndsTheRoundAtOnce) {
     EXPECT_EQ(spurs->stampedeRound->x, 10);
     spurs = advanceBonus(advanceBonus(spurs));
     EXPECT_EQ(spurs->phase, Phase::Line);
-    EXPECT_EQ(event(*spurs, EventType::StampedeFinish)->fields["multiplier"], 28);
+    EXPECT_EQ(event(*spurs, EventType::StampedeFinish)->as<StampedeFinishFields>().multiplier, 28);
     EXPECT_EQ(spurs->fight->combo.attack, 0);
 }
 
@@ -229,9 +229,9 @@ TEST(Jump, GroupsPayAndAMachineWithoutThemEndsAtOnce) {
     ASSERT_EQ(wave->phase, Phase::BuffaloJump);
     const RunEvent* w = event(*wave, EventType::BuffaloWave);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->fields["x"], 2);
-    EXPECT_EQ(w->fields["totals"]["guard"], 18);
-    EXPECT_EQ(w->fields["cleared"], Json::array({0, 1, 2, 5, 8}));
+    EXPECT_EQ(w->as<BuffaloWaveFields>().x, 2);
+    EXPECT_EQ(w->as<BuffaloWaveFields>().totals.guard, 18);
+    EXPECT_EQ(w->as<BuffaloWaveFields>().cleared, (std::vector<int>{0, 1, 2, 5, 8}));
     EXPECT_EQ(wave->buffaloRound->extra, 1);
     // The reels fell: the Six-Shooter and Gold Nugget of reel 1 now sit at its bottom.
     EXPECT_EQ((*wave->grid)[4]->kind(), "six-shooter");
@@ -251,18 +251,18 @@ TEST(Hunt, ASpookTakesTheHaulUnlessItWasBanked) {
     EXPECT_EQ(huntBank(run), run);  // nothing picked yet
     RunPtr shot = huntShoot(run, 0);
     EXPECT_EQ(huntShoot(shot, 0), shot);  // picked already
-    EXPECT_EQ(event(*shot, EventType::HuntShot)->fields["value"], 11);
+    EXPECT_EQ(event(*shot, EventType::HuntShot)->as<HuntShotFields>().value, 11);
     // Spooked: nothing banked.
     RunPtr spooked = huntShoot(shot, 1);
-    EXPECT_EQ(event(*spooked, EventType::HuntShot)->fields["remaining"], 0);
+    EXPECT_EQ(event(*spooked, EventType::HuntShot)->as<HuntShotFields>().remaining, 0);
     EXPECT_EQ(huntShoot(spooked, 3), spooked);  // over
     RunPtr lost = advanceBonus(spooked);
     EXPECT_EQ(lost->phase, Phase::Line);
-    EXPECT_EQ(event(*lost, EventType::HuntEnd)->fields["spooked"], true);
+    EXPECT_TRUE(event(*lost, EventType::HuntEnd)->as<HuntEndFields>().spooked);
     EXPECT_EQ(lost->fight->combo.attack, 0);
     // Banked first: the haul times the rows (3) and the golden head picked (2).
     RunPtr golden = huntShoot(shot, 2);
-    EXPECT_EQ(event(*golden, EventType::HuntShot)->fields["multiplier"], 5);
+    EXPECT_EQ(event(*golden, EventType::HuntShot)->as<HuntShotFields>().multiplier, 5);
     RunPtr banked = huntBank(golden);
     ASSERT_NE(banked, golden);
     EXPECT_EQ(huntShoot(banked, 3), banked);
@@ -360,7 +360,7 @@ TEST(Rush, StickyWildsRaiseTheMultiplierAndStayPut) {
         sticky = r.sticky;
         const RunEvent* e = event(*run, EventType::RushSpin);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->fields["line"].size(), 3u);
+        EXPECT_EQ(e->as<RushSpinFields>().line.size(), 3u);
     }
     EXPECT_GT(multiplier, 1);  // one buffalo in a five-symbol bag lands on some reel of three spins
     RunPtr end = advanceBonus(run);
@@ -379,7 +379,7 @@ TEST(Duel, HitsRaiseTheMultiplierAndAMissEndsIt) {
     RunPtr a = duelDraw(run, -0.5);
     RunPtr b = duelDraw(a, 0.15);
     RunPtr c = duelDraw(b, 0.5);
-    EXPECT_EQ(event(*b, EventType::DuelDraw)->fields["hit"], "both");
+    EXPECT_EQ(event(*b, EventType::DuelDraw)->as<DuelDrawFields>().hit, "both");
     EXPECT_EQ(c->duelRound->won, (Amounts{11 + 33, 27 + 36, 0}));
     EXPECT_TRUE(c->duelRound->over);
     EXPECT_EQ(c->duelRound->clean, 3);
@@ -391,7 +391,7 @@ TEST(Duel, HitsRaiseTheMultiplierAndAMissEndsIt) {
     RunPtr missed = duelDraw(duelDraw(run, -1.0), std::nullopt);
     EXPECT_TRUE(missed->duelRound->over);
     EXPECT_EQ(missed->duelRound->won, (Amounts{11, 0, 0}));
-    EXPECT_EQ(event(*missed, EventType::DuelDraw)->fields["hit"], nullptr);
+    EXPECT_EQ(event(*missed, EventType::DuelDraw)->as<DuelDrawFields>().hit, std::nullopt);
     EXPECT_TRUE(duelDraw(run, 1.2)->duelRound->over);  // outside the zone
     EXPECT_EQ(duelDraw(run, std::nan("")), run);
 }
@@ -442,7 +442,7 @@ TEST(Drop, BucketsShareTheBoardAndBallsPayByTheMultiplier) {
     RunPtr x2 = dropBall(run, 3);
     EXPECT_EQ(x2->dropRound->mult, 2);
     RunPtr hit = dropBall(x2, 2);
-    EXPECT_EQ(event(*hit, EventType::DropBall)->fields["paid"], 22);
+    EXPECT_EQ(event(*hit, EventType::DropBall)->as<DropBallFields>().paid, 22);
     EXPECT_EQ(dropEnd(hit), hit);  // balls left
     // The same aim from the same run lands in the same bucket.
     EXPECT_EQ(digest(*dropAim(hit, 6.3)), digest(*dropAim(hit, 6.3)));

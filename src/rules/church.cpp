@@ -54,7 +54,7 @@ void openBoosterIn(Work& w) {
         OfferKey k = splitKey(key);
         if (const SymbolInfo* s = tables().find(k.kind)) w.bag().push_back(w.fresh(s->index, s->legendary ? 0 : k.tier));
     }
-    w.emit(EventType::Opened, {{"pack", offerKeys(w.run)}});
+    w.emit(EventType::Opened, OpenedFields{.pack = offerKeys(w.run)});
     std::vector<std::string> charms = charmOffer(w, RULES.DRAFT_OFFER, nullptr, 0, nullptr);
     int picks = std::min(RULES.DRAFT_PICKS, static_cast<int>(charms.size()));
     if (picks == 0) return toVault(w);
@@ -65,7 +65,7 @@ void openBoosterIn(Work& w) {
 
 void draftIn(Work& w, const std::string& id) {
     gainCharm(w, id);
-    w.emit(EventType::Drafted, {{"id", id}});
+    w.emit(EventType::Drafted, DraftedFields{.id = id});
     std::vector<std::string> rest;
     for (const std::string& key : offerKeys(w.run)) if (key != id) rest.push_back(key);
     int picks = picksLeft(w.run) - 1;
@@ -76,7 +76,7 @@ void draftIn(Work& w, const std::string& id) {
 
 void takeTrophyIn(Work& w, const std::string& id) {
     w.run.trophy = id;
-    w.emit(EventType::Drafted, {{"id", id}});
+    w.emit(EventType::Drafted, DraftedFields{.id = id});
     afterVault(w);
 }
 

@@ -65,7 +65,7 @@ TEST(Church, RidingAtRandomPlaysTheOpeningAndSkipsTheChurch) {
         EXPECT_EQ(run->charms->size(), 3u);
         EXPECT_TRUE(run->trophy.has_value());
         EXPECT_EQ(run->events->front().type, EventType::Opened);
-        EXPECT_EQ(run->events->front().fields["pack"].size(), 3u);
+        EXPECT_EQ(run->events->front().as<OpenedFields>().pack.size(), 3u);
         riders.insert(run->gunslinger);
         EXPECT_EQ(chooseRandomGunslinger(newGunslingerRun(seed), 1)->seed, run->seed);
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "src/rules/bot.h"
+#include "src/rules/event_json.h"
 #include "src/rules/place_json.h"
 #include "src/rules/work.h"
 
@@ -139,7 +140,7 @@ std::string canonical(const Run& run) {
     }
     bonusCanonical(out, run);
     out += "events=";
-    for (const RunEvent& e : *run.events) out += std::string(eventName(e.type)) + e.fields.dump() + ";";
+    for (const RunEvent& e : *run.events) out += std::string(eventName(e.type)) + eventFieldsJson(e).dump() + ";";
     out += '\n';
     return out;
 }

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <ostream>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 namespace rules {
 
@@ -41,6 +44,78 @@ const std::vector<EventType>& eventTypes() {
         return out;
     }();
     return all;
+}
+
+EventFields emptyFields(EventType type) {
+    using T = EventType;
+    switch (type) {
+        case T::Spun: return SpunFields{};
+        case T::Pinned: return PinnedFields{};
+        case T::Called: return SlotsFields{};
+        case T::Nudged: case T::Rerolled: return ReelFields{};
+        case T::Wild: return SlotFields{};
+        case T::TurnCoins: return CoinsFields{};
+        case T::Scrapped: return ScrappedFields{};
+        case T::Snubbed: return SnubbedFields{};
+        case T::LastRites: return LastRitesFields{};
+        case T::Fired: return FiredFields{};
+        case T::BonusBlock: return BonusBlockFields{};
+        case T::Bloomed: return BloomedFields{};
+        case T::Braced: return GuardFields{};
+        case T::Act: return Act{};
+        case T::Gore: return GoreFields{};
+        case T::Jackpot: return JackpotFields{};
+        case T::Hit: return HitFields{};
+        case T::Volley: return VolleyFields{};
+        case T::Charged: return ChargedFields{};
+        case T::Tumbled: return TumbledFields{};
+        case T::Outlaw: return OutlawFields{};
+        case T::Defeated: return DefeatedFields{};
+        case T::Busted: return BustedFields{};
+        case T::StampedeSpin: return StampedeSpinFields{};
+        case T::StampedeFinish: return StampedeFinishFields{};
+        case T::BuffaloStart: return BuffaloStartFields{};
+        case T::BuffaloWave: return BuffaloWaveFields{};
+        case T::HuntShot: return HuntShotFields{};
+        case T::HuntEnd: return HuntEndFields{};
+        case T::BlastChoice: case T::BlastEnd: return BlastFields{};
+        case T::SpinEnd: return TotalsFields{};
+        case T::RushSpin: return RushSpinFields{};
+        case T::DuelDraw: return DuelDrawFields{};
+        case T::DropBall: return DropBallFields{};
+        case T::HuntStart: case T::BlastStart: case T::SpinStart: case T::RushStart: case T::DuelStart: case T::SkyStart:
+        case T::DropStart:
+            return CoinsHpFields{};
+        case T::BuffaloEnd: case T::RushEnd: case T::DuelEnd: case T::SkyEnd: case T::DropEnd: return RoundEndFields{};
+        case T::Opened: return OpenedFields{};
+        case T::Drafted: return DraftedFields{};
+        case T::Took: return TookFields{};
+        case T::Merged: return MergedFields{};
+        case T::Grew: return GrewFields{};
+        case T::Forged: return ForgedFields{};
+        case T::Transmuted: return TransmutedFields{};
+        case T::Gamble: return GambleFields{};
+        case T::WheelSpun: return WheelSpunFields{};
+        case T::Wheeled: return WheeledFields{};
+        case T::BonusTrigger: case T::PracticeBonus: case T::LastRitesSnuffed: case T::Lulled: case T::Fury: case T::Won:
+            return NoFields{};
+    }
+    return NoFields{};
+}
+
+RunEvent::RunEvent(EventType type, EventFields fields) : type(type), fields(std::move(fields)) {
+    if (this->fields.index() != emptyFields(type).index()) {
+        throw std::invalid_argument(fmt::format("the event \"{}\" carries another event's fields", eventName(type)));
+    }
+}
+
+std::optional<CoinsHp> coinsAndHp(const RunEvent& event) {
+    if (const auto* f = event.get<SpunFields>()) return CoinsHp{f->coins, f->hp};
+    if (const auto* f = event.get<FiredFields>()) return CoinsHp{f->coins, f->hp};
+    if (const auto* f = event.get<StampedeSpinFields>()) return CoinsHp{f->coins, f->hp};
+    if (const auto* f = event.get<BuffaloStartFields>()) return CoinsHp{f->coins, f->hp};
+    if (const auto* f = event.get<CoinsHpFields>()) return CoinsHp{f->coins, f->hp};
+    return std::nullopt;
 }
 
 std::ostream& operator<<(std::ostream& out, EventType type) { return out << eventName(type); }

@@ -36,7 +36,7 @@ TEST(Fight, SlothDozesOpenOnHisFirstAndThirdTurns) {
     EXPECT_EQ(after->coins, 100);
     const RunEvent* o = event(*after, EventType::Outlaw);
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->fields["stole"], 0);
+    EXPECT_EQ(o->as<OutlawFields>().stole, 0);
     EXPECT_EQ(after->fight->turn, 1);
     // Turn 1 steals 13; 6 guard blocks 6 of it.
     RunPtr second = fireLine(edited(after, [](rules::Run& r, Fight&) {
@@ -92,7 +92,7 @@ TEST(Fight, WrathRampageDoublesUpTo99) {
     for (int turn = 0; turn < 7; ++turn) {
         RunPtr after = fireLine(run, LINE);
         ASSERT_NE(after, run);
-        steals.push_back(event(*after, EventType::Outlaw)->fields["stole"].get<int>());
+        steals.push_back(event(*after, EventType::Outlaw)->as<OutlawFields>().stole);
         run = edited(after, [&](rules::Run& r, Fight&) {
             r.phase = Phase::Line;
             r.coins = 999;
@@ -128,7 +128,7 @@ TEST(Fight, TheDevilTurnsToFuryAtHalfHealth) {
         EXPECT_EQ(after->fight->fury, c.fury) << c.hp;
         EXPECT_EQ(hasEvent(*after, EventType::Fury), c.fury);
         // This turn's move is still his normal first one; the fury list applies from the next turn.
-        EXPECT_EQ(event(*after, EventType::Outlaw)->fields["text"], "Guards 70 and steals 33");
+        EXPECT_EQ(event(*after, EventType::Outlaw)->as<OutlawFields>().text, "Guards 70 and steals 33");
         if (c.fury) {
             EXPECT_EQ(currentMove(*after).steal, 52);
         }
@@ -141,11 +141,11 @@ TEST(Fight, GuardIsCappedAt99) {
                         [](rules::Run&, Fight& f) { f.rage = 200; });
     RunPtr after = fireLine(run, LINE);
     const RunEvent* o = event(*after, EventType::Outlaw);
-    EXPECT_EQ(o->fields["blocked"], 60);
+    EXPECT_EQ(o->as<OutlawFields>().blocked, 60);
     run = edited(run, [](rules::Run&, Fight& f) { f.combo.guard = 80; });
     after = fireLine(run, LINE);
-    EXPECT_EQ(event(*after, EventType::Outlaw)->fields["blocked"], 99);
-    EXPECT_EQ(event(*after, EventType::Outlaw)->fields["stole"], 229 - 99);
+    EXPECT_EQ(event(*after, EventType::Outlaw)->as<OutlawFields>().blocked, 99);
+    EXPECT_EQ(event(*after, EventType::Outlaw)->as<OutlawFields>().stole, 229 - 99);
 }
 
 TEST(Fight, BountyShrinksWithSpins) {

@@ -37,14 +37,6 @@ std::vector<int> scriptLucky(const Run& run, bool& scripted) {
     return out;
 }
 
-Json actJson(const Act& a) {
-    return Fields()("slot", a.slot)("uid", a.uid)("kind", std::string(a.kind))(
-               "amounts", Fields()("shoot", a.amounts.shoot)("guard", a.amounts.guard)("pays", a.amounts.pays).done())(
-               "chain", a.chain)("mult", a.mult)("lucky", a.lucky)("hex", a.hex)("next", a.next)("respin", a.respin)(
-               "grows", a.grows)("burnt", a.burnt)("broke", a.broke)("back", a.back)("gored", a.gored)
-        .done();
-}
-
 void winFight(Work& w);
 
 // End-of-turn coins and the turn's close, then on to the next spin (or a bust).
@@ -55,7 +47,7 @@ void closeTurn(Work& w, bool income) {
     int before = w.run.coins;
     w.run.coins = clampCoins(static_cast<long long>(w.run.coins) + charmCoins + inc);
     int gained = w.run.coins - before;
-    if (gained != 0) w.emit(EventType::TurnCoins, {{"coins", gained}});
+    if (gained != 0) w.emit(EventType::TurnCoins, CoinsFields{.coins = gained});
     int fromCharms = std::min(gained, charmCoins);
     ledger(w, "charms", fromCharms);
     ledger(w, "income", gained - fromCharms);
@@ -83,14 +75,14 @@ void winFight(Work& w) {
     f.hp = 0;
     w.run.held.clear();
     if (w.run.practice) {
-        w.emit(EventType::Defeated, {{"outlaw", o.id}, {"reward", 0}, {"bounty", 0}});
+        w.emit(EventType::Defeated, DefeatedFields{.outlaw = o.id, .reward = 0, .bounty = 0});
         w.run.phase = Phase::Spin;
         return;
     }
     const Mods& m = mods(w.run);
     int rew = reward(w.run);
     int bounty = bountyNow(w.run);
-    w.emit(EventType::Defeated, {{"outlaw", o.id}, {"reward", rew}, {"bounty", bounty}});
+    w.emit(EventType::Defeated, DefeatedFields{.outlaw = o.id, .reward = rew, .bounty = bounty});
     int interest = 0;
     if (m.interestPct > 0) {
         interest = std::min(static_cast<int>(m.interestCap), static_cast<int>(std::floor((w.run.coins + rew + bounty) * m.interestPct / 100.0)));
@@ -169,7 +161,7 @@ void bustOrContinue(Work& w, bool afterTurn) {
         w.run.wheel = share(dealWheel(w.run.coins, price));
         w.fight().wheeled = true;
         w.run.phase = Phase::Wheel;
-        w.emit(EventType::Busted, {{"reprieve", true}});
+        w.emit(EventType::Busted, BustedFields{.reprieve = true});
         return;
     }
     const Mods& m = mods(w.run);
@@ -199,8 +191,8 @@ RunPtr outlawFalls(Work& w, Outcome* outcome) {
 
 // Desert Bloom: before the line is scored, each blooming symbol on it buffs the basic symbols above,
 // below and beside it; what each one gave is told with the firing.
-std::vector<Json> bloom(Work& w, const Tables& t, const Mods& m, const Path& sorted) {
-    std::vector<Json> bloomed;
+std::vector<BloomedFields> bloom(Work& w, const Tables& t, const Mods& m, const Path& sorted) {
+    std::vector<BloomedFields> bloomed;
     const int rows = w.run.rows;
     const Grid& g = w.readGrid();
     for (int cell : sorted) {
@@ -222,7 +214,7 @@ std::vector<Json> bloom(Work& w, const Tables& t, const Mods& m, const Path& sor
             slots.push_back(near);
         }
         std::sort(slots.begin(), slots.end());
-        bloomed.push_back({{"from", cell}, {"slots", slots}, {"n", n}});
+        bloomed.push_back({.from = cell, .slots = std::move(slots), .n = n});
     }
     return bloomed;
 }
@@ -270,12 +262,22 @@ struct Answer {
     int turnUsed = 0;
 
     void tell(Work& w, const content::Move& move) const {
-        w.emit(EventType::Outlaw, Fields()("text", move.text)("tag", std::string(content::moveTagName(move.tag)))("turn", turnUsed)(
-                                      "fury", w.readFight().fury)("stole", stolen)("blocked", guarded)("healed", healed)(
-                                      "corrupted", corrupted)("hearts", hearts)("blind", move.blind)("snub", snubKind)("snubAt", snubAt)(
-                                      "enraged", enraged ? w.readFight().enraged : 0)("enrage", move.enrage)("tax", move.tax)(
-                                      "reflected", thorns)
-                                      .done());
+        w.emit(EventType::Outlaw, OutlawFields{.text = move.text,
+                                               .tag = std::string(content::moveTagName(move.tag)),
+                                               .turn = turnUsed,
+                                               .fury = w.readFight().fury,
+                                               .stole = stolen,
+                                               .blocked = guarded,
+                                               .healed = healed,
+                                               .corrupted = corrupted,
+                                               .hearts = hearts,
+                                               .blind = move.blind,
+                                               .snub = snubKind,
+                                               .snubAt = snubAt,
+                                               .enraged = enraged ? w.readFight().enraged : 0,
+                                               .enrage = move.enrage,
+                                               .tax = move.tax,
+                                               .reflected = thorns});
     }
 
     // The reply in the turn record: each thing the move did, or a doze when it did nothing.
@@ -311,7 +313,7 @@ struct Answer {
 // cascade, the last stand ends, or the outlaw answers and the turn ends.
 struct Firing {
     Firing(Work& w, const Tables& t, const Mods& m, const Rig& r, const Path& sorted, bool gauge, Outcome* outcome,
-           std::vector<Json> bloomed)
+           std::vector<BloomedFields> bloomed)
         : w(w), t(t), m(m), trophyRig(r), sorted(sorted), gauge(gauge), outcome(outcome), rows(w.run.rows), bloomed(std::move(bloomed)),
           f0(w.readFight()), combo(f0.combo) {}
 
@@ -323,7 +325,7 @@ struct Firing {
     const bool gauge;
     Outcome* const outcome;  // a preview's: filled in, and no luck drawn
     const int rows;
-    std::vector<Json> bloomed;
+    std::vector<BloomedFields> bloomed;
     const Fight& f0;    // the fight as the line is fired, its blooms given
     const Combo combo;  // the combo the line joins
     Ref<Grid> firedGrid;
@@ -354,9 +356,9 @@ struct Firing {
     }
 
     void tellFired() {
-        w.emit(EventType::Fired, {{"coins", w.run.coins}, {"hp", f0.hp}, {"path", sorted}});
-        if (combo.bonus) w.emit(EventType::BonusBlock, {{"guard", combo.guard}, {"attack", combo.attack}, {"coins", combo.coins}});
-        for (Json& b : bloomed) w.emit(EventType::Bloomed, std::move(b));
+        w.emit(EventType::Fired, FiredFields{.coins = w.run.coins, .hp = f0.hp, .path = sorted});
+        if (combo.bonus) w.emit(EventType::BonusBlock, BonusBlockFields{.guard = combo.guard, .attack = combo.attack, .coins = combo.coins});
+        for (BloomedFields& b : bloomed) w.emit(EventType::Bloomed, std::move(b));
     }
 
     // The line against the outlaw's guard (open moves take more), then the firing symbols' shots
@@ -429,27 +431,24 @@ struct Firing {
     }
 
     void tellLine() {
-        if (res.braced > 0) w.emit(EventType::Braced, {{"guard", res.braced}});
+        if (res.braced > 0) w.emit(EventType::Braced, GuardFields{.guard = res.braced});
         if (lull > 0) w.emit(EventType::Lulled);
-        for (const Act& act : line.acts) w.emit(EventType::Act, actJson(act));
+        for (const Act& act : line.acts) w.emit(EventType::Act, act);
         for (const Act& act : line.acts) {
-            if (act.gored > 0) w.emit(EventType::Gore, {{"slot", act.slot}, {"damage", act.gored}});
+            if (act.gored > 0) w.emit(EventType::Gore, GoreFields{.slot = act.slot, .damage = act.gored});
         }
-        if (line.flat > 0) w.emit(EventType::Jackpot, {{"kind", line.jackpotKind}, {"damage", line.flat}});
-        w.emit(EventType::Hit, {{"damage", res.lineDamage}, {"blocked", res.blocked}, {"open", res.open}});
+        if (line.flat > 0) w.emit(EventType::Jackpot, JackpotFields{.kind = line.jackpotKind, .damage = line.flat});
+        w.emit(EventType::Hit, HitFields{.damage = res.lineDamage, .blocked = res.blocked, .open = res.open});
         if (!line.volley.empty()) {
-            Json shots = Json::array();
+            VolleyFields volley;
             for (std::size_t i = 0; i < line.volley.size(); ++i) {
-                Json s = Fields()("slot", line.volley[i].slot)("from", line.volley[i].from)("damage", res.shots[i].first)(
-                             "blocked", res.shots[i].second)
-                             .done();
-                if (line.volley[i].lucky) s["lucky"] = *line.volley[i].lucky;
-                shots.push_back(std::move(s));
+                const Shot& s = line.volley[i];
+                volley.shots.push_back({.slot = s.slot, .from = s.from, .damage = res.shots[i].first, .blocked = res.shots[i].second, .lucky = s.lucky});
             }
-            w.emit(EventType::Volley, {{"shots", shots}});
+            w.emit(EventType::Volley, std::move(volley));
         }
         chargeNow = std::min(chargeMax(w.run), w.run.charge + gain);
-        if (gain > 0 && chargeNow > w.run.charge) w.emit(EventType::Charged, {{"charge", chargeNow}});
+        if (gain > 0 && chargeNow > w.run.charge) w.emit(EventType::Charged, ChargedFields{.charge = chargeNow});
     }
 
     // What the line leaves on the symbols: uses and growth in the bag (the grid's copies follow), the
@@ -548,7 +547,7 @@ struct Firing {
         if (outcome) outcome->cascades = true;
         tumble(w, sorted);
         double x = RULES.CASCADE_X[static_cast<std::size_t>(std::min(f.combo.step, 3) - 1)];
-        w.emit(EventType::Tumbled, {{"step", w.readFight().combo.step}, {"x", x}});
+        w.emit(EventType::Tumbled, TumbledFields{.step = w.readFight().combo.step, .x = x});
         w.run.phase = Phase::Line;
         return w.finish();
     }
@@ -703,7 +702,7 @@ RunPtr fireCore(const RunPtr& run, const Path& path, bool gauge, Outcome* outcom
     const Rig& r = rig(w.run);
     Path sorted = path;
     std::sort(sorted.begin(), sorted.end());
-    std::vector<Json> bloomed = bloom(w, t, m, sorted);
+    std::vector<BloomedFields> bloomed = bloom(w, t, m, sorted);
     return Firing(w, t, m, r, sorted, gauge, outcome, std::move(bloomed)).resolveTurn();
 }
 

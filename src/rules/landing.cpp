@@ -6,7 +6,6 @@ namespace rules {
 
 namespace {
 
-Json slotsJson(const std::vector<int>& slots) { return Json(slots); }
 
 }  // namespace
 
@@ -37,7 +36,7 @@ void landingEffects(Work& w, const std::vector<int>& changedCells, int dustLande
             int before = w.run.coins;
             w.run.coins = clampCoins(static_cast<long long>(w.run.coins) + gain);
             ledger(w, "charms", w.run.coins - before);
-            w.emit(EventType::TurnCoins, {{"coins", gain}});
+            w.emit(EventType::TurnCoins, CoinsFields{.coins = gain});
         }
     }
     // Table Scraps: a copy still in the bag costs its scraps and leaves the bag for good.
@@ -60,7 +59,7 @@ void landingEffects(Work& w, const std::vector<int>& changedCells, int dustLande
         int before = w.run.coins;
         w.run.coins = clampCoins(static_cast<long long>(w.run.coins) - lost);
         ledger(w, "curse", w.run.coins - before);
-        w.emit(EventType::Scrapped, {{"slots", slotsJson(slots)}, {"coins", lost}});
+        w.emit(EventType::Scrapped, ScrappedFields{.slots = slots, .coins = lost});
     }
 }
 
@@ -97,12 +96,12 @@ void applySnub(Work& w, const std::string& kind, bool report) {
         if (g[c] && g[c]->kind() == kind) slots.push_back(static_cast<int>(c));
     }
     if (slots.empty()) {
-        if (report) w.emit(EventType::Snubbed, {{"kind", kind}, {"slots", Json::array()}});
+        if (report) w.emit(EventType::Snubbed, SnubbedFields{.kind = kind, .slots = {}});
         return;
     }
     Grid& grid = w.grid();
     for (int c : slots) grid[static_cast<std::size_t>(c)].reset();
-    if (report) w.emit(EventType::Snubbed, {{"kind", kind}, {"slots", slotsJson(slots)}});
+    if (report) w.emit(EventType::Snubbed, SnubbedFields{.kind = kind, .slots = slots});
 }
 
 void applyKisses(Work& w) {
@@ -214,12 +213,7 @@ void lastRites(Work& w) {
         }
     }
     std::sort(targets.begin(), targets.end());
-    auto gridJson = [](const Grid& grid) {
-        Json a = Json::array();
-        for (const Cell& c : grid) a.push_back(c ? Json(std::string(c->kind())) : Json(nullptr));
-        return a;
-    };
-    w.emit(EventType::LastRites, {{"outcome", outcome}, {"before", gridJson(before)}, {"after", gridJson(w.readGrid())}, {"targets", targets}});
+    w.emit(EventType::LastRites, LastRitesFields{.outcome = outcome, .before = before, .after = w.readGrid(), .targets = targets});
 }
 
 }  // namespace rules

@@ -114,7 +114,7 @@ bool mergePair(Work& w, const content::SymbolDef& s, int tier) {
     SymbolInstance merged = w.fresh(static_cast<int>(s.index), tier + 1);
     merged.bonus = bonus;
     bag.push_back(merged);
-    w.emit(EventType::Merged, {{"kind", s.id}, {"tier", tier + 1}});
+    w.emit(EventType::Merged, MergedFields{.kind = s.id, .tier = tier + 1});
     return true;
 }
 
@@ -124,7 +124,7 @@ void grow(Work& w, bool row, bool reel) {
     if (reel) w.run.reels = std::min(RULES.MAX_REELS, w.run.reels + 1);
     w.setGrid(Grid(static_cast<std::size_t>(w.run.reels * w.run.rows)));
     w.run.held.clear();
-    w.emit(EventType::Grew, {{"reels", reels}, {"rows", rows}});
+    w.emit(EventType::Grew, GrewFields{.reels = reels, .rows = rows});
 }
 
 void setPicks(Work& w, int picks) { w.run.placeState.picks = picks; }
@@ -185,7 +185,7 @@ void gainCharm(Work& w, const std::string& charm) {
 void enterPlace(Work& w, const content::PlaceDef& place) {
     const Mods& m = mods(w.run);
     int c = offerSize(w.run, place);
-    auto took = [&] { w.emit(EventType::Took, {{"what", place.does}, {"id", place.id}}); };
+    auto took = [&] { w.emit(EventType::Took, TookFields{.what = place.does, .id = place.id}); };
     const std::string* floor = place.rarity ? &*place.rarity : nullptr;
     switch (place.kind) {
         case PlaceKind::Symbol:
@@ -266,7 +266,7 @@ void enterPlace(Work& w, const content::PlaceDef& place) {
                 w.run.coins -= std::min(w.run.coins, place.stake);
             }
             w.run.placeState.gamble = won ? "won" : "lost";
-            w.emit(EventType::Gamble, {{"won", won}, {"coins", w.run.coins - before}});
+            w.emit(EventType::Gamble, GambleFields{.won = won, .coins = w.run.coins - before});
             break;
         }
     }
@@ -282,112 +282,144 @@ RunPtr openSymbolPack(const RunPtr& run) {
         OfferKey k = splitKey(key);
         if (const SymbolInfo* s = tables().find(k.kind)) w.bag().push_back(w.fresh(s->index, s->legendary ? 0 : k.tier));
     }
-    w.emit(EventType::Opened, {{"pack", pack}});
+    w.emit(EventType::Opened, OpenedFields{.pack = pack});
     leaveTo(w, Phase::Map);
     return w.finish();
 }
+
+namespace {
+
+// The steps of taking an offer, one per kind of place: each says whether the offer was taken; the run
+// stays as it was when not.
+
+// The symbol kind an offer's key names, while the place has picks left; none otherwise.
+const content::SymbolDef* pickedKind(const Work& w, const OfferKey& k) {
+    return picksLeft(w.old()) > 0 ? game().symbols.find(k.kind) : nullptr;
+}
+
+bool takeTrophy(Work& w, const std::string& id) {
+    if (!game().trophies.has(id)) return false;
+    if (!w.run.trophy) {
+        w.run.trophy = id;
+        w.emit(EventType::Took, TookFields{.what = "trophy", .id = id});
+        leaveTo(w, Phase::Map);
+    } else {
+        w.run.placeState.swap = id;
+    }
+    return true;
+}
+
+// A charm from a charm shop, a won duel or a barter (which takes the trophy and tokens for it); a full
+// belt asks which charm goes first.
+bool takeCharm(Work& w, const content::PlaceDef& place, const std::string& id) {
+    bool barter = place.kind == PlaceKind::Barter;
+    if (!game().charms.has(id) || held(*w.run.charms, id)) return false;
+    if (static_cast<int>(w.run.charms->size()) >= charmSlots(w.run, barter)) {
+        w.run.placeState.swap = id;
+        w.run.placeState.barterDrops.emplace();
+        return true;
+    }
+    if (barter) {
+        w.run.trophy.reset();
+        w.run.tokens = 0;
+    }
+    gainCharm(w, id);
+    w.emit(EventType::Took, TookFields{.what = place.does, .id = id});
+    leaveTo(w, Phase::Map);
+    return true;
+}
+
+bool takeMerge(Work& w, const std::string& id) {
+    OfferKey k = splitKey(id);
+    const content::SymbolDef* s = pickedKind(w, k);
+    if (!s || !mergePair(w, *s, k.tier)) return false;
+    stayOrLeave(w, pairStacks(w.readBag()));
+    return true;
+}
+
+bool takeDouble(Work& w, const content::PlaceDef& place, const std::string& id) {
+    OfferKey k = splitKey(id);
+    const SymbolInfo* s = tables().find(k.kind);
+    if (picksLeft(w.old()) <= 0 || !s) return false;
+    int n = copiesAt(w.readBag(), s->def, k.tier);
+    for (int i = 0; i < n; ++i) w.bag().push_back(w.fresh(s->index, k.tier));
+    w.emit(EventType::Took, TookFields{.what = place.does, .id = id});
+    stayOrLeave(w, allStacks(w.readBag()));
+    return true;
+}
+
+// One copy of the kind, picked at random, is forged into one of its targets, keeping its tier.
+bool takeForge(Work& w, const std::string& id) {
+    const content::SymbolDef* s = pickedKind(w, splitKey(id));
+    if (!s) return false;
+    std::vector<const content::SymbolDef*> targets = forgeTargets(*s);
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < w.readBag().size(); ++i) if (w.readBag()[i].def == s) at.push_back(i);
+    if (targets.empty() || at.empty()) return false;
+    std::size_t pick = at[static_cast<std::size_t>(w.rng.integer(static_cast<int>(at.size())))];
+    const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];
+    Bag& bag = w.bag();
+    int tier = fixedRarity(*to) ? 0 : bag[pick].tier;
+    bag.erase(bag.begin() + static_cast<std::ptrdiff_t>(pick));
+    bag.push_back(w.fresh(static_cast<int>(to->index), tier));
+    w.emit(EventType::Forged, ForgedFields{.kind = std::string(s->id), .to = std::string(to->id), .tier = tier});
+    stayOrLeave(w, forgeStacks(w.readBag()));
+    return true;
+}
+
+bool takeGrowth(Work& w, const content::PlaceDef& place, const std::string& id) {
+    bool row = id == "row", reel = id == "reel";
+    if (!row && !reel) return false;
+    w.emit(EventType::Took, TookFields{.what = place.does, .id = place.id});
+    grow(w, row, reel);
+    leaveTo(w, Phase::Map);
+    return true;
+}
+
+// Every copy of the kind turns into one target kind, one copy fewer.
+bool takeTransmute(Work& w, const std::string& id) {
+    const content::SymbolDef* s = pickedKind(w, splitKey(id));
+    if (!s) return false;
+    std::vector<const content::SymbolDef*> targets = transmuteTargets(*s);
+    if (targets.empty() || copies(w.readBag(), s) < 2) return false;
+    const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];
+    Bag& bag = w.bag();
+    std::vector<int> tiers;
+    for (const SymbolInstance& inst : bag) if (inst.def == s) tiers.push_back(inst.tier);
+    bag.erase(std::remove_if(bag.begin(), bag.end(), [&](const SymbolInstance& inst) { return inst.def == s; }), bag.end());
+    // One fewer: the lowest tier is the copy that goes; the others keep their tiers.
+    std::sort(tiers.begin(), tiers.end(), std::greater<>());
+    tiers.pop_back();
+    for (int tier : tiers) bag.push_back(w.fresh(static_cast<int>(to->index), fixedRarity(*to) ? 0 : tier));
+    w.emit(EventType::Transmuted, TransmutedFields{.kind = std::string(s->id), .to = std::string(to->id)});
+    stayOrLeave(w, transmuteStacks(w.readBag()));
+    return true;
+}
+
+bool takeAt(Work& w, const content::PlaceDef& place, const std::string& id) {
+    switch (place.kind) {
+        case PlaceKind::Trophy: return takeTrophy(w, id);
+        case PlaceKind::Charm:
+        case PlaceKind::Duel:
+        case PlaceKind::Barter: return takeCharm(w, place, id);
+        case PlaceKind::Upgrade: return takeMerge(w, id);
+        case PlaceKind::Double: return takeDouble(w, place, id);
+        case PlaceKind::Forge: return takeForge(w, id);
+        case PlaceKind::Grow: return takeGrowth(w, place, id);
+        case PlaceKind::Transmute: return takeTransmute(w, id);
+        default: return false;
+    }
+}
+
+}  // namespace
 
 RunPtr takeOffer(const RunPtr& run, std::string_view key) {
     const content::PlaceDef* place = run ? visiting(*run) : nullptr;
     if (!place || pendingSwap(*run)) return run;
     std::vector<std::string> offer = offerKeys(*run);
     if (std::find(offer.begin(), offer.end(), key) == offer.end()) return run;
-    std::string id(key);
     Work w(run);
-    switch (place->kind) {
-        case PlaceKind::Trophy:
-            if (!game().trophies.has(id)) return run;
-            if (!w.run.trophy) {
-                w.run.trophy = id;
-                w.emit(EventType::Took, {{"what", "trophy"}, {"id", id}});
-                leaveTo(w, Phase::Map);
-            } else {
-                w.run.placeState.swap = id;
-            }
-            break;
-        case PlaceKind::Charm:
-        case PlaceKind::Duel:
-        case PlaceKind::Barter: {
-            bool barter = place->kind == PlaceKind::Barter;
-            if (!game().charms.has(id) || held(*w.run.charms, id)) return run;
-            if (static_cast<int>(w.run.charms->size()) >= charmSlots(w.run, barter)) {
-                w.run.placeState.swap = id;
-                w.run.placeState.barterDrops.emplace();
-                break;
-            }
-            if (barter) {
-                w.run.trophy.reset();
-                w.run.tokens = 0;
-            }
-            gainCharm(w, id);
-            w.emit(EventType::Took, {{"what", place->does}, {"id", id}});
-            leaveTo(w, Phase::Map);
-            break;
-        }
-        case PlaceKind::Upgrade: {
-            OfferKey k = splitKey(id);
-            const content::SymbolDef* s = game().symbols.find(k.kind);
-            if (picksLeft(*run) <= 0 || !s || !mergePair(w, *s, k.tier)) return run;
-            stayOrLeave(w, pairStacks(w.readBag()));
-            break;
-        }
-        case PlaceKind::Double: {
-            OfferKey k = splitKey(id);
-            const SymbolInfo* s = tables().find(k.kind);
-            if (picksLeft(*run) <= 0 || !s) return run;
-            int n = copiesAt(w.readBag(), s->def, k.tier);
-            for (int i = 0; i < n; ++i) w.bag().push_back(w.fresh(s->index, k.tier));
-            w.emit(EventType::Took, {{"what", place->does}, {"id", id}});
-            stayOrLeave(w, allStacks(w.readBag()));
-            break;
-        }
-        case PlaceKind::Forge: {
-            OfferKey k = splitKey(id);
-            const content::SymbolDef* s = game().symbols.find(k.kind);
-            if (picksLeft(*run) <= 0 || !s) return run;
-            std::vector<const content::SymbolDef*> targets = forgeTargets(*s);
-            std::vector<std::size_t> at;
-            for (std::size_t i = 0; i < w.readBag().size(); ++i) if (w.readBag()[i].def == s) at.push_back(i);
-            if (targets.empty() || at.empty()) return run;
-            std::size_t pick = at[static_cast<std::size_t>(w.rng.integer(static_cast<int>(at.size())))];
-            const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];
-            Bag& bag = w.bag();
-            int tier = fixedRarity(*to) ? 0 : bag[pick].tier;
-            bag.erase(bag.begin() + static_cast<std::ptrdiff_t>(pick));
-            bag.push_back(w.fresh(static_cast<int>(to->index), tier));
-            w.emit(EventType::Forged, {{"kind", s->id}, {"to", to->id}, {"tier", tier}});
-            stayOrLeave(w, forgeStacks(w.readBag()));
-            break;
-        }
-        case PlaceKind::Grow: {
-            bool row = id == "row", reel = id == "reel";
-            if (!row && !reel) return run;
-            w.emit(EventType::Took, {{"what", place->does}, {"id", place->id}});
-            grow(w, row, reel);
-            leaveTo(w, Phase::Map);
-            break;
-        }
-        case PlaceKind::Transmute: {
-            OfferKey k = splitKey(id);
-            const content::SymbolDef* s = game().symbols.find(k.kind);
-            if (picksLeft(*run) <= 0 || !s) return run;
-            std::vector<const content::SymbolDef*> targets = transmuteTargets(*s);
-            if (targets.empty() || copies(w.readBag(), s) < 2) return run;
-            const content::SymbolDef* to = targets[static_cast<std::size_t>(w.rng.integer(static_cast<int>(targets.size())))];
-            Bag& bag = w.bag();
-            std::vector<int> tiers;
-            for (const SymbolInstance& inst : bag) if (inst.def == s) tiers.push_back(inst.tier);
-            bag.erase(std::remove_if(bag.begin(), bag.end(), [&](const SymbolInstance& inst) { return inst.def == s; }), bag.end());
-            // One fewer: the lowest tier is the copy that goes; the others keep their tiers.
-            std::sort(tiers.begin(), tiers.end(), std::greater<>());
-            tiers.pop_back();
-            for (int tier : tiers) bag.push_back(w.fresh(static_cast<int>(to->index), fixedRarity(*to) ? 0 : tier));
-            w.emit(EventType::Transmuted, {{"kind", s->id}, {"to", to->id}});
-            stayOrLeave(w, transmuteStacks(w.readBag()));
-            break;
-        }
-        default: return run;
-    }
+    if (!takeAt(w, *place, std::string(key))) return run;
     return w.finish();
 }
 
@@ -400,7 +432,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
     if (place->kind == PlaceKind::Trophy) {
         if (w.run.trophy != give) return run;
         w.run.trophy = *pending;
-        w.emit(EventType::Took, {{"what", "trophy"}, {"id", *pending}});
+        w.emit(EventType::Took, TookFields{.what = "trophy", .id = *pending});
         leaveTo(w, Phase::Map);
         return w.finish();
     }
@@ -410,7 +442,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
         charms.erase(std::find(charms.begin(), charms.end(), give));
         w.run.charms = share(std::move(charms));
         gainCharm(w, *pending);
-        w.emit(EventType::Took, {{"what", "charm"}, {"id", *pending}});
+        w.emit(EventType::Took, TookFields{.what = "charm", .id = *pending});
         leaveTo(w, Phase::Map);
         return w.finish();
     }
@@ -426,7 +458,7 @@ RunPtr swapCharm(const RunPtr& run, std::string_view key) {
     w.run.trophy.reset();
     w.run.tokens = 0;
     gainCharm(w, *pending);
-    w.emit(EventType::Took, {{"what", place->does}, {"id", *pending}});
+    w.emit(EventType::Took, TookFields{.what = place->does, .id = *pending});
     leaveTo(w, Phase::Map);
     return w.finish();
 }
@@ -453,7 +485,7 @@ RunPtr cutSymbol(const RunPtr& run, int uid) {
     Bag& bag = w.bag();
     bag.erase(std::remove_if(bag.begin(), bag.end(), [&](const SymbolInstance& s) { return s.uid == uid; }), bag.end());
     w.run.sawn += 1;
-    w.emit(EventType::Took, {{"what", "cut"}, {"id", kind}});
+    w.emit(EventType::Took, TookFields{.what = "cut", .id = kind});
     return w.finish();
 }
 

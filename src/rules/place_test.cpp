@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "src/rules/events.h"
 #include "src/rules/place_json.h"
 #include "src/rules/rules.h"
@@ -174,7 +176,7 @@ TEST(Place, BuryingSpendsCutsThenRemovalsAndNeverEmptiesTheBag) {
     EXPECT_EQ(cutsLeft(*once), 1);
     EXPECT_EQ(once->removals, 1);
     EXPECT_EQ(once->sawn, yard->sawn + 1);
-    EXPECT_EQ(once->events->front().fields["id"], "dust");
+    EXPECT_EQ(once->events->front().as<TookFields>().id, "dust");
     EXPECT_EQ(once->phase, Phase::Place);  // the player leaves a burial place
     RunPtr twice = cutSymbol(once, 2);
     EXPECT_EQ(cutsLeft(*twice), 0);

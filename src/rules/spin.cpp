@@ -58,9 +58,7 @@ void writePins(Work& w, const std::vector<Pin>& pins) {
         slots.push_back(p.slot);
     }
     std::sort(slots.begin(), slots.end());
-    Json fields{{"slots", slots}};
-    if (mods(w.run).walkingWilds) fields["walked"] = true;
-    w.emit(EventType::Pinned, std::move(fields));
+    w.emit(EventType::Pinned, PinnedFields{.slots = std::move(slots), .walked = mods(w.run).walkingWilds});
 }
 
 void blankGaugeReels(Work& w, const std::vector<int>& reels) {
@@ -111,7 +109,7 @@ void callHerd(Work& w) {
         slots.push_back(cell);
     }
     std::sort(slots.begin(), slots.end());
-    if (!slots.empty() || needed == 0) w.emit(EventType::Called, {{"slots", slots}});
+    if (!slots.empty() || needed == 0) w.emit(EventType::Called, SlotsFields{.slots = slots});
 }
 
 // The practice script's grid for this spin (the draws above it still happen). The spin is counted once
@@ -205,7 +203,7 @@ RunPtr spin(const RunPtr& run) {
     int coinsBefore = w.run.coins;
     bool free = w.readFight().freeSpins > 0;
     // 1.
-    w.emit(EventType::Spun, {{"coins", coinsBefore - price}, {"hp", w.readFight().hp}, {"cost", price}, {"respin", false}});
+    w.emit(EventType::Spun, SpunFields{.coins = coinsBefore - price, .hp = w.readFight().hp, .cost = price, .respin = false});
     // 2. The Twelve Gauge's reload lands one or two reels blank.
     bool reload = w.readFight().gaugeReload;
     std::vector<int> blanks;
@@ -315,7 +313,7 @@ namespace {
 // The core of a respin: like a spin without the charge call, blinding or a new turn record.
 RunPtr respinCore(Work& w, int price, bool free) {
     int rows = w.run.rows, reels = w.run.reels;
-    w.emit(EventType::Spun, {{"coins", w.run.coins - price}, {"hp", w.readFight().hp}, {"cost", price}, {"respin", true}});
+    w.emit(EventType::Spun, SpunFields{.coins = w.run.coins - price, .hp = w.readFight().hp, .cost = price, .respin = true});
     std::vector<Pin> pins = computePins(w);
     std::vector<int> held = w.run.held;
     Grid before = w.readGrid();
@@ -383,7 +381,7 @@ RunPtr nudgeReel(const RunPtr& run, int reel) {
     }
     applySnub(w, w.readFight().snub, false);
     w.fight().nudged.push_back(reel);
-    w.emit(EventType::Nudged, {{"reel", reel}});
+    w.emit(EventType::Nudged, ReelFields{.reel = reel});
     landingEffects(w, changed, d.dustLanded);
     triggerBonus(w, true, &before);
     return w.finish();
@@ -407,7 +405,7 @@ RunPtr rerollReel(const RunPtr& run, int reel) {
     applyKisses(w);
     applySnub(w, w.readFight().snub, false);
     w.fight().rerolls -= 1;
-    w.emit(EventType::Rerolled, {{"reel", reel}});
+    w.emit(EventType::Rerolled, ReelFields{.reel = reel});
     landingEffects(w, changed, d.dustLanded);
     triggerBonus(w, true, &before);
     return w.finish();
@@ -426,7 +424,7 @@ RunPtr dropWildCard(const RunPtr& run, int cell) {
     Work w(run);
     w.grid()[static_cast<std::size_t>(cell)] = w.fresh(token->index);
     w.run.tokens -= 1;
-    w.emit(EventType::Wild, {{"slot", cell}});
+    w.emit(EventType::Wild, SlotFields{.slot = cell});
     return w.finish();
 }
 

@@ -90,7 +90,7 @@ TEST(LastRites, ABadSpinIsSavedAThirdOfTheTime) {
         snuffed += count(*spun, EventType::LastRitesSnuffed);
         for (const auto& e : *spun->events) {
             if (e.type != EventType::LastRites) continue;
-            EXPECT_EQ(e.fields["outcome"], "gold");
+            EXPECT_EQ(e.as<LastRitesFields>().outcome, "gold");
             ++gold;
             for (const Cell& c : *spun->grid) {
                 ASSERT_TRUE(c.has_value());

@@ -47,7 +47,7 @@ RunPtr spinWheel(const RunPtr& run) {
     Wheel next = wheel;
     next.landed = landed;
     w.run.wheel = share(std::move(next));
-    w.emit(EventType::WheelSpun, {{"landed", landed}, {"won", won}});
+    w.emit(EventType::WheelSpun, WheelSpunFields{.landed = landed, .won = won});
     return w.finish();
 }
 
@@ -62,11 +62,11 @@ RunPtr settleWheel(const RunPtr& run) {
         w.run.bet = 1;
         w.fight().freeSpins += 1;
         w.run.phase = Phase::Spin;
-        w.emit(EventType::Wheeled, {{"won", true}});
+        w.emit(EventType::Wheeled, WheeledFields{.won = true});
         return w.finish();
     }
     w.fight().turnedAway = true;
-    w.emit(EventType::Wheeled, {{"won", false}});
+    w.emit(EventType::Wheeled, WheeledFields{.won = false});
     // A wheel met on riding out (no spin taken yet in this fight) allows no last stand.
     bustOrContinue(w, w.readFight().spun > 0);
     if (w.run.phase == Phase::Wheel) w.run.phase = Phase::Lost;

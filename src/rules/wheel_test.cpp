@@ -59,7 +59,7 @@ TEST(Wheel, BustingOffersTheWheelOnceAFightAndNeverToAnEmptyPurse) {
     RunPtr spun = spinWheel(wheel);
     ASSERT_TRUE(spun->wheel->landed);
     EXPECT_EQ(spinWheel(spun), spun);
-    bool won = spun->events->front().fields["won"].get<bool>();
+    bool won = spun->events->front().as<WheelSpunFields>().won;
     const auto& lucky = spun->wheel->lucky;
     EXPECT_EQ(std::find(lucky.begin(), lucky.end(), *spun->wheel->landed) != lucky.end(), won);
     RunPtr settled = settleWheel(spun);
@@ -82,7 +82,7 @@ TEST(Wheel, TheChanceIsCoinsOverCost) {
         RunPtr wheel = rideOutWith(2, seed);
         ASSERT_EQ(wheel->phase, Phase::Wheel);
         RunPtr spun = spinWheel(wheel);
-        wins += spun->events->front().fields["won"].get<bool>() ? 1 : 0;
+        wins += spun->events->front().as<WheelSpunFields>().won ? 1 : 0;
         ++spins;
     }
     // 2 of 6: about 200 of 600.

@@ -29,20 +29,6 @@ inline bool contains(const std::vector<int>& v, int x) { return std::find(v.begi
 // ("again") and its firing-symbol shots ("volley") join the cell's first values as one step each.
 std::vector<SlotValue> playSlots(const LineResult& line);
 
-// An event's fields put in one by one: a braced list of pairs builds every pair as an array first and
-// copies each value on the way, which shows on the events a whole run tells.
-class Fields {
-public:
-    Fields& operator()(const char* key, Json value) {
-        fields_.emplace(key, std::move(value));
-        return *this;
-    }
-    Json done() { return Json(std::move(fields_)); }
-
-private:
-    Json::object_t fields_;
-};
-
 class Work {
 public:
     explicit Work(const RunPtr& before) : before_(before), run(*before), rng{before->seed} {}
@@ -83,7 +69,8 @@ public:
         run.bag = bag_;
     }
 
-    void emit(EventType type, Json fields = Json::object()) { events.push_back({type, std::move(fields)}); }
+    void emit(EventType type) { events.emplace_back(type); }
+    void emit(EventType type, EventFields fields) { events.emplace_back(type, std::move(fields)); }
 
     // A new instance of a symbol, taking the next uid.
     SymbolInstance fresh(int symbol, int tier = 0) {

@@ -163,9 +163,10 @@ Facts factsOf(const Context& cx, const rules::Run& run, const state::ViewState& 
                        first.type == EventType::BlastStart || first.type == EventType::SpinStart ||
                        first.type == EventType::RushStart || first.type == EventType::DuelStart ||
                        first.type == EventType::SkyStart || first.type == EventType::DropStart;
-        if (carries && first.fields.contains("coins") && first.fields.contains("hp")) {
-            f.coins = std::clamp(first.fields["coins"].get<int>() + v.tally.coins, 0, rules::RULES.MAX_COINS);
-            f.hp = std::max(0, first.fields["hp"].get<int>() + v.tally.hp);
+        std::optional<rules::CoinsHp> before = carries ? rules::coinsAndHp(first) : std::nullopt;
+        if (before) {
+            f.coins = std::clamp(before->coins + v.tally.coins, 0, rules::RULES.MAX_COINS);
+            f.hp = std::max(0, before->hp + v.tally.hp);
         }
         for (const rules::RunEvent& e : *run.events) {
             f.firedReveal = f.firedReveal || e.type == EventType::Fired;

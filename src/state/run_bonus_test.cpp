@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/rules/bot.h"
-#include "src/rules/events.h"
+#include "src/rules/event_json.h"
 #include "src/state/state.h"
 #include "src/state/test_support.h"
 
@@ -55,7 +55,7 @@ std::string canonicalWithoutEvents(const GameRun& run) {
 
 Json eventsJson(const GameRun& run) {
     Json out = Json::array();
-    for (const rules::RunEvent& e : *run.events) out.push_back({{"type", std::string(rules::eventName(e.type))}, {"fields", e.fields}});
+    for (const rules::RunEvent& e : *run.events) out.push_back({{"type", std::string(rules::eventName(e.type))}, {"fields", rules::eventFieldsJson(e)}});
     return out;
 }
 

@@ -292,7 +292,7 @@ void BonusScene::boardChanged() {
     if (run.duelRound && run.events) {
         for (const rules::RunEvent& e : *run.events) {
             if (e.type != rules::EventType::DuelDraw) continue;
-            bool hit = e.fields.contains("hit") && !e.fields["hit"].is_null();
+            bool hit = e.as<rules::DuelDrawFields>().hit.has_value();
             floatText(hit ? "BANG!" : "MISSED", {window_.x + window_.w / 2, duelBar().y - 30}, hit ? 0xfff27a : 0xff6a4a, 34);
             call_ = hit ? duelCall(e) : std::string(duelPlace_ < 0.5 ? "MISSED" : "TOO SLOW!");
             callAge_ = 0;
@@ -317,11 +317,11 @@ void BonusScene::startSteps(const rules::Events& events, bool intro) {
     for (const rules::RunEvent& e : events) {
         if (e.type == rules::EventType::StampedeSpin) {
             std::fill(cellText_.begin(), cellText_.end(), "");
-            for (const auto& c : e.fields.value("locked", nlohmann::json::array())) {
-                std::size_t at = static_cast<std::size_t>(c.value("slot", 0));
+            for (const rules::StampedeCoin& c : e.as<rules::StampedeSpinFields>().locked) {
+                std::size_t at = static_cast<std::size_t>(c.slot);
                 if (at >= cellText_.size()) continue;
-                std::string coin = c.value("coin", std::string());
-                int v = coin == "nugget" ? c.value("damage", 0) : coin == "shield" ? c.value("guard", 0) : c.value("pays", 0);
+                const std::string& coin = c.coin;
+                int v = coin == "nugget" ? c.damage : coin == "shield" ? c.guard : c.pays;
                 cellText_[at] = fmt::format("{}", v);
                 cellColour_[at] = coinColour(coin);
             }
@@ -570,8 +570,9 @@ void BonusScene::tap(gfx::Point at) {
             if (after->events) {
                 for (const rules::RunEvent& e : *after->events) {
                     if (e.type != rules::EventType::DropBall) continue;
-                    std::string kind = e.fields.value("kind", std::string());
-                    int m = e.fields.value("multiplier", 1), paid = e.fields.value("paid", 0);
+                    const rules::DropBallFields& told = e.as<rules::DropBallFields>();
+                    const std::string& kind = told.kind;
+                    int m = told.multiplier, paid = told.paid;
                     ball->pop = kind == "multiplier" || kind == "reducer" ? fmt::format("NOW ×{}", m)
                                 : paid > 0                                ? fmt::format("+{}", paid)
                                                                           : std::string("NOTHING");

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "decl/css/css.h"
 #include "src/rules/events.h"
@@ -12,7 +11,6 @@
 namespace view {
 
 using rules::EventType;
-using Json = nlohmann::json;
 using K = BonusStepKind;
 
 namespace {
@@ -29,40 +27,20 @@ constexpr double SEMITONE = 1.0594630943592953;
 
 double semitones(double n) { return std::pow(SEMITONE, n); }
 
-rules::Amounts amountsOf(const Json& j) {
-    rules::Amounts a;
-    if (!j.is_object()) return a;
-    a.shoot = j.value("shoot", 0);
-    a.guard = j.value("guard", 0);
-    a.pays = j.value("pays", 0);
-    return a;
-}
-
-std::vector<int> intsOf(const Json& j) {
-    std::vector<int> out;
-    if (j.is_array()) {
-        for (const Json& v : j) {
-            if (v.is_number_integer()) out.push_back(v.get<int>());
-        }
-    }
-    return out;
-}
-
-rules::Grid gridOf(const rules::Run& run, const Json& j) {
+// A round's grid as the board shows it: each symbol's uid, kind and tier.
+rules::Grid gridOf(const rules::Grid& told) {
     rules::Grid g;
-    if (!j.is_array()) return g;
-    for (const Json& c : j) {
-        if (c.is_object() && c.contains("kind")) {
+    for (const rules::Cell& c : told) {
+        if (c) {
             rules::SymbolInstance s;
-            s.uid = c.value("uid", 0);
-            if (const rules::SymbolInfo* info = rules::tables().find(c.value("kind", std::string()))) s.def = info->def;
-            s.tier = c.value("tier", 0);
+            s.uid = c->uid;
+            s.def = c->def;
+            s.tier = c->tier;
             g.emplace_back(s);
         } else {
             g.emplace_back(std::nullopt);
         }
     }
-    (void)run;
     return g;
 }
 
@@ -113,24 +91,23 @@ public:
     }
 
     void event(const rules::RunEvent& e) {
-        const Json& f = e.fields;
         switch (e.type) {
-            case EventType::StampedeSpin: stampedeSpin(f); return;
+            case EventType::StampedeSpin: stampedeSpin(e.as<rules::StampedeSpinFields>()); return;
             case EventType::StampedeFinish:
-                if (f.value("multiplier", 1) > 1) {
-                    add(K::Call, fmt::format("STAMPEDE ×{}!", f.value("multiplier", 1)), "bonus-mult");
+                if (e.as<rules::StampedeFinishFields>().multiplier > 1) {
+                    add(K::Call, fmt::format("STAMPEDE ×{}!", e.as<rules::StampedeFinishFields>().multiplier), "bonus-mult");
                     wait(CALL_S);
                 }
                 return;
-            case EventType::BuffaloStart: buffaloStart(f); return;
-            case EventType::BuffaloWave: buffaloWave(f); return;
+            case EventType::BuffaloStart: buffaloStart(e.as<rules::BuffaloStartFields>()); return;
+            case EventType::BuffaloWave: buffaloWave(e.as<rules::BuffaloWaveFields>()); return;
             case EventType::HuntStart:
                 add(K::Heads, {}, "hunt-running");
                 wait(HUNT_RUN_S);
                 add(K::Ready);
                 return;
-            case EventType::HuntShot: huntShot(f); return;
-            case EventType::HuntEnd: huntEnd(f); return;
+            case EventType::HuntShot: huntShot(e.as<rules::HuntShotFields>()); return;
+            case EventType::HuntEnd: huntEnd(e.as<rules::HuntEndFields>()); return;
             case EventType::BlastStart:
                 for (int row = 0; row < run_.rows; ++row) {
                     add(K::Boulders, {}, row == 0 ? "slab" : "", {}, semitones(2 * row));
@@ -160,7 +137,7 @@ public:
                 add(K::Slam, {}, "rush-slam");
                 wait(RUSH_SLAM_HOLD_S);
                 return;
-            case EventType::RushSpin: rushSpin(f); return;
+            case EventType::RushSpin: rushSpin(e.as<rules::RushSpinFields>()); return;
             case EventType::DuelStart:
                 wait(t_.duel.fadeS);
                 return;
@@ -186,11 +163,9 @@ public:
 private:
     int cells() const { return run_.reels * run_.rows; }
 
-    void stampedeSpin(const Json& f) {
+    void stampedeSpin(const rules::StampedeSpinFields& f) {
         std::vector<int> locked;
-        if (f.contains("locked")) {
-            for (const Json& c : f["locked"]) locked.push_back(c.value("slot", -1));
-        }
+        for (const rules::StampedeCoin& c : f.locked) locked.push_back(c.slot);
         std::vector<int> open;
         for (int c = 0; c < cells(); ++c) {
             if (std::find(locked.begin(), locked.end(), c) == locked.end()) open.push_back(c);
@@ -199,17 +174,17 @@ private:
         wait(t_.herdSpinS);
         const int n = static_cast<int>(open.size());
         double gap = n > 1 ? std::min(t_.herdStopGapS, t_.herdStopsMaxS / (n - 1)) : 0;
-        std::vector<int> spurs = intsOf(f.value("spurs", Json::array()));
-        bool last = f.value("remaining", 0) == 0;
+        const std::vector<int>& spurs = f.spurs;
+        bool last = f.remaining == 0;
         for (int k = 0; k < n; ++k) {
             int cell = open[static_cast<std::size_t>(k)];
             if (k > 0) wait(gap);
             if (last && k == n - 1) wait(n <= 3 ? 0.6 * t_.herdTeaseS : t_.herdTeaseS);
             std::string text, sound = "bonus-slot-stop";
-            for (const Json& c : f.value("landed", Json::array())) {
-                if (c.value("slot", -1) != cell) continue;
-                std::string coin = c.value("coin", std::string());
-                int v = coin == "nugget" ? c.value("damage", 0) : coin == "shield" ? c.value("guard", 0) : c.value("pays", 0);
+            for (const rules::StampedeCoin& c : f.landed) {
+                if (c.slot != cell) continue;
+                const std::string& coin = c.coin;
+                int v = coin == "nugget" ? c.damage : coin == "shield" ? c.guard : c.pays;
                 text = fmt::format("{}", v);
                 sound = "bonus-coin";
             }
@@ -222,7 +197,7 @@ private:
         wait(t_.herdSettleS);
     }
 
-    void buffaloStart(const Json& f) {
+    void buffaloStart(const rules::BuffaloStartFields& f) {
         add(K::Rise, {}, "jump-setup");
         wait(JUMP_SETUP_S + t_.jumpAfterLandingS);
         for (int row = run_.rows - 1; row >= 0; --row) {
@@ -231,20 +206,20 @@ private:
             wait(t_.buffaloClearS + t_.tumbleFallS + t_.buffaloRowHoldS);
         }
         add(K::Fill, {}, "slab");
-        out_.back().grid = gridOf(run_, f.value("grid", Json::array()));
+        out_.back().grid = gridOf(f.grid);
         wait(run_.reels * t_.tumbleGapS + t_.tumbleFallS);
     }
 
-    void buffaloWave(const Json& f) {
-        std::vector<int> cleared = intsOf(f.value("cleared", Json::array()));
-        int x = f.value("x", 1);
+    void buffaloWave(const rules::BuffaloWaveFields& f) {
+        const std::vector<int>& cleared = f.cleared;
+        int x = f.x;
         add(K::Light, x > 1 ? fmt::format("CASCADE ×{}", x) : std::string(), "pay", cleared);
         wait(JUMP_LIGHT_S);
-        for (const Json& a : f.value("awards", Json::array())) {
-            std::string suit = a.value("suit", std::string());
-            std::string text = suit == "wild" ? "+1×" : suit == "sin" ? "CURSES CLEAR" : amountText(amountsOf(a.value("totals", Json())));
+        for (const rules::BuffaloAward& a : f.awards) {
+            const std::string& suit = a.suit;
+            std::string text = suit == "wild" ? "+1×" : suit == "sin" ? "CURSES CLEAR" : amountText(a.totals);
             if (text.empty()) continue;
-            add(K::Rise, text, {}, intsOf(a.value("slots", Json::array())));
+            add(K::Rise, text, {}, a.slots);
         }
         wait(JUMP_RISE_S);
         for (std::size_t k = 0; k < cleared.size(); ++k) {
@@ -253,16 +228,16 @@ private:
         }
         wait(0.14);
         add(K::Fill, {}, "slab");
-        out_.back().grid = gridOf(run_, f.value("after", Json::array()));
+        out_.back().grid = gridOf(f.after);
         wait((run_.reels - 1) * t_.tumbleGapS + t_.tumbleFallS + SETTLE_S);
     }
 
-    void huntShot(const Json& f) {
-        int cell = f.value("slot", -1);
+    void huntShot(const rules::HuntShotFields& f) {
+        int cell = f.slot;
         add(K::Shot, {}, "shotgun-fire", {cell});
         wait(0.1);
-        std::string action = f["action"].is_string() ? f["action"].get<std::string>() : std::string();
-        int value = f.value("value", 0);
+        std::string action = f.action.value_or(std::string());
+        int value = f.value;
         std::string text, sound = "hunt-hit";
         if (action.empty()) {
             text = fmt::format("+{}×", value);
@@ -280,18 +255,18 @@ private:
         wait(HUNT_BANK_S);
     }
 
-    void huntEnd(const Json& f) {
+    void huntEnd(const rules::HuntEndFields& f) {
         for (int row = 0; row < run_.rows; ++row) {
             add(K::Turn, {}, row == 0 ? "card-turn" : "");
             out_.back().row = row;
             wait(HUNT_TURN_ROW_S);
         }
         wait(SETTLE_S);
-        if (f.value("spooked", false)) {
+        if (f.spooked) {
             add(K::Call, "SPOOKED! ALL LOST", "bonus-empty");
             wait(CALL_S);
-        } else if (f.value("multiplier", 1) > 1) {
-            add(K::Call, fmt::format("BONUS ×{}!", f.value("multiplier", 1)), "bonus-mult");
+        } else if (f.multiplier > 1) {
+            add(K::Call, fmt::format("BONUS ×{}!", f.multiplier), "bonus-mult");
             wait(CALL_S);
         }
     }
@@ -357,19 +332,19 @@ private:
         }
     }
 
-    void rushSpin(const Json& f) {
+    void rushSpin(const rules::RushSpinFields& f) {
         add(K::Fill, {}, "slab");
-        out_.back().grid = gridOf(run_, f.value("grid", Json::array()));
-        out_.back().cells = intsOf(f.value("sticky", Json::array()));
+        out_.back().grid = gridOf(f.grid);
+        out_.back().cells = f.sticky;
         wait((run_.reels - 1) * t_.tumbleGapS + t_.tumbleFallS);
-        std::vector<int> stuck = intsOf(f.value("stuck", Json::array()));
+        const std::vector<int>& stuck = f.stuck;
         if (!stuck.empty()) {
             for (int cell : stuck) add(K::Stick, "STICKY!", "bonus-mult", {cell});
-            add(K::Call, fmt::format("MULTIPLIER ×{}", f.value("multiplier", 1)));
+            add(K::Call, fmt::format("MULTIPLIER ×{}", f.multiplier));
             wait(RUSH_STICK_S);
         }
-        std::string win = amountText(amountsOf(f.value("amounts", Json())));
-        add(K::Line, win.empty() ? "NO LUCK" : win, win.empty() ? "bonus-empty" : "pay", intsOf(f.value("line", Json::array())));
+        std::string win = amountText(f.amounts);
+        add(K::Line, win.empty() ? "NO LUCK" : win, win.empty() ? "bonus-empty" : "pay", f.line);
         wait(RUSH_WIN_S + t_.rushLineS);
     }
 
@@ -481,7 +456,7 @@ std::vector<BonusStep> bonusSteps(const rules::Run& run, const rules::Events& ev
     Steps s(run, t);
     // The stampede starts with its first spin: that spin's first flag marks the round's opening.
     bool opens = !events.empty() && (startsRound(events.front().type) ||
-                                     (events.front().type == EventType::StampedeSpin && events.front().fields.value("first", false)));
+                                     (events.front().type == EventType::StampedeSpin && events.front().as<rules::StampedeSpinFields>().first));
     if (intro && opens) s.intro(events.front());
     bool ended = false;
     std::string id;
@@ -552,11 +527,11 @@ std::optional<double> duelOffset(double p, double zone) {
 }
 
 std::string duelCall(const rules::RunEvent& draw) {
-    const Json& f = draw.fields;
-    if (!f.contains("hit") || f["hit"].is_null()) return "MISSED";
-    std::string hit = f["hit"].get<std::string>();
+    const rules::DuelDrawFields& f = draw.as<rules::DuelDrawFields>();
+    if (!f.hit) return "MISSED";
+    const std::string& hit = *f.hit;
     std::string word = hit == "both" ? "BOTH" : hit == "shoot" ? "ATTACK" : "GUARD";
-    return fmt::format("{} ×{}", word, f.value("multiplier", 0));
+    return fmt::format("{} ×{}", word, f.multiplier);
 }
 
 // ---- The blast ----

@@ -101,14 +101,14 @@ TEST(BonusSteps, EachRoundShowsItsOwnStepsForItsEvents) {
         for (const Reveal& r : playRound("cowboy", "stampede", seed)) {
             for (const rules::RunEvent& e : *r.run->events) {
                 if (e.type != EventType::StampedeSpin) continue;
-                int open = r.run->reels * r.run->rows - static_cast<int>(e.fields["locked"].size());
+                int open = r.run->reels * r.run->rows - static_cast<int>(e.as<rules::StampedeSpinFields>().locked.size());
                 EXPECT_EQ(countOf(r.steps, K::Stop), open);
                 auto stop = std::find_if(r.steps.begin(), r.steps.end(), [](const BonusStep& s) { return s.kind == K::Stop; });
                 auto whirl = std::find_if(r.steps.begin(), r.steps.end(), [](const BonusStep& s) { return s.kind == K::Whirl; });
                 ASSERT_NE(whirl, r.steps.end());
                 // The last cell of the last respin crawls in longer, with less to wait for when few are open.
                 const BonusTimings t = BonusTimings::shipped();
-                bool crawls = e.fields["remaining"] == 0 && open == 1;
+                bool crawls = e.as<rules::StampedeSpinFields>().remaining == 0 && open == 1;
                 EXPECT_NEAR(stop->at - whirl->at, t.herdSpinS + (crawls ? 0.6 * t.herdTeaseS : 0), 1e-9);
             }
         }
@@ -142,7 +142,7 @@ TEST(BonusSteps, EachRoundShowsItsOwnStepsForItsEvents) {
         // Each jump wave lights, shatters and refills what it cleared.
         for (const Reveal& r : playRound("scout", "buffalo-jump", seed)) {
             for (const rules::RunEvent& e : *r.run->events) {
-                if (e.type == EventType::BuffaloWave) EXPECT_EQ(countOf(r.steps, K::Shatter), static_cast<int>(e.fields["cleared"].size()));
+                if (e.type == EventType::BuffaloWave) EXPECT_EQ(countOf(r.steps, K::Shatter), static_cast<int>(e.as<rules::BuffaloWaveFields>().cleared.size()));
             }
         }
     }

@@ -249,7 +249,8 @@ void MachineScene::reworkMotions(const rules::Run& run, const std::vector<std::v
     for (const rules::RunEvent& e : *run.events) {
         bool nudged = e.type == rules::EventType::Nudged, rerolled = e.type == rules::EventType::Rerolled;
         if (nudged || rerolled) {
-            int reel = e.fields.value("reel", -1);
+            const auto* told = e.get<rules::ReelFields>();
+            int reel = told ? told->reel : -1;
             if (reel < 0 || reel >= shape_.reels || static_cast<std::size_t>(reel) >= before.size()) continue;
             std::size_t r = static_cast<std::size_t>(reel);
             if (reels_.size() != static_cast<std::size_t>(shape_.reels)) reels_.assign(static_cast<std::size_t>(shape_.reels), ReelMotion{});
@@ -273,7 +274,8 @@ void MachineScene::reworkMotions(const rules::Run& run, const std::vector<std::v
             m.moving = true;
             reels_[r] = std::move(m);
         } else if (e.type == rules::EventType::Wild) {
-            int cell = e.fields.value("slot", -1);
+            const auto* told = e.get<rules::SlotFields>();
+            int cell = told ? told->slot : -1;
             if (cell < 0 || cell >= cells) continue;
             cellRing_[static_cast<std::size_t>(cell)] = 1;
             jolt_.knock(JOLT_LAND_PX, css::LOOK().JOLT_PX);
@@ -407,7 +409,7 @@ void MachineScene::startReveal() {
     std::fill(cellGone_.begin(), cellGone_.end(), false);
     landedBonus_ = 0;
     bool spun = false, rites = false, fired = false;
-    const nlohmann::json* ritesBefore = nullptr;
+    const rules::Grid* ritesBefore = nullptr;
     std::string outcome;
     if (run.events) {
         for (const rules::RunEvent& e : *run.events) {
@@ -416,10 +418,10 @@ void MachineScene::startReveal() {
             rites = rites || e.type == rules::EventType::LastRites || e.type == rules::EventType::LastRitesSnuffed;
             if (e.type == rules::EventType::LastRitesSnuffed) outcome = "snuffed";
             if (e.type == rules::EventType::LastRites) {
-                outcome = e.fields.value("outcome", std::string("gold"));
-                if (e.fields.contains("before") && e.fields["before"].is_array()) ritesBefore = &e.fields["before"];
+                outcome = e.as<rules::LastRitesFields>().outcome;
+                ritesBefore = &e.as<rules::LastRitesFields>().before;
             }
-            if (e.type == rules::EventType::Fired && e.fields.contains("path")) firedPath_ = e.fields["path"].get<rules::Path>();
+            if (e.type == rules::EventType::Fired) firedPath_ = e.as<rules::FiredFields>().path;
         }
     }
     random_ = ViewRandom::forReveal(run.spins, fired);
@@ -527,11 +529,10 @@ void MachineScene::runBeat(const Beat& b) {
     auto over = [&](int cell) { return cell >= 0 && cell < cells ? cellCentre(cell, shape_, look_) : middle; };
     const rules::Run& run = *parts_.controller.game().run;
     const rules::RunEvent* event = run.events && b.event >= 0 && static_cast<std::size_t>(b.event) < run.events->size() ? &(*run.events)[static_cast<std::size_t>(b.event)] : nullptr;
-    auto slotsOf = [&](const char* key) {
+    auto onMachine = [&](const std::vector<int>& slots) {
         std::vector<int> out;
-        if (!event || !event->fields.contains(key) || !event->fields[key].is_array()) return out;
-        for (const nlohmann::json& c : event->fields[key]) {
-            if (c.is_number_integer() && c.get<int>() >= 0 && c.get<int>() < cells) out.push_back(c.get<int>());
+        for (int c : slots) {
+            if (c >= 0 && c < cells) out.push_back(c);
         }
         return out;
     };
@@ -589,22 +590,23 @@ void MachineScene::runBeat(const Beat& b) {
             break;
         case BeatKind::Snubbed:
             // The snubbed kind goes up in smoke wherever it landed.
-            puffCells(slotsOf("slots"));
+            if (const auto* snubbed = event ? event->get<rules::SnubbedFields>() : nullptr) puffCells(onMachine(snubbed->slots));
             break;
         case BeatKind::Charged:
             // The lamp just lit flares.
             ringFlare_ = 1;
-            ringFlareLamp_ = event ? event->fields.value("charge", 0) - 1 : -1;
+            if (const auto* charged = event ? event->get<rules::ChargedFields>() : nullptr) ringFlareLamp_ = charged->charge - 1;
+            else ringFlareLamp_ = -1;
             // A ghost of the buffalo rises from the lamp just lit.
             if (ringFlareLamp_ >= 0) ghostAge_ = 0;
             break;
         case BeatKind::Outlaw:
             if (!b.text.empty()) floatText(b.text, over(b.cell), 0xfff8e9, 30);
-            if (event && !b.text.empty()) {
-                int at = event->fields.value("snubAt", -1);
+            if (const auto* told = event ? event->get<rules::OutlawFields>() : nullptr; told && !b.text.empty()) {
+                int at = told->snubAt;
                 if (at >= 0 && at < cells) puffCells({at});
                 // Lips fly to the kissed cells.
-                for (int kiss : slotsOf("hearts")) {
+                for (int kiss : onMachine(told->hearts)) {
                     Bit lips;
                     lips.shape = BitShape::Heart;
                     lips.at = {middle.x, 0};

@@ -127,14 +127,13 @@ std::vector<int> prescribedLine(const rules::Run& run) {
     return {};
 }
 
-std::vector<std::vector<StripEntry>> kindColumns(const nlohmann::json& kinds, int reels, int rows) {
+std::vector<std::vector<StripEntry>> kindColumns(const rules::Grid& kinds, int reels, int rows) {
     std::vector<std::vector<StripEntry>> out(static_cast<std::size_t>(std::max(0, reels)), std::vector<StripEntry>(static_cast<std::size_t>(std::max(0, rows))));
-    if (!kinds.is_array()) return out;
     for (int r = 0; r < reels; ++r) {
         for (int i = 0; i < rows; ++i) {
             std::size_t cell = static_cast<std::size_t>(r * rows + i);
-            if (cell >= kinds.size() || !kinds[cell].is_string()) continue;
-            const std::string& id = kinds[cell].get_ref<const std::string&>();
+            if (cell >= kinds.size() || !kinds[cell]) continue;
+            const std::string id(kinds[cell]->kind());
             const content::SymbolDef* def = nullptr;
             for (const content::SymbolDef& d : rules::tables().content->symbols) {
                 if (d.id == id) def = &d;

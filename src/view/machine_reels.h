@@ -106,6 +106,6 @@ std::vector<std::vector<StripEntry>> landedColumns(const rules::Run& run);
 std::vector<int> prescribedLine(const rules::Run& run);
 // A grid an event carries as a list of symbol ids (null for an empty cell), reel by reel; Dust and
 // ids no table knows show blank.
-std::vector<std::vector<StripEntry>> kindColumns(const nlohmann::json& kinds, int reels, int rows);
+std::vector<std::vector<StripEntry>> kindColumns(const rules::Grid& kinds, int reels, int rows);
 
 }  // namespace view

@@ -193,8 +193,8 @@ TEST(MachineTimeline, TheLastRitesPlayEachOutcomeStageByStage) {
         RunPtr spun = rules::spin(run);
         auto rites = std::find_if(spun->events->begin(), spun->events->end(), [](const rules::RunEvent& e) { return e.type == rules::EventType::LastRites; });
         if (rites == spun->events->end()) continue;
-        std::string outcome = rites->fields["outcome"];
-        std::vector<int> targets = rites->fields["targets"].get<std::vector<int>>();
+        std::string outcome = rites->as<rules::LastRitesFields>().outcome;
+        std::vector<int> targets = rites->as<rules::LastRitesFields>().targets;
         if (seen[outcome]++ > 0) continue;
         SCOPED_TRACE(outcome);
         Timeline longer = timelineOf(spun, {1, 1.0, true}), shorter = timelineOf(spun, {1, 1.0, false});

@@ -14,7 +14,6 @@ namespace view {
 namespace {
 
 using rules::EventType;
-using Json = nlohmann::json;
 
 constexpr double LINE_START_S = 0.15;
 constexpr double SPIN_SETTLE_S = 0.2;
@@ -34,9 +33,6 @@ constexpr double BONUS_VOICE_S = 1.1;
 constexpr double WHOLE_TONE = 1.122462048309373;  // 2^(2/12)
 constexpr int STEP_CLIMB_MAX = 5;
 constexpr double LAST_BURN_X = 1.6, SHADOW_SHORT_X = 0.6, TAKEOFF_EARLY_X = 0.4, DIVE_EACH_BIRD_S = 0.1;
-
-int num(const Json& j, const char* key) { return j.contains(key) && j[key].is_number() ? j[key].get<int>() : 0; }
-bool flag(const Json& j, const char* key) { return j.contains(key) && j[key].is_boolean() && j[key].get<bool>(); }
 
 bool startsBonus(EventType t) {
     switch (t) {
@@ -90,33 +86,32 @@ private:
     }
 
     void event(int i, const rules::RunEvent& e) {
-        const Json& j = e.fields;
         switch (e.type) {
             case EventType::Fired:
-                if (j.contains("path") && j["path"].is_array()) path_ = j["path"].get<std::vector<int>>();
+                path_ = e.as<rules::FiredFields>().path;
                 return;
             case EventType::BonusBlock: say(BeatKind::BonusBlock, i, "BONUS REWARDS USED", "bonus-coin"); t_ += BONUS_BLOCK_S; return;
-            case EventType::Braced: say(BeatKind::Braced, i, fmt::format("GUARD {}", num(j, "guard")), "guard"); t_ += 2 * s_; return;
+            case EventType::Braced: say(BeatKind::Braced, i, fmt::format("GUARD {}", e.as<rules::GuardFields>().guard), "guard"); t_ += 2 * s_; return;
             case EventType::Lulled: say(BeatKind::Lulled, i, "LULLED! Zzz…", "doze"); t_ += 2 * s_; return;
-            case EventType::Act: act(i, j); return;
-            case EventType::Gore: afterActs(i); say(BeatKind::Gore, i, fmt::format("GORE {}", num(j, "damage")), "gunshot").cell = num(j, "slot"); t_ += 2 * s_; return;
-            case EventType::Jackpot: afterActs(i); say(BeatKind::Jackpot, i, fmt::format("JACKPOT {}", num(j, "damage")), "big"); t_ += l_.totalHoldS; return;
-            case EventType::Hit: afterActs(i); hit(i, j); return;
-            case EventType::Volley: volley(i, j); return;
-            case EventType::Charged: say(BeatKind::Charged, i, "", "grow", 1 + 0.12 * num(j, "charge")); t_ += 2 * s_; return;
-            case EventType::Bloomed: say(BeatKind::Bloomed, i, "", "grow").cell = num(j, "slot"); t_ += 2 * s_; return;
-            case EventType::Scrapped: say(BeatKind::Scrapped, i, fmt::format("−{}", num(j, "coins")), "steal"); t_ += 3 * s_; return;
+            case EventType::Act: act(i, e.as<rules::Act>()); return;
+            case EventType::Gore: afterActs(i); say(BeatKind::Gore, i, fmt::format("GORE {}", e.as<rules::GoreFields>().damage), "gunshot").cell = e.as<rules::GoreFields>().slot; t_ += 2 * s_; return;
+            case EventType::Jackpot: afterActs(i); say(BeatKind::Jackpot, i, fmt::format("JACKPOT {}", e.as<rules::JackpotFields>().damage), "big"); t_ += l_.totalHoldS; return;
+            case EventType::Hit: afterActs(i); hit(i, e.as<rules::HitFields>()); return;
+            case EventType::Volley: volley(i, e.as<rules::VolleyFields>()); return;
+            case EventType::Charged: say(BeatKind::Charged, i, "", "grow", 1 + 0.12 * e.as<rules::ChargedFields>().charge); t_ += 2 * s_; return;
+            case EventType::Bloomed: say(BeatKind::Bloomed, i, "", "grow").cell = e.as<rules::BloomedFields>().from; t_ += 2 * s_; return;
+            case EventType::Scrapped: say(BeatKind::Scrapped, i, fmt::format("−{}", e.as<rules::ScrappedFields>().coins), "steal"); t_ += 3 * s_; return;
             case EventType::Snubbed: say(BeatKind::Snubbed, i, "", "poof"); t_ += 3 * s_; return;
             case EventType::Pinned: say(BeatKind::Pinned, i, "BRANDED", "hold"); t_ += 2 * s_; return;
             case EventType::Called: say(BeatKind::Called, i, "", "grow", 1.5); t_ += 2 * s_; return;
             case EventType::Fury: say(BeatKind::Fury, i, "TRUE FACE!", "cheer-huge"); t_ += FURY_HOLDS * l_.totalHoldS; return;
-            case EventType::Tumbled: tumble(i, j); return;
-            case EventType::Outlaw: outlaw(i, j); return;
-            case EventType::TurnCoins: say(BeatKind::TurnCoins, i, fmt::format("+{}", num(j, "coins")), "coin-in"); t_ += 2 * s_; return;
-            case EventType::Defeated: defeated(i, j); return;
-            case EventType::Busted: busted(i, j); return;
+            case EventType::Tumbled: tumble(i, e.as<rules::TumbledFields>()); return;
+            case EventType::Outlaw: outlaw(i, e.as<rules::OutlawFields>()); return;
+            case EventType::TurnCoins: say(BeatKind::TurnCoins, i, fmt::format("+{}", e.as<rules::CoinsFields>().coins), "coin-in"); t_ += 2 * s_; return;
+            case EventType::Defeated: defeated(i, e.as<rules::DefeatedFields>()); return;
+            case EventType::Busted: busted(i, e.as<rules::BustedFields>()); return;
             case EventType::Wheeled:
-                if (flag(j, "won")) {
+                if (e.as<rules::WheeledFields>().won) {
                     wheeled_ = true;
                     t_ += WHEEL_WON_S;
                     say(BeatKind::Wheeled, i, "FREE SPIN!", "wheel-win");
@@ -125,14 +120,14 @@ private:
                 return;
             case EventType::PracticeBonus: say(BeatKind::PracticeBonus, i, "TA-DA?", "practice-bonus"); t_ += PRACTICE_VOICE_S + PRACTICE_TAIL_S; return;
             case EventType::Won: say(BeatKind::Won, i, "THE TOWN IS YOURS!", "won-town"); t_ += l_.celebrateS + 3 * l_.celebrateTierS; return;
-            case EventType::LastRites: case EventType::LastRitesSnuffed: rites(i, e.type == EventType::LastRitesSnuffed, j); return;
+            case EventType::LastRites: case EventType::LastRitesSnuffed: rites(i, e.get<rules::LastRitesFields>()); return;
             default: return;
         }
     }
 
     // Blank cells of the path before an act: the line grows over each.
-    void act(int i, const Json& j) {
-        int slot = num(j, "slot");
+    void act(int i, const rules::Act& j) {
+        int slot = j.slot;
         int reel = slot / std::max(1, run_.rows);
         for (int cell : path_) {
             int r = cell / std::max(1, run_.rows);
@@ -148,27 +143,26 @@ private:
         Beat& b = say(BeatKind::Act, i, actText(j), "line-step", 1 + 0.06 * std::min(index, STEP_CLIMB_MAX));
         b.cell = slot;
         b.step = index;
-        const Json& a = j.contains("amounts") ? j["amounts"] : Json::object();
-        b.coins = std::max(0, num(a, "pays"));
-        if (num(a, "shoot") > 0) {
+        b.coins = std::max(0, j.amounts.pays);
+        if (j.amounts.shoot > 0) {
             Beat& shot = beat(BeatKind::Shot, i, t_ + l_.shotLagS);
             shot.cell = slot;
-            shot.sound = flag(j, "burnt") ? "burn-pop" : "gunshot";
+            shot.sound = j.burnt ? "burn-pop" : "gunshot";
         }
         t_ += s_;
     }
 
-    static std::string actText(const Json& j) {
-        const Json& a = j.contains("amounts") ? j["amounts"] : Json::object();
+    static std::string actText(const rules::Act& j) {
+        const rules::Amounts& a = j.amounts;
         std::vector<std::string> parts;
-        if (flag(j, "lucky")) parts.push_back("LUCKY!");
-        if (num(a, "shoot")) parts.push_back(fmt::format("{}", num(a, "shoot")));
-        if (num(a, "guard")) parts.push_back(fmt::format("{}", num(a, "guard")));
-        if (num(a, "pays")) parts.push_back(fmt::format("{}", num(a, "pays")));
-        if (num(j, "hex")) parts.push_back(fmt::format("−{}", num(j, "hex")));
-        if (num(j, "next")) parts.push_back(fmt::format("NEXT +{}", num(j, "next")));
-        if (num(j, "respin")) parts.push_back(fmt::format("+{} RESPIN", num(j, "respin")));
-        if (num(j, "grows")) parts.push_back(fmt::format("▲{}", num(j, "grows")));
+        if (j.lucky) parts.push_back("LUCKY!");
+        if (a.shoot) parts.push_back(fmt::format("{}", a.shoot));
+        if (a.guard) parts.push_back(fmt::format("{}", a.guard));
+        if (a.pays) parts.push_back(fmt::format("{}", a.pays));
+        if (j.hex) parts.push_back(fmt::format("−{}", j.hex));
+        if (j.next) parts.push_back(fmt::format("NEXT +{}", j.next));
+        if (j.respin) parts.push_back(fmt::format("+{} RESPIN", j.respin));
+        if (j.grows) parts.push_back(fmt::format("▲{}", j.grows));
         if (parts.empty()) return "0";
         std::string out = parts.front();
         for (std::size_t k = 1; k < parts.size(); ++k) out += " " + parts[k];
@@ -181,58 +175,56 @@ private:
     // The spent symbols burn away once the last act has shown.
     void burnSpent(int i) {
         burnt_ = true;
-        for (const Json& a : acts_) {
-            if (!flag(a, "burnt")) continue;
+        for (const rules::Act& a : acts_) {
+            if (!a.burnt) continue;
             Beat& b = say(BeatKind::Burn, i, "", "burn");
-            b.cell = num(a, "slot");
+            b.cell = a.slot;
             t_ += 2 * s_;
         }
     }
 
-    void hit(int i, const Json& j) {
-        int damage = num(j, "damage"), blocked = num(j, "blocked");
+    void hit(int i, const rules::HitFields& j) {
+        int damage = j.damage, blocked = j.blocked;
         std::string text, sound = damage > 0 ? "hit" : "";
         if (blocked > 0) {
             text = fmt::format("BLOCKED {}", blocked);
             sound = damage > 0 ? "clank" : "ricochet";
-        } else if (flag(j, "open") && damage > 0) {
+        } else if (j.open && damage > 0) {
             text = "OPEN!";
         }
         say(BeatKind::Hit, i, text, sound);
         t_ += l_.totalHoldS;
         int broke = 0;
-        for (const Json& a : acts_) {
-            if (!flag(a, "broke")) continue;
+        for (const rules::Act& a : acts_) {
+            if (!a.broke) continue;
             Beat& b = say(BeatKind::Break, i, "", "crumble", std::pow(0.96, broke));
-            b.cell = num(a, "slot");
+            b.cell = a.slot;
             b.step = broke++;
             t_ += l_.shatterGapS;
         }
         if (broke > 0) t_ += BREAK_TAIL_S;
     }
 
-    void volley(int i, const Json& j) {
+    void volley(int i, const rules::VolleyFields& j) {
         say(BeatKind::Volley, i, "VOLLEY!", "gunshot");
         t_ += VOLLEY_CALL_STEPS * s_;
         int k = 0;
-        if (j.contains("shots") && j["shots"].is_array()) {
-            for (const Json& shot : j["shots"]) {
-                Beat& b = say(BeatKind::Shot, i, "", "gunshot", 1 + 0.05 * k);
-                b.cell = num(shot, "from");
-                b.step = k++;
-                t_ += VOLLEY_SHOT_STEPS * s_;
-            }
+        for (const rules::VolleyShot& shot : j.shots) {
+            Beat& b = say(BeatKind::Shot, i, "", "gunshot", 1 + 0.05 * k);
+            b.cell = shot.from;
+            b.step = k++;
+            t_ += VOLLEY_SHOT_STEPS * s_;
         }
         t_ += s_;
     }
 
     // The cascade: the fired cells shatter left to right, then each reel's blocks fall, then the call.
-    void tumble(int i, const Json& j) {
+    void tumble(int i, const rules::TumbledFields& j) {
         int k = 0;
         double start = t_;
-        for (const Json& a : acts_) {
+        for (const rules::Act& a : acts_) {
             Beat& b = beat(BeatKind::Shatter, i, start + k * l_.shatterGapS);
-            b.cell = num(a, "slot");
+            b.cell = a.slot;
             b.step = k++;
             b.sound = "crumble";
             b.rate = std::pow(0.96, b.step);
@@ -247,7 +239,7 @@ private:
             land.rate = std::pow(WHOLE_TONE, r);
         }
         t_ = fall + (f_.reels - 1) * l_.tumbleGapS + l_.tumbleFallS;
-        double x = j.contains("x") && j["x"].is_number() ? j["x"].get<double>() : 1;
+        double x = j.x;
         say(BeatKind::Cascade, i, fmt::format("CASCADE ×{}", fmt::format("{:g}", x)), "cascade-boom");
         t_ += l_.tumbleS;
         // The cascade's next line acts again on the fallen grid.
@@ -256,22 +248,22 @@ private:
         nextReel_ = 0;
     }
 
-    void outlaw(int i, const Json& j) {
+    void outlaw(int i, const rules::OutlawFields& j) {
         std::vector<std::pair<std::string, std::string>> said;
-        int stole = num(j, "stole"), blocked = num(j, "blocked"), healed = num(j, "healed");
+        int stole = j.stole, blocked = j.blocked, healed = j.healed;
         if (stole > 0) said.push_back({fmt::format("−{}", stole), "steal"});
         if (blocked > 0) said.push_back({fmt::format("BLOCKED {}", blocked), stole > 0 ? "clank" : "ricochet"});
         if (healed > 0) said.push_back({fmt::format("+{}", healed), "heal"});
-        if (num(j, "corrupted") > 0) said.push_back({fmt::format("CURSE ×{}", num(j, "corrupted")), "curse"});
-        if (j.contains("hearts") && j["hearts"].is_array() && !j["hearts"].empty()) said.push_back({fmt::format("KISSES ×{}", j["hearts"].size()), "wish"});
-        if (j.contains("snub") && j["snub"].is_string() && !j["snub"].get<std::string>().empty()) said.push_back({"SNUB!", "poof"});
-        int blind = num(j, "blind");
+        if (j.corrupted > 0) said.push_back({fmt::format("CURSE ×{}", j.corrupted), "curse"});
+        if (!j.hearts.empty()) said.push_back({fmt::format("KISSES ×{}", j.hearts.size()), "wish"});
+        if (!j.snub.empty()) said.push_back({"SNUB!", "poof"});
+        int blind = j.blind;
         if (blind == 1) said.push_back({"A REEL GOES BLIND", "curse"});
         if (blind > 1) said.push_back({fmt::format("{} REELS GO BLIND", blind), "curse"});
-        if (num(j, "enraged") > 0) said.push_back({"ENRAGED ×2", "big"});
-        if (num(j, "enrage") > 0) said.push_back({fmt::format("ENRAGED +{}", num(j, "enrage")), "big"});
-        if (num(j, "tax") > 0) said.push_back({fmt::format("TAX +{}", num(j, "tax")), "steal"});
-        if (num(j, "reflected") > 0) said.push_back({fmt::format("THORNS −{}", num(j, "reflected")), "hit"});
+        if (j.enraged > 0) said.push_back({"ENRAGED ×2", "big"});
+        if (j.enrage > 0) said.push_back({fmt::format("ENRAGED +{}", j.enrage), "big"});
+        if (j.tax > 0) said.push_back({fmt::format("TAX +{}", j.tax), "steal"});
+        if (j.reflected > 0) said.push_back({fmt::format("THORNS −{}", j.reflected), "hit"});
         if (said.empty()) said.push_back({"Zzz…", "doze"});
         if (stole > 0 || blocked > 0) beat(BeatKind::Outlaw, i).sound = "outlaw-shot";
         std::string text = said.front().first;
@@ -285,12 +277,12 @@ private:
         return COIN_FLY_FIRST_S + (n - 1) * COIN_FLY_EACH_S;
     }
 
-    void defeated(int i, const Json& j) {
+    void defeated(int i, const rules::DefeatedFields& j) {
         say(BeatKind::Hush, i, "");
         t_ += l_.hushS;
         say(BeatKind::KillShot, i, "DEAD", "kill-shot");
         t_ += KILL_HOLDS * l_.totalHoldS;
-        int reward = num(j, "reward"), bounty = num(j, "bounty");
+        int reward = j.reward, bounty = j.bounty;
         double pay = 0;
         if (reward > 0 || bounty == 0) {
             say(BeatKind::Payout, i, reward > 0 ? fmt::format("PAID! +{}", reward) : "PAID!", "bounty-payout").coins = std::max(0, reward);
@@ -308,8 +300,8 @@ private:
         say(BeatKind::Payout, i, "", "fight-won");
     }
 
-    void busted(int i, const Json& j) {
-        bool reprieve = flag(j, "reprieve");
+    void busted(int i, const rules::BustedFields& j) {
+        bool reprieve = j.reprieve;
         if (!wheeled_) {
             say(BeatKind::Hush, i, "");
             t_ += l_.hushS;
@@ -335,7 +327,9 @@ private:
     }
 
     // The dead board, the buffalo's eyes, then either the snuff or the miracle and its outcome.
-    void rites(int i, bool snuffed, const Json& j) {
+    // The fields of the miracle; none when the rites were snuffed.
+    void rites(int i, const rules::LastRitesFields* j) {
+        bool snuffed = j == nullptr;
         bool longer = f_.firstRites;
         stage(i, RitesStage::Dead, "rites-dead");
         t_ += l_.ritesDeadS * (longer ? 1 : RITES_REPEAT_DEAD);
@@ -348,15 +342,10 @@ private:
         }
         stage(i, RitesStage::Ignite, "rites-ignite");
         t_ += longer ? l_.ritesIgniteS : l_.ritesIgniteShortS;
-        std::string outcome = j.contains("outcome") && j["outcome"].is_string() ? j["outcome"].get<std::string>() : "";
+        const std::string& outcome = j->outcome;
         stage(i, RitesStage::Card, "rites-card-" + (outcome.empty() ? std::string("gold") : outcome)).text = outcome == "shots" ? "MIRACLE: SIX SHOTS" : outcome == "vultures" ? "MIRACLE: VULTURES" : "MIRACLE: GOLD";
         t_ += longer ? l_.ritesCardS : l_.ritesCardShortS;
-        std::vector<int> targets;
-        if (j.contains("targets") && j["targets"].is_array()) {
-            for (const Json& c : j["targets"]) {
-                if (c.is_number_integer()) targets.push_back(c.get<int>());
-            }
-        }
+        const std::vector<int>& targets = j->targets;
         if (outcome == "shots") ritesShots(i, targets);
         else if (outcome == "vultures") ritesVultures(i, targets, longer);
         else ritesGold(i, targets, longer);
@@ -468,7 +457,7 @@ private:
     double t_ = 0;
     bool fired_ = false, burnt_ = false, wheeled_ = false;
     std::vector<int> path_;
-    std::vector<Json> acts_;
+    std::vector<rules::Act> acts_;
     int nextReel_ = 0;
     std::vector<Beat> beats_;
 };

@@ -21,6 +21,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from hosting import QUIT_SCRIPT, Failed, answer, run_host_scripts, run_test, start_xvfb, stop  # noqa: E402,F401
 
 HOST_TIMEOUT_S = 90
+# The version the page boots with, from the one place it is written.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "package.json"), encoding="utf-8") as package:
+    VERSION = json.load(package)["version"]
 
 CHECK_SCRIPT = r"""
 const deadline = Date.now() + 40000;
@@ -107,7 +110,7 @@ def check_first(status, r, problems):
     check(r["href"] == "scorvane://game/index.html", "the page is at %r" % r["href"], problems)
     check(r["bridge"] == "object", "the page sees no bridge object", problems)
     check(r["size"] == [1024, 768], "the window opened at %r, not 1024 x 768" % r["size"], problems)
-    check(r["bootVersion"] == "1.0.2" and not r["bootError"],
+    check(r["bootVersion"] == VERSION and not r["bootError"],
           "the game did not start (version %r, error %r)" % (r["bootVersion"], r["bootError"]), problems)
     missing = r["missing"]
     check(missing["status"] == 200 and missing["text"] == r["entry"]["text"] and "<title>Scorvane Jubilo</title>" in missing["text"],

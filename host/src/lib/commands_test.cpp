@@ -1,4 +1,5 @@
 #include "host/src/lib/commands.h"
+#include "host/src/lib/settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,9 +43,12 @@ TEST(Commands, OnlyInviteLinksPass) {
     for (const auto& c : cases) EXPECT_EQ(isInvite(c.url), c.valid) << c.url;
 }
 
+// The host's line as this build names it: "scorvane-jubilo 1.0.2".
+const std::string HOST_LINE = std::string(IDENTITY.executable) + " " + std::string(IDENTITY.version);
+
 DiagnosticsFacts plainFacts() {
     DiagnosticsFacts f;
-    f.shell = {"Host", "scorvane-jubilo 1.0.2"};
+    f.shell = {"Host", HOST_LINE};
     f.webkitVersion = "2.50.6";
     f.os = "linux";
     f.architecture = "x86_64";
@@ -70,7 +74,7 @@ TEST(Commands, DiagnosticsOfAPlainInstall) {
         "7f03-7f04 r--p 00000000 00:00 0 [heap]\n";
     f.nvidiaVersion = "NVRM version: NVIDIA UNIX x86_64 Kernel Module  550.54.14  Thu Feb 22 2024\n";
     EXPECT_THAT(diagnosticsRows(f),
-                ElementsAre(Pair("Host", "scorvane-jubilo 1.0.2"), Pair("Webview", "2.50.6"), Pair("OS", "linux x86_64"),
+                ElementsAre(Pair("Host", HOST_LINE), Pair("Webview", "2.50.6"), Pair("OS", "linux x86_64"),
                             Pair("Distro", "Debian GNU/Linux 12 (bookworm)"), Pair("Kernel", "6.1.0-18-amd64"),
                             Pair("Session", "wayland"), Pair("Desktop", "GNOME"),
                             Pair("Package", "installed (deb/rpm or built from source)"),

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "sj/build_facts.h"
+
 namespace host {
 
 struct Identity {
@@ -13,7 +15,7 @@ struct Identity {
     std::string_view version;
     std::string_view applicationId;  // also names the web view's data folder
 };
-inline constexpr Identity IDENTITY{"Scorvane Jubilo", "scorvane-jubilo", "1.0.2", "com.emberlane.game"};
+inline constexpr Identity IDENTITY{"Scorvane Jubilo", "scorvane-jubilo", build::GAME_VERSION, "com.emberlane.game"};
 
 struct WindowSettings {
     std::string_view label;

@@ -105,14 +105,14 @@ int runCommand(const sim::Args& args, std::ostream& out, std::ostream& err) {
         } else if (!s.line.empty()) {
             std::string reply = "fell";
             for (const auto& e : *s.run->events) {
-                if (e.type == rules::EventType::Outlaw) reply = fmt::format("{} (stole {})", e.fields["text"].get<std::string>(), e.fields["stole"].get<int>());
+                if (e.type == rules::EventType::Outlaw) reply = fmt::format("{} (stole {})", e.as<rules::OutlawFields>().text, e.as<rules::OutlawFields>().stole);
                 if (e.type == rules::EventType::Tumbled) reply = "tumbled";
             }
             std::string line;
             for (std::size_t i = 0; i < s.line.size(); ++i) line += (i ? "," : "") + std::to_string(s.line[i]);
             int damage = hpBefore - s.run->fight->hp;
             for (const auto& e : *s.run->events) {
-                if (e.type == rules::EventType::Hit) damage = e.fields["damage"].get<int>();
+                if (e.type == rules::EventType::Hit) damage = e.as<rules::HitFields>().damage;
             }
             out << fmt::format("turn {:>3} cost {:>2} line {:<14} damage {:>4} | {} | coins {:>3} hp {:>3}\n", s.run->spins, cost, line,
                                damage, reply, s.run->coins, s.run->fight->hp);

@@ -1,7 +1,7 @@
 // The end card's frame in Chromium while its confetti falls: the CPU milliseconds per frame (median of
 // 300, frame callbacks and drawing) held at the moment a three-badge win's cheer has thrown all of its
 // confetti and the shower of coins over the card.
-// Run: SJ_PAGE_DIR=build/web/test-page NODE_PATH=node_modules node bench/browser/endshow.bench.mjs
+// Run (the test page's calls over the page): NODE_PATH=node_modules node bench/browser/endshow.bench.mjs
 import { openBrowser, openGame, waitForBoot } from '../../tests/browser/lib/browser.mjs';
 import { call, viewOf, until } from '../../tests/browser/lib/game.mjs';
 

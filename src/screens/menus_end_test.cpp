@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -29,14 +30,12 @@ std::string describe(const std::vector<Thrown>& all) {
     return out;
 }
 
+// A fresh run under way, ended as asked.
 rules::Run endedRun(state::testing::Harness& h, rules::Phase phase, int coins, int spins, int beaten) {
     h.tutor();
     h.call("newGame");
     rules::Run run = h.run();
-    run.phase = phase;
-    run.coins = coins;
-    run.spins = spins;
-    run.beaten = beaten;
+    std::tie(run.phase, run.coins, run.spins, run.beaten) = std::tie(phase, coins, spins, beaten);
     return run;
 }
 

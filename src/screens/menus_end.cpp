@@ -108,7 +108,7 @@ Descriptor lostPlaque(const content::Content& content, const rules::Run& run, co
     int struck = show.done ? run.beaten : std::min(show.mugs, run.beaten);
     bool enderShown = show.done || show.mugs > run.beaten;
     Items head{label("name", "plaque-name", "OUTLAWS DOWN"), label("value", "plaque-value", fmt::format("{} / {}", run.beaten, outlaws))};
-    if (rec.furthest) head.push_back(label("stamp", "plaque-stamp", "BEST"));
+    if (rec.furthest) head.push_back(box("stamp", "plaque-stamp-box", {label("stamp", "plaque-stamp", "BEST")}));
     Items mugs;
     const content::OutlawDef& ender = enderOf(content, run);
     for (int i = 0; i < outlaws; ++i) {
@@ -347,7 +347,8 @@ std::optional<engine::Descriptor> endScreen(const Context& c, const state::GameS
 
     auto tile = [](std::string key, std::string name, std::string value, bool best) {
         Items parts{label("name", "end-tile-name", std::move(name)), label("value", "end-tile-value", std::move(value))};
-        if (best) parts.push_back(label("stamp", "end-tile-best", "BEST"));
+        // A text draws no plate: the stamp's gold is a box under it.
+        if (best) parts.push_back(box("stamp", "end-tile-best-box", {label("stamp", "end-tile-best", "BEST")}));
         return box(std::move(key), "end-tile", std::move(parts));
     };
     Items tiles{tile("hit", "HARDEST HIT", grouped(run.bestHit), rec.hardest && run.bestHit > 0)};

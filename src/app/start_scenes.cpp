@@ -1,11 +1,14 @@
 #include "src/app/start_scenes.h"
 
+#include "src/screens/menus_end.h"
+
 #include <memory>
 
 #include "decl/engine/engine.h"
 #include "src/view/arrival.h"
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
+#include "src/view/end_show.h"
 #include "src/view/machine.h"
 #include "src/view/map_paint.h"
 #include "src/view/scenes.h"
@@ -112,6 +115,7 @@ void tellRenderer(Game& g, view::Renderer& r) {
 }
 
 void startPlaceViews(Game& g);
+void startEndShow(Game& g);
 
 }  // namespace
 
@@ -166,6 +170,7 @@ void startScenes(Game& g) {
     startBonus(g);
     startWheel(g);
     startPlaceViews(g);
+    startEndShow(g);
 }
 
 namespace {
@@ -250,5 +255,32 @@ void startWheel(Game& g) {
     g.store->subscribe([](const state::GameState&, const state::GameState&) { wheel()->storesChanged(); });
     g.view->subscribe([](const state::ViewState&, const state::ViewState&) { wheel()->storesChanged(); });
 }
+
+namespace {
+
+std::unique_ptr<view::EndShowScene>& endShow() {
+    static std::unique_ptr<view::EndShowScene> e;
+    return e;
+}
+
+// The end card's effects over the screens, played from the card's own plan.
+void startEndShow(Game& g) {
+    view::Renderer* r = view::renderer();
+    if (!r || endShow()) return;
+    auto facts = [&g] { return screens::endShowFacts(g.store->get(), g.view->get()); };
+    auto plan = [&g] {
+        const state::GameState& game = g.store->get();
+        if (!game.run) return std::vector<view::EndFx>{};
+        return screens::endShowEffects(*game.run, screens::endRecords(*game.run, g.view->get()), game.settings->calm);
+    };
+    endShow() = std::make_unique<view::EndShowScene>(view::EndShowParts{*r, facts, plan, markBox});
+    g.store->subscribe([](const state::GameState&, const state::GameState&) { endShow()->storesChanged(); });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { endShow()->storesChanged(); });
+    endShow()->storesChanged();
+}
+
+}  // namespace
+
+view::EndShowScene* endShowScene() { return endShow().get(); }
 
 }  // namespace app

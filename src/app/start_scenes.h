@@ -11,6 +11,7 @@ class TitleScene;
 class MachineScene;
 class BonusScene;
 class WheelScene;
+class EndShowScene;
 }
 
 namespace app {
@@ -35,5 +36,8 @@ view::BonusScene* bonusScene();
 // The wheel of second chances over the renderer, following both stores; nothing without a renderer.
 void startWheel(Game& g);
 view::WheelScene* wheelScene();
+
+// The end card's drawn show over the screens, following both stores; nothing without a renderer.
+view::EndShowScene* endShowScene();
 
 }  // namespace app

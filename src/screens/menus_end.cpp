@@ -23,6 +23,17 @@ namespace {
 constexpr int BADGE_AT[] = {0, 5000, 10000};
 constexpr const char* BADGE_NAMES[] = {"WIN", "5,000", "10,000"};
 
+// A mark over the whole of its box, for the show's effects to aim at.
+Descriptor spot(std::string name) { return engine::use("m-spot", engine::record({{"key", name}, {"name", name}})); }
+
+// Whether the end card is up at all: a finished run on the run screen, not while revealing, in the
+// history or reviewing the map.
+bool cardUp(const state::GameState& game, const state::ViewState& view) {
+    if (!game.run || view.screen != state::Screen::Run) return false;
+    if (game.run->phase != Phase::Won && game.run->phase != Phase::Lost) return false;
+    return !view.revealing && !view.history && !view.review;
+}
+
 const content::OutlawDef& enderOf(const content::Content& content, const rules::Run& run) {
     if (run.fight) return content.outlawAt(run.fight->outlaw);
     return content.outlawAt(std::min(run.beaten, static_cast<int>(content.outlaws.size()) - 1));
@@ -63,19 +74,22 @@ Descriptor wonPlaque(const rules::Run& run, const state::Records& rec, bool past
         Items parts{label("name", "plaque-name", std::move(name))};
         if (!sum.empty()) parts.push_back(label("sum", "plaque-sum", std::move(sum)));
         parts.push_back(label("value", "plaque-value", std::move(value)));
+        parts.push_back(spot(fmt::format("end-line-{}", items.size())));
         items.push_back(box(std::move(key), classes({"plaque-line", shown ? "" : "waiting"}), std::move(parts)));
     };
     line("coins", "Coins left", "", grouped(run.coins), lines >= 1);
     line("spare", "Spins to spare", fmt::format("100 − {}", run.spins), fmt::format("× {}", f.spare), lines >= 2);
     Items total{label("unit", "plaque-total-unit", "SCORE"), label("total", "plaque-total", grouped(f.score))};
     std::string stamp = past ? (rec.newBest ? "BEST" : "") : rec.firstWin ? "FIRST WIN" : rec.newBest ? "NEW BEST" : "";
-    if (!stamp.empty()) total.push_back(label("stamp", "plaque-stamp", stamp));
+    if (!stamp.empty()) total.push_back(box("stamp", "plaque-stamp-box", {label("stamp", "plaque-stamp", stamp), spot("end-stamp")}));
+    total.push_back(spot("end-total"));
     if (!past && !rec.firstWin) total.push_back(label("was", "plaque-was", fmt::format("{} {}", rec.newBest ? "was" : "best", grouped(rec.best))));
     items.push_back(box("total", classes({"plaque-total-box", lines >= 3 ? "" : "waiting"}), std::move(total)));
     Items row;
     for (int b = 0; b < 3; ++b)
         row.push_back(box(fmt::format("badge-{}", b), classes({"end-badge", b < badges ? "earned" : ""}),
-                          {box("star", "end-badge-star", {}), label("name", "end-badge-name", BADGE_NAMES[b])}));
+                          {box("star", "end-badge-star", {}), label("name", "end-badge-name", BADGE_NAMES[b]),
+                           spot(fmt::format("end-badge-{}", b))}));
     items.push_back(box("badges", "end-badges", std::move(row)));
     if (show.done && f.badges < 3) {
         int from = BADGE_AT[f.badges - 1], to = BADGE_AT[f.badges];
@@ -85,7 +99,7 @@ Descriptor wonPlaque(const rules::Run& run, const state::Records& rec, bool past
                              label("text", "end-next-text", fmt::format("{} more for the {} badge", grouped(to - f.score),
                                                                         f.badges == 1 ? "second" : "third"))}));
     }
-    items.push_back(mark("end-plaque"));
+    items.push_back(spot("end-plaque"));
     return box("plaque", "end-plaque won", std::move(items));
 }
 
@@ -94,13 +108,13 @@ Descriptor lostPlaque(const content::Content& content, const rules::Run& run, co
     int struck = show.done ? run.beaten : std::min(show.mugs, run.beaten);
     bool enderShown = show.done || show.mugs > run.beaten;
     Items head{label("name", "plaque-name", "OUTLAWS DOWN"), label("value", "plaque-value", fmt::format("{} / {}", run.beaten, outlaws))};
-    if (rec.furthest) head.push_back(label("stamp", "plaque-stamp", "BEST"));
+    if (rec.furthest) head.push_back(box("stamp", "plaque-stamp-box", {label("stamp", "plaque-stamp", "BEST")}));
     Items mugs;
     const content::OutlawDef& ender = enderOf(content, run);
     for (int i = 0; i < outlaws; ++i) {
         const content::OutlawDef& o = content.outlaws[static_cast<std::size_t>(i)];
         std::string state = i < run.beaten ? (i < struck ? "struck" : "beaten") : o.id == ender.id ? (enderShown ? "ender" : "") : "unmet";
-        Items inside{picture("pic", "mug-pic", outlawPicture(o)), mark(fmt::format("end-mug-{}", i))};
+        Items inside{picture("pic", "mug-pic", outlawPicture(o)), spot(fmt::format("end-mug-{}", i))};
         if (state == "struck") inside.push_back(box("strike", "mug-strike", {}));
         mugs.push_back(box(fmt::format("mug-{}", i), classes({"end-mug", state}), std::move(inside)));
     }
@@ -112,7 +126,7 @@ Descriptor lostPlaque(const content::Content& content, const rules::Run& run, co
                              box("bar", "end-ender-bar", {meter("fill", "end-ender-fill", static_cast<double>(hp) / max)}),
                              label("hp", "end-ender-hp", fmt::format("{} / {}", hp, run.fight->maxHp))}));
     }
-    items.push_back(mark("end-plaque"));
+    items.push_back(spot("end-plaque"));
     return box("plaque", "end-plaque lost", std::move(items));
 }
 
@@ -178,10 +192,18 @@ std::vector<EndMoment> endShowMoments(const rules::Run& run, const state::Record
     bool won = run.phase == Phase::Won;
     std::vector<EndMoment> out;
     state::EndShow show;
-    auto moment = [&](double at, std::vector<EndCue> cues) { out.push_back({at, show, std::move(cues)}); };
+    using view::EndFxKind;
+    auto count = [](double n) { return static_cast<int>(std::lround(n)); };
+    auto thrown = [&](EndFxKind kind, std::string mark, double n) { return view::EndFx{0, kind, std::move(mark), count(n), 0}; };
+    auto once = [](EndFxKind kind, double amount) { return view::EndFx{0, kind, "", 0, amount}; };
+    view::EndFx flash = once(EndFxKind::Flash, look.END_FX_FLASH), jolt = once(EndFxKind::Jolt, look.END_FX_JOLT_PX);
+    auto moment = [&](double at, std::vector<EndCue> cues, std::vector<view::EndFx> effects = {}) {
+        for (view::EndFx& fx : effects) fx.at = at;
+        out.push_back({at, show, std::move(cues), std::move(effects)});
+    };
 
-    if (won) moment(look.END_TITLE_AT_S, {{"big"}, {"lucky"}});
-    else moment(look.END_TITLE_AT_S, {{"poof"}});
+    if (won) moment(look.END_TITLE_AT_S, {{"big"}, {"lucky"}}, {thrown(EndFxKind::Sparks, "end-title", look.END_FX_TITLE_SPARKS), flash});
+    else moment(look.END_TITLE_AT_S, {{"poof"}}, {thrown(EndFxKind::Dust, "end-title", look.END_FX_DUST), jolt});
 
     int stars = static_cast<int>(run.starred ? run.starred->size() : 0);
     for (int i = 0; i < stars; ++i) {
@@ -195,34 +217,46 @@ std::vector<EndMoment> endShowMoments(const rules::Run& run, const state::Record
         double at = std::max(rest, look.END_MUG_AT_S);
         for (int i = 0; i < run.beaten; ++i) {
             show.mugs = i + 1;
-            moment(at + i * look.END_MUG_GAP_S, {{"end-badge", 0.7 * semitones(2 * i)}});
+            moment(at + i * look.END_MUG_GAP_S, {{"end-badge", 0.7 * semitones(2 * i)}},
+                   {thrown(EndFxKind::Dust, fmt::format("end-mug-{}", i), look.END_FX_DUST)});
         }
         double ender = (run.beaten > 0 ? at + (run.beaten - 1) * look.END_MUG_GAP_S : at) + look.END_ENDER_AFTER_S;
         show.mugs = run.beaten + 1;
-        moment(ender, {{"curse"}});
+        moment(ender, {{"curse"}}, {jolt});
         end = ender + look.END_BADGE_S;
     } else {
         EndFigures f = endFigures(run);
         show.lines = 1;
-        moment(rest, {{"bonus-count"}});
+        moment(rest, {{"bonus-count"}}, {thrown(EndFxKind::Sparks, "end-line-0", look.END_FX_LINE_SPARKS)});
         show.lines = 2;
-        moment(rest + look.END_LINE_GAP_S, {{"bonus-count", semitones(2)}});
+        moment(rest + look.END_LINE_GAP_S, {{"bonus-count", semitones(2)}}, {thrown(EndFxKind::Sparks, "end-line-1", look.END_FX_LINE_SPARKS)});
         show.lines = 3;
         double total = rest + 2 * look.END_LINE_GAP_S;
-        moment(total, {{"rollup-end"}, {"bonus-mult"}});
+        moment(total, {{"rollup-end"}, {"bonus-mult"}},
+               {thrown(EndFxKind::Sparks, "end-total", look.END_FX_TOTAL_SPARKS), thrown(EndFxKind::Coins, "end-total", look.END_FX_COINS),
+                flash, jolt, {0, EndFxKind::Glint, "end-plaque", 0, 0}});
         bool stamp = records.firstWin || records.newBest;
-        if (stamp) moment(total + look.END_BEST_AFTER_S, {{"hit"}, {"lucky"}});
+        if (stamp)
+            moment(total + look.END_BEST_AFTER_S, {{"hit"}, {"lucky"}},
+                   {thrown(EndFxKind::Dust, "end-stamp", look.END_FX_DUST), thrown(EndFxKind::Sparks, "end-stamp", look.END_FX_LINE_SPARKS)});
         double first = total + look.END_BADGE_AT_S + (stamp ? look.END_BEST_AFTER_S : 0);
         for (int b = 0; b < f.badges; ++b) {
             show.badges = b + 1;
-            moment(first + b * look.END_BADGE_GAP_S, {{"end-badge", semitones(4 * b)}, {"lucky"}});
+            // Each badge throws more sparks than the one before it.
+            moment(first + b * look.END_BADGE_GAP_S, {{"end-badge", semitones(4 * b)}, {"lucky"}},
+                   {thrown(EndFxKind::Sparks, fmt::format("end-badge-{}", b), look.END_FX_BADGE_SPARKS + 6 * b)});
         }
         double last = first + (f.badges - 1) * look.END_BADGE_GAP_S;
-        if (f.badges < 3) moment(last + look.END_BADGE_GAP_S, {{"hit", 0.6}});
+        if (f.badges < 3)
+            moment(last + look.END_BADGE_GAP_S, {{"hit", 0.6}},
+                   {thrown(EndFxKind::Dust, fmt::format("end-badge-{}", f.badges), look.END_FX_DUST / 2)});
         std::vector<EndCue> cheer{{f.badges >= 3 ? "voice-yee-haw" : f.badges == 2 ? "voice-awesome" : "voice-nice"}};
         if (f.badges >= 3) cheer.push_back({"cheer-big"});
+        std::vector<view::EndFx> party;
+        if (f.badges == 2) party.push_back(thrown(EndFxKind::Confetti, "", 0.6 * look.END_FX_CONFETTI));
+        if (f.badges >= 3) party = {thrown(EndFxKind::Confetti, "", look.END_FX_CONFETTI), thrown(EndFxKind::Coins, "", look.END_FX_COINS)};
         double word = last + look.END_CHEER_AFTER_S;
-        moment(word, std::move(cheer));
+        moment(word, std::move(cheer), std::move(party));
         end = word + look.END_BADGE_S;
     }
     show.done = true;
@@ -230,6 +264,30 @@ std::vector<EndMoment> endShowMoments(const rules::Run& run, const state::Record
     // The moments are pushed in time order but for a miss that may fall after the word.
     std::stable_sort(out.begin(), out.end(), [](const EndMoment& a, const EndMoment& b) { return a.at < b.at; });
     return out;
+}
+
+std::vector<view::EndFx> endShowEffects(const rules::Run& run, const state::Records& records, bool calm) {
+    std::vector<view::EndFx> out;
+    if (calm) return out;
+    for (EndMoment& m : endShowMoments(run, records))
+        for (view::EndFx& fx : m.effects) out.push_back(std::move(fx));
+    return out;
+}
+
+state::Records endRecords(const rules::Run& run, const state::ViewState& view) {
+    const std::vector<state::RunSummary> none;
+    return state::records(run, view.runRecords ? *view.runRecords : none, view.past.has_value());
+}
+
+view::EndShowFacts endShowFacts(const state::GameState& game, const state::ViewState& view) {
+    view::EndShowFacts f;
+    if (!cardUp(game, view)) return f;
+    bool done = view.past || game.run->cardSeen || (view.endShow && view.endShow->done);
+    f.playing = !done;
+    f.resting = done && game.run->phase == Phase::Won;
+    f.calm = game.settings && game.settings->calm;
+    f.glintEvery = css::LOOK().END_FX_GLINT_S;
+    return f;
 }
 
 EndFigures endFigures(const rules::Run& run) {
@@ -251,20 +309,19 @@ std::string endLine(const content::Content& content, const rules::Run& run) {
 }
 
 std::optional<engine::Descriptor> endScreen(const Context& c, const state::GameState& game, const state::ViewState& view) {
+    if (!cardUp(game, view)) return std::nullopt;
     const rules::Run& run = *game.run;
     bool won = run.phase == Phase::Won;
-    if (view.screen != state::Screen::Run || (!won && run.phase != Phase::Lost)) return std::nullopt;
-    if (view.revealing || view.history || view.review) return std::nullopt;
     state::Controller& ctl = c.controller;
     bool past = view.past.has_value();
-    const std::vector<state::RunSummary> none;
-    state::Records rec = state::records(run, view.runRecords ? *view.runRecords : none, past);
+    state::Records rec = endRecords(run, view);
     // A card seen once, or a past run's, shows whole; a card just come up plays its show from the start.
     state::EndShow show = view.endShow.value_or(state::EndShow{});
     if (past || run.cardSeen) show.done = true;
 
     std::string headline = won ? "WINNER" : run.abandoned ? "GAVE UP" : "BUSTED";
-    Items top{box("glow", won ? "end-sunburst" : "end-glow", {}), label("headline", "end-headline", headline), mark("end-title"),
+    // The glow stands centred behind the headline in a box of its own.
+    Items top{box("head", "end-head", {box("glow", won ? "end-sunburst" : "end-glow", {}), label("headline", "end-headline", headline), spot("end-title")}),
               label("line", "end-line", endLine(c.content, run))};
 
     const content::OutlawDef& ender = enderOf(c.content, run);
@@ -290,7 +347,8 @@ std::optional<engine::Descriptor> endScreen(const Context& c, const state::GameS
 
     auto tile = [](std::string key, std::string name, std::string value, bool best) {
         Items parts{label("name", "end-tile-name", std::move(name)), label("value", "end-tile-value", std::move(value))};
-        if (best) parts.push_back(label("stamp", "end-tile-best", "BEST"));
+        // A text draws no plate: the stamp's gold is a box under it.
+        if (best) parts.push_back(box("stamp", "end-tile-best-box", {label("stamp", "end-tile-best", "BEST")}));
         return box(std::move(key), "end-tile", std::move(parts));
     };
     Items tiles{tile("hit", "HARDEST HIT", grouped(run.bestHit), rec.hardest && run.bestHit > 0)};

@@ -99,6 +99,12 @@ struct ShapePaint {
     Rgb strokeColour = 0;
     float strokeAlpha = 1;
     std::uint8_t join = 0, cap = 0;  // Miter Round Bevel; Butt Round Square
+    // The stroke casts a shadow of its own colour blurred this far (drawing space), as ink bleeds.
+    float blur = 0;
+    // The gradient is radial: centred at gx0,gy0 and reaching out to the radius gx1.
+    bool radial = false;
+    // The shape takes away what lies below (by its alpha) instead of painting over it.
+    bool erase = false;
 };
 
 struct PathPaint {

@@ -173,14 +173,14 @@ std::vector<Descriptor> strips(const std::vector<std::string>& pictures, double 
 // above and below; the ink and the route lie over the column itself.
 std::vector<std::pair<std::string, std::vector<Descriptor>>> paintedSlots(const Trail& t) {
     view::MapSheet sheet = view::mapSheet(std::max(390.0f, engine::currentViewport().width), t.street);
-    double left = (390.0 - sheet.width) / 2, top = -view::MAP_BLEED;
+    double left = (390.0 - sheet.width) / 2, top = -view::MapPaper::shipped().headerBleed;
     const view::StreetRoute& r = t.route;
     auto layer = [&](view::RouteLayer l, const std::vector<StreetPoint>& points) {
         return strips(view::routePictures(l, points, r.holes, t.street), 0, 0);
     };
     std::vector<StreetPoint> active = r.active;
     return {{"paper", strips(view::paperPictures(sheet), left, top)},
-            {"margins", sheet.width >= view::MAP_RANGE_MIN ? strips(view::marginPictures(sheet), left, top) : std::vector<Descriptor>{}},
+            {"margins", sheet.width >= view::MapPaper::shipped().rangeMin ? strips(view::marginPictures(sheet), left, top) : std::vector<Descriptor>{}},
             {"ink", strips(view::inkPictures(t.street), 0, 0)},
             {"history", layer(view::RouteLayer::History, r.history)},
             {"choices", r.destination ? std::vector<Descriptor>{} : layer(view::RouteLayer::Choices, r.choices)},
@@ -202,7 +202,7 @@ std::vector<Descriptor> surveyWords(const Trail& t) {
     double left = (390.0 - sheet.width) / 2;
     int n = 0;
     for (const view::Parcel& p : view::marginParcels(sheet)) {
-        double y = p.y + 0.46 * p.h - view::MAP_BLEED - 12 * 1.35 * (static_cast<double>(p.label.size()) - 1) / 2 - 8;
+        double y = p.y + 0.46 * p.h - view::MapPaper::shipped().headerBleed - 12 * 1.35 * (static_cast<double>(p.label.size()) - 1) / 2 - 8;
         for (const std::string& line : p.label) {
             words(fmt::format("parcel-{}", n++), "parcel", line, left + p.x + p.w / 2, y, 0.8 * p.w);
             y += 12 * 1.35;

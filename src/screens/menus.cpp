@@ -123,9 +123,10 @@ Descriptor corner(const Context& c, const state::GameState& game, const state::V
     bool title = view.screen == state::Screen::Title;
     // On a narrow map the band's mugs and chips fill the top edge to edge: the corner stands under it,
     // side by side, clear of the first buildings up the street.
-    bool underBand = !title && game.run->phase == Phase::Map && game.run->trail &&
-                     !engine::isWide(engine::currentViewport(), 600);
-    bool side = !title && (game.run->phase == Phase::Gunslinger || underBand);
+    // On a wide map the two stand side by side inside the band's right end, which keeps clear of them.
+    bool onMap = !title && game.run->phase == Phase::Map && game.run->trail;
+    bool underBand = onMap && !engine::isWide(engine::currentViewport(), 600);
+    bool side = !title && (game.run->phase == Phase::Gunslinger || onMap);
     Items bars;
     for (int i = 0; i < 3; ++i) bars.push_back(box(fmt::format("bar-{}", i), "cog-bar", {}));
     Items items{tapBox("cog", "corner-cog", [&ctl] { ctl.openSettings(); }, std::move(bars)),

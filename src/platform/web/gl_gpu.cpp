@@ -77,9 +77,11 @@ std::string pathJson(const PathPaint& p) {
         }
         shapes += fmt::format(
             "{{\"path\":[{}],\"fill\":{},\"fillColour\":{},\"fillAlpha\":{:g},\"gradient\":{},\"g\":[{:g},{:g},{:g},{:g}],"
-            "\"stops\":[{}],\"stroke\":{},\"strokeWidth\":{:g},\"strokeColour\":{},\"strokeAlpha\":{:g},\"join\":{},\"cap\":{}}}",
+            "\"stops\":[{}],\"stroke\":{},\"strokeWidth\":{:g},\"strokeColour\":{},\"strokeAlpha\":{:g},\"join\":{},\"cap\":{},"
+            "\"blur\":{:g},\"radial\":{},\"erase\":{}}}",
             path, s.fill ? 1 : 0, css(s.fillColour), s.fillAlpha, s.gradient ? 1 : 0, s.gx0, s.gy0, s.gx1, s.gy1, stops,
-            s.stroke ? 1 : 0, s.strokeWidth, css(s.strokeColour), s.strokeAlpha, s.join, s.cap);
+            s.stroke ? 1 : 0, s.strokeWidth, css(s.strokeColour), s.strokeAlpha, s.join, s.cap, s.blur, s.radial ? 1 : 0,
+            s.erase ? 1 : 0);
     }
     return fmt::format("{{\"w\":{},\"h\":{},\"m\":[{:g},{:g},{:g},{:g},{:g},{:g}],\"shapes\":[{}]}}", p.width, p.height,
                        p.matrix[0], p.matrix[1], p.matrix[2], p.matrix[3], p.matrix[4], p.matrix[5], shapes);

@@ -75,9 +75,11 @@ mergeInto(LibraryManager.library, {
             case 7: ctx.moveTo(v[1] + v[3], v[2]); ctx.ellipse(v[1], v[2], Math.abs(v[3]), Math.abs(v[4]), 0, 0, Math.PI * 2); break;
           }
         }
+        ctx.globalCompositeOperation = s.erase ? 'destination-out' : 'source-over';
         if (s.fill) {
           if (s.gradient) {
-            var g = ctx.createLinearGradient(s.g[0], s.g[1], s.g[2], s.g[3]);
+            var g = s.radial ? ctx.createRadialGradient(s.g[0], s.g[1], 0, s.g[0], s.g[1], s.g[2])
+                             : ctx.createLinearGradient(s.g[0], s.g[1], s.g[2], s.g[3]);
             for (var j = 0; j < s.stops.length; j++) {
               var col = s.stops[j][1], a = s.stops[j][2];
               var n = parseInt(col.slice(1), 16);
@@ -96,9 +98,17 @@ mergeInto(LibraryManager.library, {
           ctx.lineWidth = s.strokeWidth;
           ctx.lineJoin = joins[s.join] || 'miter';
           ctx.lineCap = caps[s.cap] || 'butt';
+          if (s.blur > 0) {
+            // The shadow's blur is in canvas pixels, whatever the drawing's scale.
+            ctx.shadowColor = s.strokeColour;
+            ctx.shadowBlur = s.blur * Math.hypot(p.m[0], p.m[1]);
+          }
           ctx.stroke();
+          ctx.shadowBlur = 0;
+          ctx.shadowColor = 'rgba(0,0,0,0)';
         }
         ctx.globalAlpha = 1;
+        ctx.globalCompositeOperation = 'source-over';
       }
       return c;
     },

@@ -41,8 +41,8 @@ std::string paint() {
     view::releaseMapArt();
     double top = street.height - viewport.height, bottom = street.height;
     std::vector<std::string> near, far;
-    stripsWithin(view::paperPictures(sheet), -view::MAP_BLEED, top, bottom, near, far);
-    if (sheet.width >= view::MAP_RANGE_MIN) stripsWithin(view::marginPictures(sheet), -view::MAP_BLEED, top, bottom, near, far);
+    stripsWithin(view::paperPictures(sheet), -view::MapPaper::shipped().headerBleed, top, bottom, near, far);
+    if (sheet.width >= view::MapPaper::shipped().rangeMin) stripsWithin(view::marginPictures(sheet), -view::MapPaper::shipped().headerBleed, top, bottom, near, far);
     stripsWithin(view::inkPictures(street), 0, top, bottom, near, far);
     stripsWithin(view::routePictures(view::RouteLayer::History, route.history, route.holes, street), 0, top, bottom, near, far);
     stripsWithin(view::routePictures(view::RouteLayer::Choices, route.choices, route.holes, street), 0, top, bottom, near, far);

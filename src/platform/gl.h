@@ -153,6 +153,15 @@ public:
     virtual void drawPixels(GpuTexture into, int width, int height, std::span<const std::uint8_t> rgba) {
         (void)into, (void)width, (void)height, (void)rgba;
     }
+    // A large picture in bands, one upload each, so no frame waits on a whole picture: rows from `top`
+    // of a width x height texture (a band at top 0 starts the texture afresh, clear). The pixels are
+    // premultiplied RGBA; the path is drawn at the band's size (its matrix places the band).
+    virtual void drawPixelRows(GpuTexture into, int width, int height, int top, int rows, std::span<const std::uint8_t> rgba) {
+        (void)into, (void)width, (void)height, (void)top, (void)rows, (void)rgba;
+    }
+    virtual void drawPathRows(GpuTexture into, int width, int height, int top, const PathPaint& band) {
+        (void)into, (void)width, (void)height, (void)top, (void)band;
+    }
 
     // --- Render targets: drawing goes into the texture (sized and cleared to transparent) until
     // the matching endTarget; they nest. ---

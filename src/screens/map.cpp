@@ -143,6 +143,11 @@ Descriptor outlawOnStreet(const Context& ctx, const state::ViewState& view, cons
                                      {"ready", callable}}));
 }
 
+// The rider's picture beside the marker: under an outlaw to call out it stands clear of "NEXT FIGHT".
+std::string riderAt(const Trail& t, StreetPoint spot) {
+    return view::mayCallOut(t.run) ? at(spot.x + 42, spot.y - 12) : at(spot.x + 6, spot.y - 22);
+}
+
 // The rider stands on the route: under the outlaw to call out, at the place picked, at the fork's
 // waiting point or at the town gate, with the arrow when the route leads somewhere.
 Descriptor rider(const Trail& t) {
@@ -156,7 +161,7 @@ Descriptor rider(const Trail& t) {
                                     {"fromY", from.y},
                                     {"arrow", arrow},
                                     {"pic", "townsfolk-gunslinger-" + t.run.gunslinger},
-                                    {"at", at(spot.x + 6, spot.y - 22)}}));
+                                    {"at", riderAt(t, spot)}}));
 }
 
 Descriptor strip(const std::string& pic, double x, double y) {

@@ -671,6 +671,8 @@ struct Painted {
     int strip = 0;
     platform::GpuTexture texture = 0;
     bool drawn = false;
+    int row = 0;                     // the texture rows drawn so far
+    std::shared_ptr<const Pen> pen;  // margins and ink while their bands are drawn
 };
 
 struct MapArt {
@@ -833,60 +835,89 @@ void adopt(const std::string& name, const Painted& p, platform::GpuTexture textu
     book->adopt(name, {static_cast<float>(size.w), static_cast<float>(size.h)}, texture, frame);
 }
 
-// Draws one picture into its texture; false when there was nothing to draw.
-bool paint(Painted& p) {
+// How far a picture's drawing went.
+enum class Painting { Nothing, Band, Done };
+
+// A large picture is drawn a band of rows at a time, each its own upload, so that no frame waits on
+// a whole strip (a software-drawn page stalls on big uploads).
+constexpr int BAND_ROWS = 170;
+
+// The paper's next band of rows.
+Painting paperBand(Painted& p, int w, int h, double res) {
+    int rows = std::min(BAND_ROWS, h - p.row);
+    double top = p.strip * MAP_STRIP + p.row / res;
+    art().renderer->gpu().drawPixelRows(p.texture, w, h, p.row, rows, parchmentPixels(p.sheet, static_cast<int>(top), rows, res));
+    p.row += rows;
+    return p.row >= h ? Painting::Done : Painting::Band;
+}
+
+// The margins' or the ink's next band: the drawing is made once, and each band draws the shapes that
+// reach it.
+Painting penBand(Painted& p, int w, int h, double res) {
+    MapArt& a = art();
+    double top = p.strip * MAP_STRIP;
+    if (!p.pen) {
+        Pen pen = p.kind == Kind::Margins ? margins(p.sheet) : streetInk(*a.content, streetLayout(*a.content, forksOfKey(p.key)));
+        keepWithin(pen.paint.shapes, top, top + h / res);
+        p.pen = std::make_shared<const Pen>(std::move(pen));
+    }
+    if (p.pen->paint.shapes.empty()) return Painting::Nothing;
+    int rows = std::min(BAND_ROWS, h - p.row);
+    platform::PathPaint band;
+    band.shapes = p.pen->paint.shapes;
+    keepWithin(band.shapes, top + p.row / res, top + (p.row + rows) / res);
+    band.width = w;
+    band.height = rows;
+    float r = static_cast<float>(res);
+    float m[6] = {r, 0, 0, r, 0, static_cast<float>(-top * res - p.row)};
+    std::copy(std::begin(m), std::end(m), band.matrix);
+    a.renderer->gpu().drawPathRows(p.texture, w, h, p.row, band);
+    p.row += rows;
+    if (p.row < h) return Painting::Band;
+    p.pen.reset();
+    return Painting::Done;
+}
+
+Painting paint(Painted& p) {
     MapArt& a = art();
     platform::Gpu& gpu = a.renderer->gpu();
     double streetHeight = streetHeightOf(p);
     auto [size, res] = extentOf(p, streetHeight);
     int w = static_cast<int>(std::ceil(size.w * res)), h = static_cast<int>(std::ceil(size.h * res));
-    if (w <= 0 || h <= 0) return false;
-    double top = p.strip * MAP_STRIP;
-    if (p.kind == Kind::Paper) {
-        auto pixels = parchmentPixels(p.sheet, static_cast<int>(top), h, res);
-        gpu.drawPixels(p.texture, w, h, pixels);
-        return true;
-    }
-    if (p.kind == Kind::Travel) {
-        std::optional<PixelBox> box = travelBox(p);
-        if (!box) return false;
-        gpu.drawPixels(p.texture, box->w, box->h, routeStripPixels(a.routes.find(p.key)->second.drawing, p.strip, *box, res));
-        return true;
-    }
-    if (p.kind == Kind::Strike) {
-        gpu.drawPixels(p.texture, w, h, strikePixels(res));
-        return true;
-    }
-    Pen pen;
+    if (w <= 0 || h <= 0) return Painting::Nothing;
     switch (p.kind) {
-        case Kind::Margins: pen = margins(p.sheet); break;
-        case Kind::Ink: pen = streetInk(*a.content, streetLayout(*a.content, forksOfKey(p.key))); break;
-        case Kind::Arrow: pen = arrow(); break;
-        case Kind::Compass: pen = compass(); break;
-        case Kind::Paper: case Kind::Travel: case Kind::Strike: break;
+        case Kind::Paper: return paperBand(p, w, h, res);
+        case Kind::Margins: case Kind::Ink: return penBand(p, w, h, res);
+        case Kind::Travel: {
+            std::optional<PixelBox> box = travelBox(p);
+            if (!box) return Painting::Nothing;
+            gpu.drawPixels(p.texture, box->w, box->h, routeStripPixels(a.routes.find(p.key)->second.drawing, p.strip, *box, res));
+            return Painting::Done;
+        }
+        case Kind::Strike: gpu.drawPixels(p.texture, w, h, strikePixels(res)); return Painting::Done;
+        case Kind::Arrow: case Kind::Compass: break;
     }
-    bool strip = p.kind == Kind::Margins || p.kind == Kind::Ink;
-    if (strip) keepWithin(pen.paint.shapes, top, top + size.h);
-    if (pen.paint.shapes.empty()) return false;
+    Pen pen = p.kind == Kind::Arrow ? arrow() : compass();
     pen.paint.width = w;
     pen.paint.height = h;
     float r = static_cast<float>(res);
-    float m[6] = {r, 0, 0, r, 0, strip ? static_cast<float>(-top * res) : 0};
+    float m[6] = {r, 0, 0, r, 0, 0};
     std::copy(std::begin(m), std::end(m), pen.paint.matrix);
     gpu.drawPath(p.texture, pen.paint);
-    return true;
+    return Painting::Done;
 }
 
-bool drawOne(const std::string& name) {
+// One step of a picture's drawing; Band when more of it is to come.
+Painting drawOne(const std::string& name) {
     MapArt& a = art();
     auto it = a.pictures.find(name);
-    if (it == a.pictures.end() || it->second.drawn) return false;  // dropped meanwhile
+    if (it == a.pictures.end() || it->second.drawn) return Painting::Nothing;  // dropped meanwhile
     Painted& p = it->second;
     if (!p.texture) p.texture = a.renderer->gpu().createTexture();
-    bool drew = paint(p);
-    p.drawn = true;
-    adopt(name, p, drew ? p.texture : 0);
-    return true;
+    Painting step = paint(p);
+    if (step != Painting::Band) p.drawn = true, p.row = 0;
+    adopt(name, p, step == Painting::Nothing ? 0 : p.texture);
+    return step;
 }
 
 // Draws the next waiting picture, one per frame, so that scrolling and taps are never held up
@@ -904,7 +935,9 @@ bool drawSome() {
         std::deque<std::string>& from = a.queue.empty() ? a.ahead : a.queue;
         std::string name = from.front();
         from.pop_front();
-        if (!drawOne(name)) ++budget;
+        Painting step = drawOne(name);
+        if (step == Painting::Band) from.push_front(name);
+        if (step == Painting::Nothing && !a.pictures.count(name)) ++budget;  // dropped: no time spent
     }
     return !a.queue.empty() || !a.ahead.empty();
 }
@@ -1089,6 +1122,8 @@ void rerenderPaper() {
     for (auto& [name, p] : a.pictures) {
         if (p.kind == Kind::Travel && !travelBox(p)) continue;  // never drawn: nothing to restore
         p.drawn = false;
+        p.row = 0;
+        p.pen.reset();
         a.queue.push_back(name);
     }
     wake();
@@ -1102,7 +1137,12 @@ int paintMapArtNow(const std::vector<std::string>& names) {
     int drawn = 0;
     for (const std::string& name : names) {
         drawnPicture(name);
-        if (drawOne(name)) ++drawn;
+        Painting step = Painting::Band;
+        while (step == Painting::Band) step = drawOne(name);
+        // Drawn now: out of the frames' queues.
+        std::erase(a.queue, name);
+        std::erase(a.ahead, name);
+        drawn += step == Painting::Done;
     }
     return drawn;
 }

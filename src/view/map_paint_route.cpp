@@ -100,14 +100,16 @@ void eraseCircle(Canvas& c, const StreetCircle& hole) {
 }
 
 // Old ink wears: rubbed-out flecks, then every pixel's strength a little off and a few gone, all
-// from the drawing's own seed (sizes in the canvas's pixels).
+// from the drawing's own seed. The flecks are sized for a canvas of 2 pixels per design px and scaled
+// to this one's, so a strip looks as worn at any resolution.
 void wear(Canvas& c, std::uint32_t seed) {
     SurveyDraws draw(seed);
-    int flecks = c.w * c.h / 130;
+    double k = c.res / 2;
+    int flecks = static_cast<int>(c.w * c.h / (130 * k * k));
     for (int f = 0; f < flecks; ++f) {
         double alpha = 0.2 + draw.next() * 0.65;
         double x = draw.next() * c.w, y = draw.next() * c.h;
-        double rx = 1 + draw.next() * 7, ry = 0.5 + draw.next() * 3, turn = draw.next() * PI;
+        double rx = (1 + draw.next() * 7) * k, ry = (0.5 + draw.next() * 3) * k, turn = draw.next() * PI;
         double cs = std::cos(turn), sn = std::sin(turn);
         int i0 = std::max(0, static_cast<int>(x - rx - 1)), i1 = std::min(c.w, static_cast<int>(x + rx + 2));
         int j0 = std::max(0, static_cast<int>(y - rx - 1)), j1 = std::min(c.h, static_cast<int>(y + rx + 2));

@@ -19,6 +19,7 @@
 extern "C" {
 void sj_gl_draw_text(unsigned glTexture, const char* json);
 void sj_gl_draw_path(unsigned glTexture, const char* json);
+void sj_gl_draw_path_rows(unsigned glTexture, const char* json, int top);
 void sj_gl_fetch_art(int token, const char* url, int astc, int page);
 void sj_gl_abort_art(int token);
 void sj_gl_upload_art(int token, unsigned glTexture, int fresh, int callback, int canvasId);
@@ -306,6 +307,17 @@ public:
         t.h = height;
     }
 
+    void drawPixelRows(GpuTexture into, int width, int height, int top, int rows, std::span<const std::uint8_t> rgba) override {
+        if (lost_ || rows <= 0 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 4) return;
+        started(into, width, height, top);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    void drawPathRows(GpuTexture into, int width, int height, int top, const PathPaint& band) override {
+        if (lost_ || band.height <= 0) return;
+        Tex& t = started(into, width, height, top);
+        sj_gl_draw_path_rows(t.gl, pathJson(band).c_str(), top);
+    }
+
     void beginTarget(GpuTexture target, int width, int height) override {
         if (lost_) return;
         Tex& t = sized(target, width, height);
@@ -519,6 +531,18 @@ private:
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        return t;
+    }
+
+    // The texture bound, made afresh (clear, at its size) for a picture's first band.
+    Tex& started(GpuTexture id, int w, int h, int top) {
+        Tex& t = ensure(id);
+        glBindTexture(GL_TEXTURE_2D, t.gl);
+        if (top == 0 || t.w != w || t.h != h) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            t.w = w;
+            t.h = h;
         }
         return t;
     }

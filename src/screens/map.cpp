@@ -249,10 +249,7 @@ std::string restStyle(const state::ViewState& view, const Trail& t) {
 // ---- The band ----
 
 // On a phone, more than three chips leave the purse and the bag's line for one of their own.
-bool tallBand(const Trail& t) {
-    std::size_t chips = (t.run.charms ? t.run.charms->size() : 0) + (t.run.trophy ? 1 : 0);
-    return chips > 3 && !engine::isWide(engine::currentViewport(), 600);
-}
+bool tallBand(const Trail& t) { return trail::tallBand(t.run); }
 
 Descriptor band(const Context& ctx, const state::GameState& game, const state::ViewState& view, const Trail& t) {
     std::vector<Descriptor> mugs, chips;

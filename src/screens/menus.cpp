@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "sj/build_facts.h"
+#include "src/screens/map_parts.h"
 #include "src/screens/menus_parts.h"
 #include "src/screens/screens.h"
 
@@ -132,7 +133,8 @@ Descriptor corner(const Context& c, const state::GameState& game, const state::V
     Items items{tapBox("cog", "corner-cog", [&ctl] { ctl.openSettings(); }, std::move(bars)),
                 tapBox("sound", "corner-sound", [&ctl] { ctl.toggleSound(); },
                        {picture("icon", "corner-sound-icon", s.music || s.sounds ? "ui-sound" : "ui-sound-off")})};
-    return box("corner", classes({"corner", side ? "side" : "", title ? "holy" : "", underBand ? "under-band" : ""}), std::move(items));
+    std::string under = !underBand ? "" : trail::tallBand(*game.run) ? "under-band under-tall-band" : "under-band";
+    return box("corner", classes({"corner", side ? "side" : "", title ? "holy" : "", under}), std::move(items));
 }
 
 double tenths(double level) { return std::round(std::clamp(level, 0.0, 1.0) * 10) / 10; }

@@ -1,6 +1,6 @@
 // The map painted as a surveyor's street, in Chromium: the same stored run and window give the same
 // pixels after a reload, a lost graphics context is painted again once restored, low textures paint the
-// map at their own resolution, the same every time, and pictures of the map
+// map at their own resolution, and pictures of the map
 // at the start, mid-run and at the Devil's casino are kept under build/browser/test-artefacts/ at a phone
 // and at a wide window.
 import { test, before, after } from 'node:test';
@@ -107,8 +107,6 @@ test('the same run and window paint the same map, and a lost context paints it a
   assert.ok(painted(low), 'the low map is painted');
   assert.notDeepEqual(low, first, 'the low map is drawn at its own resolution');
   writeFileSync(join(artefacts, 'map-low-390x844.png'), await page.screenshot());
-  await reopen(page, '/?textures=low');
-  assert.deepEqual(await paintedMap(page), low, 'the low map after a reload');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -43,6 +43,6 @@ std::string painted(const content::Content& content, std::string_view text);
 
 namespace screens::trail {
 // On a narrow window the map's band takes a second row when the run holds more than three charms and
-// trophies; the settings corner stands under it then.
+// trophies; the settings corner then stands in its right end.
 bool tallBand(const rules::Run& run);
 }  // namespace screens::trail

@@ -124,17 +124,19 @@ Descriptor corner(const Context& c, const state::GameState& game, const state::V
     bool title = view.screen == state::Screen::Title;
     // On a narrow map the band's mugs and chips fill the top edge to edge: the corner stands under it,
     // side by side, clear of the first buildings up the street.
-    // On a wide map the two stand side by side inside the band's right end, which keeps clear of them.
+    // On a wide map the two stand side by side inside the band's right end, which keeps clear of them;
+    // a narrow band grown to its second row holds them one over the other in its right end.
     bool onMap = !title && game.run->phase == Phase::Map && game.run->trail;
-    bool underBand = onMap && !engine::isWide(engine::currentViewport(), 600);
-    bool side = !title && (game.run->phase == Phase::Gunslinger || onMap);
+    bool narrowMap = onMap && !engine::isWide(engine::currentViewport(), 600);
+    bool inTallBand = narrowMap && trail::tallBand(*game.run);
+    bool underBand = narrowMap && !inTallBand;
+    bool side = !title && (game.run->phase == Phase::Gunslinger || (onMap && !inTallBand));
     Items bars;
     for (int i = 0; i < 3; ++i) bars.push_back(box(fmt::format("bar-{}", i), "cog-bar", {}));
     Items items{tapBox("cog", "corner-cog", [&ctl] { ctl.openSettings(); }, std::move(bars)),
                 tapBox("sound", "corner-sound", [&ctl] { ctl.toggleSound(); },
                        {picture("icon", "corner-sound-icon", s.music || s.sounds ? "ui-sound" : "ui-sound-off")})};
-    std::string under = !underBand ? "" : trail::tallBand(*game.run) ? "under-band under-tall-band" : "under-band";
-    return box("corner", classes({"corner", side ? "side" : "", title ? "holy" : "", under}), std::move(items));
+    return box("corner", classes({"corner", side ? "side" : "", title ? "holy" : "", underBand ? "under-band" : ""}), std::move(items));
 }
 
 double tenths(double level) { return std::round(std::clamp(level, 0.0, 1.0) * 10) / 10; }

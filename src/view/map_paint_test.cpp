@@ -16,9 +16,8 @@ namespace {
 
 std::string mapPaperText() { return std::string(mapPaperSheetText()); }
 
-// The shipped sheet with one property's value replaced (or the property dropped when `value` is empty).
-std::string withValue(const std::string& name, const std::string& value) {
-    std::string text = mapPaperText();
+// The sheet with one property's value replaced (or the property dropped when `value` is empty).
+std::string withValue(const std::string& text, const std::string& name, const std::string& value) {
     std::regex line("--" + name + ": [^;]*;");
     return std::regex_replace(text, line, value.empty() ? std::string() : "--" + name + ": " + value + ";");
 }
@@ -61,8 +60,7 @@ TEST(MapPaper, ABadSheetSaysEveryProblemAtOnce) {
         std::string text = mapPaperText();
         for (const auto& [name, value] : c.changes) {
             std::string before = text;
-            std::regex line("--" + name + ": [^;]*;");
-            text = std::regex_replace(text, line, value.empty() ? std::string() : "--" + name + ": " + value + ";");
+            text = withValue(text, name, value);
             ASSERT_NE(text, before) << name;
         }
         try {
@@ -72,7 +70,7 @@ TEST(MapPaper, ABadSheetSaysEveryProblemAtOnce) {
             EXPECT_EQ(std::string(e.what()), c.error);
         }
     }
-    EXPECT_NO_THROW(MapPaper::read(withValue("grain", "12")));
+    EXPECT_NO_THROW(MapPaper::read(withValue(mapPaperText(), "grain", "12")));
 }
 
 TEST(RouteStrips, AreTrimmedToTheBoxTheirRouteCrosses) {

@@ -665,7 +665,7 @@ Pen compass() {
 enum class Kind { Paper, Margins, Ink, Travel, Arrow, Compass, Strike };
 
 struct Painted {
-    Kind kind;
+    Kind kind = Kind::Paper;
     MapSheet sheet;         // paper and margins
     std::string key;        // ink: the layout key; travel: the route's id
     int strip = 0;
@@ -724,6 +724,12 @@ void keepRecent(std::deque<std::string>& recent, const std::string& key, std::si
     }
 }
 
+Painted paintedAs(Kind kind, MapSheet sheet = {}, std::string key = {}, int strip = 0) {
+    Painted p;
+    p.kind = kind, p.sheet = sheet, p.key = std::move(key), p.strip = strip;
+    return p;
+}
+
 std::optional<Painted> parseName(std::string_view name) {
     auto stripOf = [](std::string_view tail) -> std::optional<int> {
         if (tail.empty() || tail.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
@@ -734,11 +740,11 @@ std::optional<Painted> parseName(std::string_view name) {
         if (x == std::string_view::npos || dash == std::string_view::npos || dash < x) return std::nullopt;
         auto w = stripOf(rest.substr(0, x)), h = stripOf(rest.substr(x + 1, dash - x - 1)), n = stripOf(rest.substr(dash + 1));
         if (!w || !h || !n || *w <= 0 || *h <= 0 || *w > 8192 || *h > 65536) return std::nullopt;
-        return Painted{kind, {*w, *h}, "", *n};
+        return paintedAs(kind, {*w, *h}, "", *n);
     };
-    if (name == "ui-map-route-arrow") return Painted{Kind::Arrow};
-    if (name == "ui-map-compass") return Painted{Kind::Compass};
-    if (name == "ui-strike") return Painted{Kind::Strike};
+    if (name == "ui-map-route-arrow") return paintedAs(Kind::Arrow);
+    if (name == "ui-map-compass") return paintedAs(Kind::Compass);
+    if (name == "ui-strike") return paintedAs(Kind::Strike);
     if (name.rfind("ui-map-paper-", 0) == 0) return sized(name.substr(13), Kind::Paper);
     if (name.rfind("ui-map-margins-", 0) == 0) return sized(name.substr(15), Kind::Margins);
     if (name.rfind("ui-street-ink-", 0) == 0) {
@@ -747,7 +753,7 @@ std::optional<Painted> parseName(std::string_view name) {
         if (dash == std::string_view::npos) return std::nullopt;
         auto n = stripOf(rest.substr(dash + 1));
         if (!n) return std::nullopt;
-        return Painted{Kind::Ink, {}, std::string(rest.substr(0, dash)), *n};
+        return paintedAs(Kind::Ink, {}, std::string(rest.substr(0, dash)), *n);
     }
     if (name.rfind("ui-map-travel-", 0) == 0) {
         std::string_view rest = name.substr(14);
@@ -755,7 +761,7 @@ std::optional<Painted> parseName(std::string_view name) {
         if (colon == std::string_view::npos) return std::nullopt;
         auto n = stripOf(rest.substr(colon + 1));
         if (!n) return std::nullopt;
-        return Painted{Kind::Travel, {}, std::string(rest.substr(0, colon)), *n};
+        return paintedAs(Kind::Travel, {}, std::string(rest.substr(0, colon)), *n);
     }
     return std::nullopt;
 }

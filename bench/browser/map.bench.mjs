@@ -1,6 +1,7 @@
 // The painted map in Chromium: the CPU milliseconds per frame (median of 240 frames of 1/60 s) while a
 // new run's flyover glides down the street, then the time to paint the map from nothing: the strips of
-// the first screenful at the street's foot, and the whole street (target for the pan: under 4 ms).
+// the first screenful at the street's foot, and the whole street (target for the pan: under 4 ms). The
+// map is first painted as the page paints it, a band per frame, with its slowest frame, then all at once.
 // Run: SJ_PAGE_DIR=build/web/page NODE_PATH=node_modules node bench/browser/map.bench.mjs
 import { openBrowser, openGame, waitForBoot } from '../../tests/browser/lib/browser.mjs';
 
@@ -31,6 +32,10 @@ try {
     const pan = await call('map-art', { do: 'pan', frames: 240 });
     console.log(`${tag} flyover pan: median ${pan.medianMs.toFixed(3)} ms per frame, p90 ${pan.p90Ms.toFixed(3)} ms (target < 4)`);
 
+    // As the page paints it: a band of a picture per frame.
+    const frames = await call('map-art', { do: 'frames', frames: 3000 });
+    console.log(`${tag} painted over ${frames.frames} frames in ${frames.totalMs.toFixed(0)} ms: slowest frame ` +
+      `${frames.worstMs.toFixed(1)} ms, median ${frames.medianMs.toFixed(1)} ms (${frames.pending} left)`);
     const paint = await call('map-art', { do: 'paint' });
     console.log(`${tag} paint (sheet ${paint.sheet.join('x')}): first screenful ${paint.firstMs.toFixed(1)} ms ` +
       `(${paint.firstPictures} pictures), full street ${paint.fullMs.toFixed(1)} ms (${paint.pictures} pictures)`);

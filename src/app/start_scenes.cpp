@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "decl/engine/engine.h"
+#include "src/platform/gl.h"
 #include "src/view/arrival.h"
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
@@ -151,7 +152,8 @@ void startScenes(Game& g) {
     s.losses = r->contextLosses();
     startBackdrops(g, *r);
     tellRenderer(g, *r);
-    auto follow = [&g, r] {
+    std::string textures = platform::pageSwitch("textures");
+    auto follow = [&g, r, textures] {
         tellRenderer(g, *r);
         Scenes& s = scenes();
         if (r->contextLosses() != s.losses) {
@@ -161,7 +163,9 @@ void startScenes(Game& g) {
         s.director->sceneIs(storeScene(g), g.store->get().settings->calm);
         // The map's painted pictures are kept only while the trail is shown.
         std::string scene = storeScene(g);
+        view::setMapTextures(view::lowMapTextures(textures, g.store->get().settings->saver));
         if (scene != "map" && scene != "place") view::releaseMapArt();
+        else if (const rules::RunPtr& run = g.store->get().run) view::prefetchRoutes(*g.content, *run);
     };
     s.gameWatch = g.store->subscribe([follow](const state::GameState&, const state::GameState&) { follow(); });
     s.viewWatch = g.view->subscribe([follow](const state::ViewState&, const state::ViewState&) { follow(); });

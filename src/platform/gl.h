@@ -99,6 +99,12 @@ struct ShapePaint {
     Rgb strokeColour = 0;
     float strokeAlpha = 1;
     std::uint8_t join = 0, cap = 0;  // Miter Round Bevel; Butt Round Square
+    // The stroke casts a shadow of its own colour blurred this far (drawing space), as ink bleeds.
+    float blur = 0;
+    // The gradient is radial: centred at gx0,gy0 and reaching out to the radius gx1.
+    bool radial = false;
+    // The shape takes away what lies below (by its alpha) instead of painting over it.
+    bool erase = false;
 };
 
 struct PathPaint {
@@ -146,6 +152,15 @@ public:
     // Pixels made by the program (premultiplied RGBA, rows from the top) into the texture, sized to them.
     virtual void drawPixels(GpuTexture into, int width, int height, std::span<const std::uint8_t> rgba) {
         (void)into, (void)width, (void)height, (void)rgba;
+    }
+    // A large picture in bands, one upload each, so no frame waits on a whole picture: rows from `top`
+    // of a width x height texture (a band at top 0 starts the texture afresh, clear). The pixels are
+    // premultiplied RGBA; the path is drawn at the band's size (its matrix places the band).
+    virtual void drawPixelRows(GpuTexture into, int width, int height, int top, int rows, std::span<const std::uint8_t> rgba) {
+        (void)into, (void)width, (void)height, (void)top, (void)rows, (void)rgba;
+    }
+    virtual void drawPathRows(GpuTexture into, int width, int height, int top, const PathPaint& band) {
+        (void)into, (void)width, (void)height, (void)top, (void)band;
     }
 
     // --- Render targets: drawing goes into the texture (sized and cleared to transparent) until

@@ -143,6 +143,11 @@ Descriptor outlawOnStreet(const Context& ctx, const state::ViewState& view, cons
                                      {"ready", callable}}));
 }
 
+// The rider's picture beside the marker: under an outlaw to call out it stands clear of "NEXT FIGHT".
+std::string riderAt(const Trail& t, StreetPoint spot) {
+    return view::mayCallOut(t.run) ? at(spot.x + 42, spot.y - 12) : at(spot.x + 6, spot.y - 22);
+}
+
 // The rider stands on the route: under the outlaw to call out, at the place picked, at the fork's
 // waiting point or at the town gate, with the arrow when the route leads somewhere.
 Descriptor rider(const Trail& t) {
@@ -156,7 +161,7 @@ Descriptor rider(const Trail& t) {
                                     {"fromY", from.y},
                                     {"arrow", arrow},
                                     {"pic", "townsfolk-gunslinger-" + t.run.gunslinger},
-                                    {"at", at(spot.x + 6, spot.y - 22)}}));
+                                    {"at", riderAt(t, spot)}}));
 }
 
 Descriptor strip(const std::string& pic, double x, double y) {
@@ -173,14 +178,14 @@ std::vector<Descriptor> strips(const std::vector<std::string>& pictures, double 
 // above and below; the ink and the route lie over the column itself.
 std::vector<std::pair<std::string, std::vector<Descriptor>>> paintedSlots(const Trail& t) {
     view::MapSheet sheet = view::mapSheet(std::max(390.0f, engine::currentViewport().width), t.street);
-    double left = (390.0 - sheet.width) / 2, top = -view::MAP_BLEED;
+    double left = (390.0 - sheet.width) / 2, top = -view::MapPaper::shipped().headerBleed;
     const view::StreetRoute& r = t.route;
     auto layer = [&](view::RouteLayer l, const std::vector<StreetPoint>& points) {
         return strips(view::routePictures(l, points, r.holes, t.street), 0, 0);
     };
     std::vector<StreetPoint> active = r.active;
     return {{"paper", strips(view::paperPictures(sheet), left, top)},
-            {"margins", sheet.width >= view::MAP_RANGE_MIN ? strips(view::marginPictures(sheet), left, top) : std::vector<Descriptor>{}},
+            {"margins", sheet.width >= view::MapPaper::shipped().rangeMin ? strips(view::marginPictures(sheet), left, top) : std::vector<Descriptor>{}},
             {"ink", strips(view::inkPictures(t.street), 0, 0)},
             {"history", layer(view::RouteLayer::History, r.history)},
             {"choices", r.destination ? std::vector<Descriptor>{} : layer(view::RouteLayer::Choices, r.choices)},
@@ -202,7 +207,7 @@ std::vector<Descriptor> surveyWords(const Trail& t) {
     double left = (390.0 - sheet.width) / 2;
     int n = 0;
     for (const view::Parcel& p : view::marginParcels(sheet)) {
-        double y = p.y + 0.46 * p.h - view::MAP_BLEED - 12 * 1.35 * (static_cast<double>(p.label.size()) - 1) / 2 - 8;
+        double y = p.y + 0.46 * p.h - view::MapPaper::shipped().headerBleed - 12 * 1.35 * (static_cast<double>(p.label.size()) - 1) / 2 - 8;
         for (const std::string& line : p.label) {
             words(fmt::format("parcel-{}", n++), "parcel", line, left + p.x + p.w / 2, y, 0.8 * p.w);
             y += 12 * 1.35;
@@ -244,10 +249,7 @@ std::string restStyle(const state::ViewState& view, const Trail& t) {
 // ---- The band ----
 
 // On a phone, more than three chips leave the purse and the bag's line for one of their own.
-bool tallBand(const Trail& t) {
-    std::size_t chips = (t.run.charms ? t.run.charms->size() : 0) + (t.run.trophy ? 1 : 0);
-    return chips > 3 && !engine::isWide(engine::currentViewport(), 600);
-}
+bool tallBand(const Trail& t) { return trail::tallBand(t.run); }
 
 Descriptor band(const Context& ctx, const state::GameState& game, const state::ViewState& view, const Trail& t) {
     std::vector<Descriptor> mugs, chips;

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "decl/css/css.h"
+#include "decl/engine/viewport.h"
 
 namespace screens::trail {
 
@@ -84,4 +85,11 @@ std::string painted(const content::Content& content, std::string_view text) {
     return out;
 }
 
+}  // namespace screens::trail
+
+namespace screens::trail {
+bool tallBand(const rules::Run& run) {
+    std::size_t chips = (run.charms ? run.charms->size() : 0) + (run.trophy ? 1 : 0);
+    return chips > 3 && !engine::isWide(engine::currentViewport(), 600);
+}
 }  // namespace screens::trail

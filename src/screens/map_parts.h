@@ -40,3 +40,9 @@ namespace screens::trail {
 // colour tag of its ink, else its paint: "Gain 2 <#36c3ff>Desert</#36c3ff> guard".
 std::string painted(const content::Content& content, std::string_view text);
 }  // namespace screens::trail
+
+namespace screens::trail {
+// On a narrow window the map's band takes a second row when the run holds more than three charms and
+// trophies; the settings corner then stands in its right end.
+bool tallBand(const rules::Run& run);
+}  // namespace screens::trail

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "sj/build_facts.h"
+#include "src/screens/map_parts.h"
 #include "src/screens/menus_parts.h"
 #include "src/screens/screens.h"
 
@@ -123,9 +124,13 @@ Descriptor corner(const Context& c, const state::GameState& game, const state::V
     bool title = view.screen == state::Screen::Title;
     // On a narrow map the band's mugs and chips fill the top edge to edge: the corner stands under it,
     // side by side, clear of the first buildings up the street.
-    bool underBand = !title && game.run->phase == Phase::Map && game.run->trail &&
-                     !engine::isWide(engine::currentViewport(), 600);
-    bool side = !title && (game.run->phase == Phase::Gunslinger || underBand);
+    // On a wide map the two stand side by side inside the band's right end, which keeps clear of them;
+    // a narrow band grown to its second row holds them one over the other in its right end.
+    bool onMap = !title && game.run->phase == Phase::Map && game.run->trail;
+    bool narrowMap = onMap && !engine::isWide(engine::currentViewport(), 600);
+    bool inTallBand = narrowMap && trail::tallBand(*game.run);
+    bool underBand = narrowMap && !inTallBand;
+    bool side = !title && (game.run->phase == Phase::Gunslinger || (onMap && !inTallBand));
     Items bars;
     for (int i = 0; i < 3; ++i) bars.push_back(box(fmt::format("bar-{}", i), "cog-bar", {}));
     Items items{tapBox("cog", "corner-cog", [&ctl] { ctl.openSettings(); }, std::move(bars)),

@@ -198,8 +198,8 @@ TEST(Menus, EveryMenuHasItsTextsAndButtons) {
     }
 }
 
-// The corner keeps clear of what lies under it: side by side on the picker, under the narrow map's band;
-// on a narrow title the wanted board hangs clear of the horse.
+// The corner keeps clear of what lies under it: side by side on the picker and inside a wide map's band,
+// under the narrow map's band; on a narrow title the wanted board hangs clear of the horse.
 TEST(Menus, TheCornerAndTheBoardStandWhereTheyCoverNothing) {
     struct Case {
         const char* what;
@@ -212,7 +212,7 @@ TEST(Menus, TheCornerAndTheBoardStandWhereTheyCoverNothing) {
         {"the gunslinger picker", 390, 844, {{"newGame", nlohmann::json::array()}}, "corner side"},
         {"the church", 390, 844, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}}, "corner"},
         {"the narrow map", 390, 844, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}, {"leaveChurch", {false}}}, "corner side under-band"},
-        {"the wide map", 1280, 720, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}, {"leaveChurch", {false}}}, "corner"},
+        {"the wide map", 1280, 720, {{"newGame", nlohmann::json::array()}, {"rideAs", {"cowboy"}}, {"leaveChurch", {false}}}, "corner side"},
     };
     gfx::Stage stage;
     for (const Case& c : cases) {

@@ -12,7 +12,10 @@
 
 #include <fmt/format.h>
 
+#include "decl/css/css.h"
 #include "src/platform/gl.h"
+#include "src/view/map_paint_route.h"
+#include "src/rules/trail.h"
 #include "src/view/pictures.h"
 #include "src/view/renderer.h"
 #include "src/view/view.h"
@@ -27,18 +30,11 @@ using platform::Rgb;
 using platform::ShapePaint;
 constexpr double PI = std::numbers::pi;
 
-// The map's colours and strengths (the palette's map tokens and the paper sheet's numbers).
-namespace look {
-constexpr Rgb PAPER = 0xd8ba83, STAIN = 0x654020, INK = 0x51351f, ROUTE = 0xa52b25, CHOICE = 0x28766d, SAGE = 0x759475,
-              ROCK = 0x93879d, BROWN = 0xb8672c, ROUTE_EDGE = 0x210708;
-constexpr double GRAIN = 9, MOTTLE = 15, EDGE_PX = 34, EDGE_ALPHA = 0.34;
-constexpr int STAINS = 34;
-constexpr double STAIN_ALPHA = 0.06, STAIN_MIN = 18, STAIN_MAX = 64, STAIN_FEATHER = 3;
-constexpr double INK_ALPHA = 0.78, STREET_INK_ALPHA = 0.24, LABEL_GAP = 8, INK_WIDTH = 1.6;
-constexpr double ROUTE_WIDTH = 6, ROUTE_DASH = 12, ROUTE_GAP = 9;
-constexpr double RANGE_FOOT = 34, RANGE_FAR_ALPHA = 0.2, RANGE_NEAR_ALPHA = 0.16, RANGE_INK_ALPHA = 0.34;
-constexpr double MARGIN_INSET = 32, MARGIN_BLOCK = 220, MARGIN_INK_ALPHA = 0.24;
-}  // namespace look
+const MapPaper& L() { return MapPaper::shipped(); }
+// The route's dark edge is the same on every map.
+constexpr Rgb ROUTE_EDGE = 0x210708;
+// Route strips at one pixel per design px: their uploads stay small on a software-drawn page.
+constexpr double ROUTE_SCALE = 1;
 
 double channel(Rgb c, int shift) { return static_cast<double>((c >> shift) & 0xff); }
 
@@ -63,11 +59,11 @@ Parchment parchmentOf(const MapSheet& sheet) {
     for (double& v : p.lattice) v = draw.next();
     // The canvas way draws one grain per pixel here; the stains fall where it puts them.
     draw.skip(static_cast<std::uint64_t>(sheet.width) * static_cast<std::uint64_t>(sheet.height));
-    for (int i = 0; i < look::STAINS; ++i) {
+    for (int i = 0; i < L().stains; ++i) {
         Stain s;
         s.x = draw.next() * sheet.width;
         s.y = draw.next() * sheet.height;
-        s.radius = look::STAIN_MIN + draw.next() * (look::STAIN_MAX - look::STAIN_MIN);
+        s.radius = L().stainMin + draw.next() * (L().stainMax - L().stainMin);
         s.rotation = draw.next() * PI;
         s.sx = 0.65 + draw.next() * 0.7;
         s.sy = 0.7 + draw.next() * 0.6;
@@ -110,16 +106,89 @@ double stainAt(const Stain& s, double x, double y) {
     double a = std::atan2(qy, qx);
     double contour = 0.88 + 0.055 * std::sin(3 * a + s.phase) + 0.045 * std::sin(7 * a - s.phase);
     double d = std::abs(r - contour) * s.radius;
-    double f = std::max(0.5, look::STAIN_FEATHER);
+    double f = std::max(0.5, L().stainFeather);
     double edge = std::exp(-d * d / (2 * f * f)) * std::min(1.0, 2 / (2.5066 * f));
     double wash = std::exp(-std::pow((r - 0.65) / 0.24, 2)) * (0.65 + 0.35 * std::sin(2 * a + s.phase));
-    return look::STAIN_ALPHA * (edge + 0.65 * wash);
+    return L().stainAlpha * (edge + 0.65 * wash);
 }
 
 }  // namespace
 
+std::string_view mapPaperSheetText();
+
+MapPaper MapPaper::read(std::string_view text) {
+    css::TokenReader r("map_paper.css", text, ".map-paper");
+    std::vector<std::string> problems;
+    auto problem = [&](std::string_view name, std::string_view what) {
+        problems.push_back(fmt::format("map_paper.css: --{} in .map-paper {}", name, what));
+    };
+    // Each value is read on its own, so that one bad value does not hide the next.
+    auto attempt = [&](auto read) {
+        try {
+            read();
+        } catch (const std::exception& e) {
+            problems.push_back(e.what());
+        }
+    };
+    MapPaper m;
+    auto colour = [&](std::string_view name, platform::Rgb& out) {
+        attempt([&] { out = static_cast<platform::Rgb>(r.hue(name)) & 0xffffff; });
+    };
+    auto number = [&](std::string_view name, double& out, double low, double high) {
+        attempt([&] {
+            out = r.n(name);
+            if (out < low || out > high) {
+                problem(name, high >= 1e9 ? fmt::format("must be {} or more", low) : fmt::format("must be from {} to {}", low, high));
+            }
+        });
+    };
+    constexpr double ANY = 1e12;
+    auto count = [&](std::string_view name, int& out) {
+        double v = 0;
+        attempt([&] {
+            v = r.n(name);
+            if (v < 0 || v != std::floor(v) || v > 100000) problem(name, "must be a whole number, 0 or more");
+            else out = static_cast<int>(v);
+        });
+    };
+    colour("paper-color", m.paper), colour("stain-color", m.stain), colour("ink-color", m.ink);
+    colour("route-color", m.route), colour("choice-color", m.choice), colour("sage-color", m.sage);
+    colour("rock-color", m.rock), colour("brown-color", m.brown);
+    number("footer-bleed-px", m.footerBleed, 0, ANY), number("header-bleed-px", m.headerBleed, 0, ANY);
+    number("range-min-px", m.rangeMin, 390, ANY), number("range-foot-px", m.rangeFoot, 0, ANY);
+    number("range-far-alpha", m.rangeFarAlpha, 0, 1), number("range-near-alpha", m.rangeNearAlpha, 0, 1);
+    number("range-ink-alpha", m.rangeInkAlpha, 0, 1);
+    number("margin-min-px", m.marginMin, 0, ANY), number("margin-inset-px", m.marginInset, 0, ANY);
+    number("margin-block-px", m.marginBlock, 1, ANY), number("margin-ink-alpha", m.marginInkAlpha, 0, 1);
+    number("margin-label-px", m.marginLabel, 1, ANY);
+    number("grain", m.grain, 0, 255), number("mottle", m.mottle, 0, 255);
+    number("edge-px", m.edgePx, 1, ANY), number("edge-alpha", m.edgeAlpha, 0, 1);
+    count("stains", m.stains);
+    number("stain-alpha", m.stainAlpha, 0, 1), number("stain-min-px", m.stainMin, 1, ANY);
+    number("stain-max-px", m.stainMax, 1, ANY), number("stain-feather-px", m.stainFeather, 0, ANY);
+    number("ink-alpha", m.inkAlpha, 0, 1), number("street-ink-alpha", m.streetInkAlpha, 0, 1);
+    number("street-label-gap-px", m.labelGap, 0, ANY), number("ink-width-px", m.inkWidth, 0.1, ANY);
+    number("ink-bleed-px", m.inkBleed, 0, ANY);
+    count("fade-patches", m.fadePatches);
+    number("fade-alpha", m.fadeAlpha, 0, 1);
+    number("route-width-px", m.routeWidth, 0.1, ANY), number("route-dash-px", m.routeDash, 0.1, ANY);
+    number("route-gap-px", m.routeGap, 0.1, ANY);
+    if (m.stainMin > m.stainMax) problem("stain-min-px", "is above --stain-max-px");
+    if (!problems.empty()) {
+        std::string all;
+        for (const std::string& p : problems) all += (all.empty() ? "" : "\n") + p;
+        throw css::Error(all);
+    }
+    return m;
+}
+
+const MapPaper& MapPaper::shipped() {
+    static const MapPaper paper = read(mapPaperSheetText());
+    return paper;
+}
+
 MapSheet mapSheet(double designWidth, const StreetLayout& street) {
-    return {static_cast<int>(std::ceil(designWidth - 1e-6)), static_cast<int>(std::ceil(street.height + 2 * MAP_BLEED))};
+    return {static_cast<int>(std::ceil(designWidth - 1e-6)), static_cast<int>(std::ceil(street.height + L().headerBleed + L().footerBleed))};
 }
 
 int stripCount(double height) { return std::max(1, static_cast<int>(std::ceil(height / MAP_STRIP - 1e-9))); }
@@ -128,8 +197,8 @@ std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int ro
     Parchment p = parchmentOf(sheet);
     const int w = static_cast<int>(std::ceil(sheet.width * scale));
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(std::max(0, rows)) * 4);
-    double base[3] = {channel(look::PAPER, 16), channel(look::PAPER, 8), channel(look::PAPER, 0)};
-    double stain[3] = {channel(look::STAIN, 16), channel(look::STAIN, 8), channel(look::STAIN, 0)};
+    double base[3] = {channel(L().paper, 16), channel(L().paper, 8), channel(L().paper, 0)};
+    double stain[3] = {channel(L().stain, 16), channel(L().stain, 8), channel(L().stain, 0)};
     // Only the stains that reach these rows are looked at.
     std::vector<const Stain*> near;
     for (const Stain& s : p.stains) {
@@ -140,13 +209,13 @@ std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int ro
         double py = top + (row + 0.5) / scale;
         int y = static_cast<int>(std::floor(py));
         double left0 = field(p, 0, py), right0 = field(p, w, py);
-        double leftReach = look::EDGE_PX * (0.55 + 1.1 * left0), rightReach = look::EDGE_PX * (0.55 + 1.1 * right0);
-        double vertical = std::max(0.0, 1 - py / (2 * look::EDGE_PX)) * look::EDGE_ALPHA +
-                          std::max(0.0, 1 - (sheet.height - py) / (2 * look::EDGE_PX)) * look::EDGE_ALPHA;
+        double leftReach = L().edgePx * (0.55 + 1.1 * left0), rightReach = L().edgePx * (0.55 + 1.1 * right0);
+        double vertical = std::max(0.0, 1 - py / (2 * L().edgePx)) * L().edgeAlpha +
+                          std::max(0.0, 1 - (sheet.height - py) / (2 * L().edgePx)) * L().edgeAlpha;
         for (int x = 0; x < w; ++x) {
             double px = (x + 0.5) / scale;
             double f = field(p, px, py);
-            double shift = ((grain(static_cast<int>(px), y) - 0.5) * look::GRAIN + (f - 0.5) * look::MOTTLE * 2);
+            double shift = ((grain(static_cast<int>(px), y) - 0.5) * L().grain + (f - 0.5) * L().mottle * 2);
             double c[3];
             for (int k = 0; k < 3; ++k) c[k] = std::clamp(base[k] + shift, 0.0, 255.0);
             auto toward = [&](double amount) {
@@ -158,8 +227,8 @@ std::vector<std::uint8_t> parchmentPixels(const MapSheet& sheet, int top, int ro
                 if (std::abs(px - s->x) > reach || std::abs(py - s->y) > reach) continue;
                 toward(stainAt(*s, px, py));
             }
-            toward(std::max(0.0, 1 - px / leftReach) * look::EDGE_ALPHA * (0.65 + 0.7 * right0));
-            toward(std::max(0.0, 1 - (sheet.width - px) / rightReach) * look::EDGE_ALPHA * (0.65 + 0.7 * left0));
+            toward(std::max(0.0, 1 - px / leftReach) * L().edgeAlpha * (0.65 + 0.7 * right0));
+            toward(std::max(0.0, 1 - (sheet.width - px) / rightReach) * L().edgeAlpha * (0.65 + 0.7 * left0));
             toward(vertical);
             std::uint8_t* o = &out[(static_cast<std::size_t>(row) * w + x) * 4];
             for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(std::lround(c[k]));
@@ -206,47 +275,9 @@ struct Pen {
     // A filled shape outlined in ink, as every sketch's parts are.
     void inked(const std::vector<StreetPoint>& points, Rgb colour, double width) {
         fill(points, colour, 1);
-        stroke(points, width, look::INK, 1, true);
+        stroke(points, width, L().ink, 1, true);
     }
 };
-
-// A dash pattern laid along a polyline: the pieces that are drawn.
-std::vector<std::vector<StreetPoint>> dashed(const std::vector<StreetPoint>& points, const std::vector<double>& pattern) {
-    std::vector<std::vector<StreetPoint>> out;
-    if (points.size() < 2 || pattern.empty()) return out;
-    std::size_t at = 0;
-    double left = pattern[0];
-    bool on = true;
-    std::vector<StreetPoint> piece = {points[0]};
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        StreetPoint a = points[i - 1], b = points[i];
-        double length = std::hypot(b.x - a.x, b.y - a.y), done = 0;
-        while (length - done > left) {
-            done += left;
-            StreetPoint p{a.x + (b.x - a.x) * done / length, a.y + (b.y - a.y) * done / length};
-            if (on) {
-                piece.push_back(p);
-                out.push_back(piece);
-            }
-            piece = {p};
-            on = !on;
-            at = (at + 1) % pattern.size();
-            left = pattern[at];
-        }
-        left -= length - done;
-        if (on) piece.push_back(b);
-        else piece = {b};
-    }
-    if (on && piece.size() > 1) out.push_back(piece);
-    return out;
-}
-
-// An ink line: its strength and dashes drawn from the generator, as a surveyor's pen wavers.
-void inkLine(Pen& pen, SurveyDraws& draw, const std::vector<StreetPoint>& points, double alpha) {
-    double a = alpha * (0.7 + draw.next() * 0.3);
-    double dash = 35 + draw.next() * 50, gap = 0.6 + draw.next() * 1.8;
-    for (const auto& piece : dashed(points, {dash, gap, 12, 0.8})) pen.stroke(piece, look::INK_WIDTH, look::INK, a);
-}
 
 std::vector<StreetPoint> ellipse(double cx, double cy, double rx, double ry, double tilt, int steps = 18) {
     std::vector<StreetPoint> out;
@@ -256,6 +287,26 @@ std::vector<StreetPoint> ellipse(double cx, double cy, double rx, double ry, dou
         out.push_back({cx + x * std::cos(tilt) - y * std::sin(tilt), cy + x * std::sin(tilt) + y * std::cos(tilt)});
     }
     return out;
+}
+
+// An ink line: its strength and dashes drawn from the generator, as a surveyor's pen wavers.
+void inkLine(Pen& pen, SurveyDraws& draw, const std::vector<StreetPoint>& points, double alpha) {
+    double a = alpha * (0.7 + draw.next() * 0.3);
+    double dash = 35 + draw.next() * 50, gap = 0.6 + draw.next() * 1.8;
+    for (const auto& piece : dashed(points, {dash, gap, 12, 0.8})) pen.stroke(piece, L().inkWidth, L().ink, a).blur = float(L().inkBleed);
+}
+
+// Soft spots where the ink has faded: each takes the ink away most at its centre and none at its rim.
+void fadeInk(Pen& pen, SurveyDraws& draw, double height) {
+    for (int i = 0; i < L().fadePatches; ++i) {
+        double x = draw.next() * 390, y = draw.next() * height, r = 8 + draw.next() * 48;
+        ShapePaint& patch = pen.fill(ellipse(x, y, r, r, 0, 24), L().ink, 1);
+        patch.erase = patch.gradient = patch.radial = true;
+        patch.gx0 = float(x), patch.gy0 = float(y), patch.gx1 = float(r);
+        patch.stopOffsets = {0, 1};
+        patch.stopColours = {L().ink, L().ink};
+        patch.stopAlphas = {float(L().fadeAlpha), 0};
+    }
 }
 
 // ---- The pen sketches ----
@@ -282,11 +333,11 @@ struct SketchPen {
 void drawStone(const SketchPen& k) {
     int v = k.s.variant;
     double e = v == 1 ? -4 : 0;
-    k.pen.inked(k.pts({{-12, -2}, {-10, -10 + e}, {-3, -15 + e}, {8, -12}, {13, -3}, {6, 0}, {-5, 0}}), look::ROCK, 0.8 * k.s.scale);
-    k.pen.inked(k.pts({{-10, -10 + e}, {-3, -15 + e}, {6, -12}, {0, -7}}), look::PAPER, 0.8 * k.s.scale);
-    k.line(0, -7, 8, -12, 0.8, look::INK);
-    if (v != 1) k.pen.inked(k.pts({{8, 0}, {11, -6}, {16, -4}, {16, 0}}), look::ROCK, 0.8 * k.s.scale);
-    if (v == 2) k.pen.inked(k.pts({{-16, -1}, {-14, -5}, {-10, -4}, {-9, 0}}), look::BROWN, 0.8 * k.s.scale);
+    k.pen.inked(k.pts({{-12, -2}, {-10, -10 + e}, {-3, -15 + e}, {8, -12}, {13, -3}, {6, 0}, {-5, 0}}), L().rock, 0.8 * k.s.scale);
+    k.pen.inked(k.pts({{-10, -10 + e}, {-3, -15 + e}, {6, -12}, {0, -7}}), L().paper, 0.8 * k.s.scale);
+    k.line(0, -7, 8, -12, 0.8, L().ink);
+    if (v != 1) k.pen.inked(k.pts({{8, 0}, {11, -6}, {16, -4}, {16, 0}}), L().rock, 0.8 * k.s.scale);
+    if (v == 2) k.pen.inked(k.pts({{-16, -1}, {-14, -5}, {-10, -4}, {-9, 0}}), L().brown, 0.8 * k.s.scale);
 }
 
 void drawFence(const SketchPen& k) {
@@ -294,25 +345,25 @@ void drawFence(const SketchPen& k) {
     double e = v - 1;
     std::vector<double> posts = v == 2 ? std::vector<double>{-10, 10} : std::vector<double>{0};
     for (double a : posts) {
-        k.pen.inked(k.pts({{a - 2, 0}, {a - 3 + e, -25}, {a + 1 + e, -28}, {a + 3, -23}, {a + 2, 0}}), look::BROWN, 0.8 * k.s.scale);
-        k.line(a - 1 + e, -23, a, -4, 1.1, look::PAPER);
+        k.pen.inked(k.pts({{a - 2, 0}, {a - 3 + e, -25}, {a + 1 + e, -28}, {a + 3, -23}, {a + 2, 0}}), L().brown, 0.8 * k.s.scale);
+        k.line(a - 1 + e, -23, a, -4, 1.1, L().paper);
     }
     if (v == 2) {
-        k.line(-15, -17, 15, -19, 1, look::INK);
-        k.line(-15, -9, 15, -11, 0.8, look::INK);
+        k.line(-15, -17, 15, -19, 1, L().ink);
+        k.line(-15, -9, 15, -11, 0.8, L().ink);
     } else {
-        k.line(-12, -15, 12, -17, 2.4, look::BROWN);
+        k.line(-12, -15, 12, -17, 2.4, L().brown);
     }
 }
 
 void drawSagebrush(const SketchPen& k) {
     int v = k.s.variant;
-    k.line(0, 0, v - 1, -20, 1.8, look::BROWN);
+    k.line(0, 0, v - 1, -20, 1.8, L().brown);
     const std::pair<double, double> twigs[] = {{-10, -10}, {-7, -19}, {0, -23}, {8, -18}, {11, -8}, {0, -13}};
     for (auto [x, y] : twigs) {
-        k.line(0, -2, x, y, 2.4, look::SAGE);
-        k.blob(x, y, v == 1 ? 3 : 4.5, 3, -0.3, look::SAGE);
-        k.line(x - 2, y - 1, x, y - 2, 0.8, look::PAPER);
+        k.line(0, -2, x, y, 2.4, L().sage);
+        k.blob(x, y, v == 1 ? 3 : 4.5, 3, -0.3, L().sage);
+        k.line(x - 2, y - 1, x, y - 2, 0.8, L().paper);
     }
 }
 
@@ -320,31 +371,31 @@ void drawPear(const SketchPen& k) {
     int v = k.s.variant;
     const double pads[3][4] = {{0, -10, 7, 11}, {-8, -17, 5, 7}, {7, -23, 5, 7}};
     for (const auto& p : pads) {
-        k.blob(p[0], p[1], p[2], p[3], (v - 1) * 0.25, look::SAGE);
-        k.line(p[0] - 2, p[1] - 2, p[0], p[1] - 3, 0.8, look::PAPER);
+        k.blob(p[0], p[1], p[2], p[3], (v - 1) * 0.25, L().sage);
+        k.line(p[0] - 2, p[1] - 2, p[0], p[1] - 3, 0.8, L().paper);
     }
-    if (v != 1) k.blob(7, -30, 2, 2, 0, look::ROCK);
+    if (v != 1) k.blob(7, -30, 2, 2, 0, L().rock);
 }
 
 void drawCactus(const SketchPen& k) {
     int v = k.s.variant;
     double h = v == 1 ? 25 : 32;
-    k.line(0, 0, 0, -h, 7, look::INK);
-    k.line(0, 0, 0, -h, 5.5, look::SAGE);
+    k.line(0, 0, 0, -h, 7, L().ink);
+    k.line(0, 0, 0, -h, 5.5, L().sage);
     std::vector<int> sides = v == 0 ? std::vector<int>{-1, 1} : v == 1 ? std::vector<int>{-1} : std::vector<int>{1};
     for (int side : sides) {
         auto arm = k.pts({{0, -12}, {8.0 * side, -15}, {8.0 * side, -23 - 2.0 * v}});
-        k.pen.stroke(arm, 5 * k.s.scale, look::INK, 1);
-        k.pen.stroke(arm, 3.6 * k.s.scale, look::SAGE, 1);
+        k.pen.stroke(arm, 5 * k.s.scale, L().ink, 1);
+        k.pen.stroke(arm, 3.6 * k.s.scale, L().sage, 1);
     }
-    k.line(-1, -h + 3, -1, -3, 0.8, look::PAPER);
+    k.line(-1, -h + 3, -1, -3, 0.8, L().paper);
 }
 
 void drawSketch(Pen& pen, const Sketch& s) {
     SketchPen k{pen, s};
     double keep = pen.alpha;
     pen.alpha = keep * 0.2;
-    k.line(-12, 2, 10, 2, 1.4, look::INK);
+    k.line(-12, 2, 10, 2, 1.4, L().ink);
     pen.alpha = keep * 0.7;
     switch (s.kind) {
         case SketchKind::Stone: drawStone(k); break;
@@ -366,7 +417,7 @@ std::vector<std::vector<StreetPoint>> streetEdges(const content::Content& conten
         StreetPoint p = street.plaza(k);
         double s = outlawScale(content, k), r = clearingRadius(s), dx = std::abs(x - p.x);
         double up = dx < r ? std::sqrt(r * r - dx * dx) : 0;
-        gaps.push_back({p.y - up, p.y + plateReach(s) + look::LABEL_GAP});
+        gaps.push_back({p.y - up, p.y + plateReach(s) + L().labelGap});
     }
     std::sort(gaps.begin(), gaps.end());
     std::vector<std::vector<StreetPoint>> out;
@@ -383,18 +434,19 @@ Pen streetInk(const content::Content& content, const StreetLayout& street) {
     Pen pen;
     SurveyDraws draw(1877);
     for (double x : {163.0, 227.0})
-        for (const auto& piece : streetEdges(content, street, x)) inkLine(pen, draw, piece, look::STREET_INK_ALPHA);
+        for (const auto& piece : streetEdges(content, street, x)) inkLine(pen, draw, piece, L().streetInkAlpha);
     double d = street.start + 196;
     inkLine(pen, draw, {{135, d + 34}, {135, d}, {255, d}, {255, d + 34}}, 0.8);
     inkLine(pen, draw, {{128, d - 8}, {262, d - 8}}, 0.65);
     auto ring = ellipse(195, 115, 38, 38, 0, 48);
     ring.push_back(ring.front());
-    pen.stroke(ring, look::INK_WIDTH, look::INK, 0.8);
+    pen.stroke(ring, L().inkWidth, L().ink, 0.8).blur = float(L().inkBleed);
     for (int k = 0; k < 8; ++k) {
         double a = k * PI / 4, length = k % 2 ? 20.9 : 38;
         inkLine(pen, draw, {{195, 115}, {195 + std::sin(a) * length, 115 - std::cos(a) * length}}, 0.75);
     }
     for (const Sketch& s : streetSketches(content, street)) drawSketch(pen, s);
+    fadeInk(pen, draw, street.height);
     return pen;
 }
 
@@ -410,7 +462,7 @@ struct RangeLayer {
 
 void drawRange(Pen& pen, const MapSheet& sheet, const RangeLayer& layer) {
     SurveyDraws draw(layer.seed);
-    const double top = MAP_BLEED, foot = MAP_BLEED + look::RANGE_FOOT;
+    const double top = L().headerBleed, foot = L().headerBleed + L().rangeFoot;
     std::vector<StreetPoint> ridge = {{-draw.next() * layer.spacing, top - 0.4 * layer.low}};
     std::vector<std::size_t> spans;
     while (ridge.back().x < sheet.width + layer.spacing) {
@@ -437,9 +489,9 @@ void drawRange(Pen& pen, const MapSheet& sheet, const RangeLayer& layer) {
     shape.stopOffsets = {0, 1};
     shape.stopColours = {layer.fill, layer.fill};
     shape.stopAlphas = {static_cast<float>(layer.alpha), 0};
-    double a = look::RANGE_INK_ALPHA * layer.ink;
+    double a = L().rangeInkAlpha * layer.ink;
     double dash = 30 + draw.next() * 40;
-    for (const auto& piece : dashed(ridge, {dash, 1.5, 10, 1})) pen.stroke(piece, look::INK_WIDTH, look::INK, a);
+    for (const auto& piece : dashed(ridge, {dash, 1.5, 10, 1})) pen.stroke(piece, L().inkWidth, L().ink, a);
     if (!layer.hatched) return;
     for (std::size_t start : spans) {
         for (int i = 0; i < 5 && start + i + 1 < ridge.size(); ++i) {
@@ -447,7 +499,7 @@ void drawRange(Pen& pen, const MapSheet& sheet, const RangeLayer& layer) {
             for (double t : {0.2, 0.5, 0.8}) {
                 StreetPoint p{p0.x + (p1.x - p0.x) * t, p0.y + (p1.y - p0.y) * t + 2};
                 double length = (top - p.y) * (0.4 + draw.next() * 0.25) * (1 - 0.6 * i / 5);
-                if (length > 0) pen.stroke({p, {p.x + 0.3 * length, p.y + length}}, 1, look::INK, look::RANGE_INK_ALPHA * 0.7);
+                if (length > 0) pen.stroke({p, {p.x + 0.3 * length, p.y + length}}, 1, L().ink, L().rangeInkAlpha * 0.7);
             }
         }
     }
@@ -483,22 +535,22 @@ struct DashedParcel {
 std::vector<DashedParcel> parcelsWithDashes(const MapSheet& sheet) {
     std::vector<DashedParcel> out;
     double margin = marginOf(sheet);
-    if (sheet.width < MAP_RANGE_MIN || margin < MAP_MARGIN_MIN) return out;
+    if (sheet.width < L().rangeMin || margin < L().marginMin) return out;
     struct Side {
         std::uint32_t seed;
         double from, to;
         std::size_t first;
     };
-    const Side sides[] = {{1862, look::MARGIN_INSET, margin - look::MARGIN_INSET, 0},
-                          {1849, sheet.width - margin + look::MARGIN_INSET, sheet.width - look::MARGIN_INSET, 3}};
+    const Side sides[] = {{1862, L().marginInset, margin - L().marginInset, 0},
+                          {1849, sheet.width - margin + L().marginInset, sheet.width - L().marginInset, 3}};
     const auto& shapes = parcelShapes();
     for (const Side& side : sides) {
         SurveyDraws draw(side.seed);
-        double y = MAP_BLEED + 280 + draw.next() * 45;
+        double y = L().headerBleed + 280 + draw.next() * 45;
         std::size_t next = side.first;
-        while (y < sheet.height - MAP_BLEED) {
+        while (y < sheet.height - L().footerBleed) {
             Parcel p;
-            p.h = look::MARGIN_BLOCK * (0.76 + draw.next() * 0.48);
+            p.h = L().marginBlock * (0.76 + draw.next() * 0.48);
             p.x = side.from + draw.next() * ((side.to - side.from) * 0.1);
             p.w = (side.to - p.x) * (0.84 + draw.next() * 0.16);
             p.y = y;
@@ -518,8 +570,8 @@ std::vector<DashedParcel> parcelsWithDashes(const MapSheet& sheet) {
 std::vector<Sketch> marginSketches(const MapSheet& sheet) {
     std::vector<Sketch> out;
     double m = marginOf(sheet);
-    if (sheet.width < MAP_RANGE_MIN || m < MAP_MARGIN_MIN) return out;
-    double a = sheet.height - MAP_BLEED;
+    if (sheet.width < L().rangeMin || m < L().marginMin) return out;
+    double a = sheet.height - L().footerBleed;
     int tries = static_cast<int>(std::ceil(a / 210 * 2 * m / 390));
     SurveyDraws draw(927145);
     std::vector<std::array<double, 4>> boxes;
@@ -541,14 +593,14 @@ std::vector<Sketch> marginSketches(const MapSheet& sheet) {
 
 Pen margins(const MapSheet& sheet) {
     Pen pen;
-    if (sheet.width < MAP_RANGE_MIN) return pen;
-    drawRange(pen, sheet, {1871, 150, 58, 92, look::ROCK, look::RANGE_FAR_ALPHA, 0.5, false});
-    drawRange(pen, sheet, {1883, 210, 22, 50, look::STAIN, look::RANGE_NEAR_ALPHA, 1, true});
+    if (sheet.width < L().rangeMin) return pen;
+    drawRange(pen, sheet, {1871, 150, 58, 92, L().rock, L().rangeFarAlpha, 0.5, false});
+    drawRange(pen, sheet, {1883, 210, 22, 50, L().stain, L().rangeNearAlpha, 1, true});
     for (const DashedParcel& d : parcelsWithDashes(sheet)) {
         auto outline = d.parcel.outline;
         outline.push_back(outline.front());
         for (const auto& piece : dashed(outline, {d.dash, d.gap, 12, 2}))
-            pen.stroke(piece, look::INK_WIDTH, look::INK, look::MARGIN_INK_ALPHA);
+            pen.stroke(piece, L().inkWidth, L().ink, L().marginInkAlpha);
     }
     for (const Sketch& s : marginSketches(sheet)) drawSketch(pen, s);
     return pen;
@@ -557,88 +609,9 @@ Pen margins(const MapSheet& sheet) {
 // ---- The route ----
 
 struct RouteDescription {
-    RouteLayer layer;
-    std::vector<StreetPoint> points;
-    std::vector<StreetCircle> holes;
+    RouteDrawing drawing;
     int strips = 1;
 };
-
-// The parts of the route outside the circles the portraits cover.
-std::vector<std::vector<StreetPoint>> outsideHoles(const std::vector<StreetPoint>& points, const std::vector<StreetCircle>& holes) {
-    std::vector<std::vector<StreetPoint>> out;
-    std::vector<StreetPoint> piece;
-    auto flush = [&] {
-        if (piece.size() > 1) out.push_back(piece);
-        piece.clear();
-    };
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        StreetPoint a = points[i - 1], b = points[i];
-        double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-        std::vector<std::pair<double, double>> cut;
-        for (const StreetCircle& c : holes) {
-            double fx = a.x - c.at.x, fy = a.y - c.at.y;
-            double B = 2 * (fx * dx + fy * dy), C = fx * fx + fy * fy - c.radius * c.radius;
-            if (len2 <= 0) continue;
-            double disc = B * B - 4 * len2 * C;
-            if (disc <= 0) continue;
-            double t0 = (-B - std::sqrt(disc)) / (2 * len2), t1 = (-B + std::sqrt(disc)) / (2 * len2);
-            if (t1 > 0 && t0 < 1) cut.push_back({std::max(0.0, t0), std::min(1.0, t1)});
-        }
-        std::sort(cut.begin(), cut.end());
-        double t = 0;
-        auto point = [&](double u) { return StreetPoint{a.x + dx * u, a.y + dy * u}; };
-        if (piece.empty()) piece.push_back(a);
-        for (auto [from, to] : cut) {
-            if (from > t) piece.push_back(point(from));
-            flush();
-            t = std::max(t, to);
-            piece.push_back(point(t));
-        }
-        if (t < 1) piece.push_back(b);
-        else flush();
-    }
-    flush();
-    return out;
-}
-
-// The active stretch stops 20 px short, behind the arrowhead.
-std::vector<StreetPoint> shortened(const RouteDescription& d) {
-    if (d.layer != RouteLayer::Active || d.points.size() < 2) return d.points;
-    StreetPoint a = d.points[0], b = d.points[1];
-    double length = std::hypot(b.x - a.x, b.y - a.y);
-    if (length <= 20) return {};
-    return {a, {b.x - (b.x - a.x) * 20 / length, b.y - (b.y - a.y) * 20 / length}};
-}
-
-bool touchesStrip(const std::vector<StreetPoint>& points, double top, double bottom) {
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        double lo = std::min(points[i - 1].y, points[i].y), hi = std::max(points[i - 1].y, points[i].y);
-        if (hi >= top - 8 && lo <= bottom + 8) return true;
-    }
-    return false;
-}
-
-Pen route(const RouteDescription& d) {
-    Pen pen;
-    pen.alpha = 0.85;
-    std::vector<StreetPoint> points = shortened(d);
-    auto pieces = outsideHoles(points, d.holes);
-    for (const auto& piece : pieces) {
-        if (d.layer == RouteLayer::Choices) {
-            pen.stroke(piece, 7, look::PAPER, 1);
-            pen.stroke(piece, 2.5, look::CHOICE, 1);
-        } else if (d.layer == RouteLayer::History) {
-            for (const auto& dash : dashed(piece, {look::ROUTE_DASH, look::ROUTE_GAP})) {
-                pen.stroke(dash, 7.5, look::ROUTE_EDGE, 1);
-                pen.stroke(dash, look::ROUTE_WIDTH, look::ROUTE, 1);
-            }
-        } else {
-            pen.stroke(piece, 7.5, look::ROUTE_EDGE, 1);
-            pen.stroke(piece, look::ROUTE_WIDTH, look::ROUTE, 1);
-        }
-    }
-    return pen;
-}
 
 const char* layerName(RouteLayer layer) {
     switch (layer) {
@@ -657,12 +630,13 @@ Pen arrow() {
     ShapePaint s;
     s.path = {{0, {29, 12}}, {1, {7, 2.5f}}, {2, {8.5f, 7, 11, 12}}, {1, {6, 22}}, {2, {18, 17, 29, 12}}, {4, {}}};
     s.fill = true;
-    s.fillColour = look::ROUTE;
+    s.fillColour = L().route;
     s.fillAlpha = 0.85f;
     s.stroke = true;
     s.strokeWidth = 1.5f;
-    s.strokeColour = look::ROUTE_EDGE;
+    s.strokeColour = ROUTE_EDGE;
     s.strokeAlpha = 0.85f;
+    s.blur = 2;
     s.join = 1;
     pen.paint.shapes.push_back(s);
     return pen;
@@ -673,25 +647,15 @@ Pen compass() {
     pen.alpha = 0.85;
     for (double r : {25.0, 22.0}) {
         auto ring = ellipse(40, 47, r, r, 0, 40);
-        pen.stroke(ring, 1, look::INK, 1, true);
+        pen.stroke(ring, 1, L().ink, 1, true);
     }
     for (int k = 0; k < 8; ++k) {
         double a = k * PI / 4, length = k % 2 ? 18 : 30, half = k % 2 ? 3 : 5;
         auto turn = [&](double x, double y) {
             return StreetPoint{40 + x * std::cos(a) - y * std::sin(a), 47 + x * std::sin(a) + y * std::cos(a)};
         };
-        pen.stroke({turn(0, -length), turn(half, 0), turn(0, 4), turn(-half, 0)}, 1, look::INK, 1, true);
-        pen.fill({turn(0, -length), turn(half, 0), turn(0, 4)}, look::INK, 1);
-    }
-    return pen;
-}
-
-Pen strike() {
-    Pen pen;
-    pen.alpha = 0.85;
-    for (auto line : {std::vector<StreetPoint>{{15, 12}, {80, 84}}, std::vector<StreetPoint>{{82, 16}, {13, 80}}}) {
-        pen.stroke(line, 12.5, look::ROUTE_EDGE, 1, false, 0);
-        pen.stroke(line, 11, look::ROUTE, 1, false, 0);
+        pen.stroke({turn(0, -length), turn(half, 0), turn(0, 4), turn(-half, 0)}, 1, L().ink, 1, true);
+        pen.fill({turn(0, -length), turn(half, 0), turn(0, 4)}, L().ink, 1);
     }
     return pen;
 }
@@ -701,12 +665,14 @@ Pen strike() {
 enum class Kind { Paper, Margins, Ink, Travel, Arrow, Compass, Strike };
 
 struct Painted {
-    Kind kind;
+    Kind kind = Kind::Paper;
     MapSheet sheet;         // paper and margins
     std::string key;        // ink: the layout key; travel: the route's id
     int strip = 0;
     platform::GpuTexture texture = 0;
     bool drawn = false;
+    int row = 0;                     // the texture rows drawn so far
+    std::shared_ptr<const Pen> pen;  // margins and ink while their bands are drawn
 };
 
 struct MapArt {
@@ -714,11 +680,13 @@ struct MapArt {
     Renderer* renderer = nullptr;
     std::map<std::string, Painted, std::less<>> pictures;
     std::deque<std::string> queue;
+    std::deque<std::string> ahead;  // drawn once nothing in the queue waits: the routes of picks not yet made
     std::map<std::string, RouteDescription, std::less<>> routes;
     std::map<RouteLayer, std::deque<std::string>> recent;
     std::deque<std::string> sheets, keys;  // the sizes and layout keys kept, oldest first
     std::function<void()> stopFrames;
     int losses = 0;
+    bool lowTextures = false, lowWanted = false;
 };
 
 MapArt& art() {
@@ -756,6 +724,12 @@ void keepRecent(std::deque<std::string>& recent, const std::string& key, std::si
     }
 }
 
+Painted paintedAs(Kind kind, MapSheet sheet = {}, std::string key = {}, int strip = 0) {
+    Painted p;
+    p.kind = kind, p.sheet = sheet, p.key = std::move(key), p.strip = strip;
+    return p;
+}
+
 std::optional<Painted> parseName(std::string_view name) {
     auto stripOf = [](std::string_view tail) -> std::optional<int> {
         if (tail.empty() || tail.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
@@ -766,11 +740,11 @@ std::optional<Painted> parseName(std::string_view name) {
         if (x == std::string_view::npos || dash == std::string_view::npos || dash < x) return std::nullopt;
         auto w = stripOf(rest.substr(0, x)), h = stripOf(rest.substr(x + 1, dash - x - 1)), n = stripOf(rest.substr(dash + 1));
         if (!w || !h || !n || *w <= 0 || *h <= 0 || *w > 8192 || *h > 65536) return std::nullopt;
-        return Painted{kind, {*w, *h}, "", *n};
+        return paintedAs(kind, {*w, *h}, "", *n);
     };
-    if (name == "ui-map-route-arrow") return Painted{Kind::Arrow};
-    if (name == "ui-map-compass") return Painted{Kind::Compass};
-    if (name == "ui-strike") return Painted{Kind::Strike};
+    if (name == "ui-map-route-arrow") return paintedAs(Kind::Arrow);
+    if (name == "ui-map-compass") return paintedAs(Kind::Compass);
+    if (name == "ui-strike") return paintedAs(Kind::Strike);
     if (name.rfind("ui-map-paper-", 0) == 0) return sized(name.substr(13), Kind::Paper);
     if (name.rfind("ui-map-margins-", 0) == 0) return sized(name.substr(15), Kind::Margins);
     if (name.rfind("ui-street-ink-", 0) == 0) {
@@ -779,7 +753,7 @@ std::optional<Painted> parseName(std::string_view name) {
         if (dash == std::string_view::npos) return std::nullopt;
         auto n = stripOf(rest.substr(dash + 1));
         if (!n) return std::nullopt;
-        return Painted{Kind::Ink, {}, std::string(rest.substr(0, dash)), *n};
+        return paintedAs(Kind::Ink, {}, std::string(rest.substr(0, dash)), *n);
     }
     if (name.rfind("ui-map-travel-", 0) == 0) {
         std::string_view rest = name.substr(14);
@@ -787,7 +761,7 @@ std::optional<Painted> parseName(std::string_view name) {
         if (colon == std::string_view::npos) return std::nullopt;
         auto n = stripOf(rest.substr(colon + 1));
         if (!n) return std::nullopt;
-        return Painted{Kind::Travel, {}, std::string(rest.substr(0, colon)), *n};
+        return paintedAs(Kind::Travel, {}, std::string(rest.substr(0, colon)), *n);
     }
     return std::nullopt;
 }
@@ -811,17 +785,23 @@ struct Size2 {
 // A picture's logical size (design px) and its pixels per design px.
 std::pair<Size2, double> extentOf(const Painted& p, double streetHeight) {
     auto stripHeight = [&](double total) { return std::min(MAP_STRIP, total - p.strip * MAP_STRIP); };
+    bool low = art().lowTextures;
     switch (p.kind) {
-        // A wide sheet's paper and margins are drawn at half the pixels: the uploads stay small.
-        case Kind::Paper: case Kind::Margins:
-            return {{double(p.sheet.width), stripHeight(p.sheet.height)}, p.sheet.width >= MAP_RANGE_MIN ? 0.5 : 1};
-        case Kind::Ink: return {{390, stripHeight(streetHeight)}, 1};
-        case Kind::Travel: return {{390, MAP_STRIP}, 1};
+        case Kind::Paper: case Kind::Margins: return {{double(p.sheet.width), stripHeight(p.sheet.height)}, paperScale(p.sheet.width, low)};
+        case Kind::Ink: return {{390, stripHeight(streetHeight)}, paperScale(390, low)};
+        case Kind::Travel: return {{390, MAP_STRIP}, ROUTE_SCALE};
         case Kind::Arrow: return {{32, 24}, 2};
         case Kind::Compass: return {{80, 88}, 2};
         case Kind::Strike: return {{96, 96}, 2};
     }
     return {{0, 0}, 1};
+}
+
+// The part of a route strip its route crosses, when it crosses it.
+std::optional<PixelBox> travelBox(const Painted& p) {
+    auto it = art().routes.find(p.key);
+    if (it == art().routes.end()) return std::nullopt;
+    return routeStripBox(it->second.drawing, p.strip, ROUTE_SCALE);
 }
 
 double streetHeightOf(const Painted& p) {
@@ -854,61 +834,96 @@ void adopt(const std::string& name, const Painted& p, platform::GpuTexture textu
     if (!book) return;
     auto [size, res] = extentOf(p, streetHeightOf(p));
     gfx::Rect frame{0, 0, static_cast<float>(std::ceil(size.w * res)), static_cast<float>(std::ceil(size.h * res))};
+    // A route strip's texture holds only its box: the frame reaches out past it on every side, where
+    // the box's clear border is all there is to sample.
+    if (p.kind == Kind::Travel)
+        if (std::optional<PixelBox> box = travelBox(p)) frame.x = static_cast<float>(-box->x), frame.y = static_cast<float>(-box->y);
     book->adopt(name, {static_cast<float>(size.w), static_cast<float>(size.h)}, texture, frame);
 }
 
-// Draws one picture into its texture; false when there was nothing to draw.
-bool paint(Painted& p) {
+// How far a picture's drawing went.
+enum class Painting { Nothing, Band, Done };
+
+// A large picture is drawn a band of rows at a time, each its own upload, so that no frame waits on
+// a whole strip (a software-drawn page stalls on big uploads).
+constexpr int BAND_ROWS = 170;
+
+// The paper's next band of rows.
+Painting paperBand(Painted& p, int w, int h, double res) {
+    int rows = std::min(BAND_ROWS, h - p.row);
+    double top = p.strip * MAP_STRIP + p.row / res;
+    art().renderer->gpu().drawPixelRows(p.texture, w, h, p.row, rows, parchmentPixels(p.sheet, static_cast<int>(top), rows, res));
+    p.row += rows;
+    return p.row >= h ? Painting::Done : Painting::Band;
+}
+
+// The margins' or the ink's next band: the drawing is made once, and each band draws the shapes that
+// reach it.
+Painting penBand(Painted& p, int w, int h, double res) {
+    MapArt& a = art();
+    double top = p.strip * MAP_STRIP;
+    if (!p.pen) {
+        Pen pen = p.kind == Kind::Margins ? margins(p.sheet) : streetInk(*a.content, streetLayout(*a.content, forksOfKey(p.key)));
+        keepWithin(pen.paint.shapes, top, top + h / res);
+        p.pen = std::make_shared<const Pen>(std::move(pen));
+    }
+    if (p.pen->paint.shapes.empty()) return Painting::Nothing;
+    int rows = std::min(BAND_ROWS, h - p.row);
+    platform::PathPaint band;
+    band.shapes = p.pen->paint.shapes;
+    keepWithin(band.shapes, top + p.row / res, top + (p.row + rows) / res);
+    band.width = w;
+    band.height = rows;
+    float r = static_cast<float>(res);
+    float m[6] = {r, 0, 0, r, 0, static_cast<float>(-top * res - p.row)};
+    std::copy(std::begin(m), std::end(m), band.matrix);
+    a.renderer->gpu().drawPathRows(p.texture, w, h, p.row, band);
+    p.row += rows;
+    if (p.row < h) return Painting::Band;
+    p.pen.reset();
+    return Painting::Done;
+}
+
+Painting paint(Painted& p) {
     MapArt& a = art();
     platform::Gpu& gpu = a.renderer->gpu();
     double streetHeight = streetHeightOf(p);
     auto [size, res] = extentOf(p, streetHeight);
     int w = static_cast<int>(std::ceil(size.w * res)), h = static_cast<int>(std::ceil(size.h * res));
-    if (w <= 0 || h <= 0) return false;
-    double top = p.strip * MAP_STRIP;
-    if (p.kind == Kind::Paper) {
-        auto pixels = parchmentPixels(p.sheet, static_cast<int>(top), h, res);
-        gpu.drawPixels(p.texture, w, h, pixels);
-        return true;
-    }
-    Pen pen;
+    if (w <= 0 || h <= 0) return Painting::Nothing;
     switch (p.kind) {
-        case Kind::Margins: pen = margins(p.sheet); break;
-        case Kind::Ink: pen = streetInk(*a.content, streetLayout(*a.content, forksOfKey(p.key))); break;
+        case Kind::Paper: return paperBand(p, w, h, res);
+        case Kind::Margins: case Kind::Ink: return penBand(p, w, h, res);
         case Kind::Travel: {
-            auto it = a.routes.find(p.key);
-            if (it == a.routes.end()) return false;
-            if (!touchesStrip(shortened(it->second), top, top + MAP_STRIP)) return false;
-            pen = route(it->second);
-            break;
+            std::optional<PixelBox> box = travelBox(p);
+            if (!box) return Painting::Nothing;
+            gpu.drawPixels(p.texture, box->w, box->h, routeStripPixels(a.routes.find(p.key)->second.drawing, p.strip, *box, res));
+            return Painting::Done;
         }
-        case Kind::Arrow: pen = arrow(); break;
-        case Kind::Compass: pen = compass(); break;
-        case Kind::Strike: pen = strike(); break;
-        case Kind::Paper: break;
+        case Kind::Strike: gpu.drawPixels(p.texture, w, h, strikePixels(res)); return Painting::Done;
+        case Kind::Arrow: case Kind::Compass: break;
     }
-    bool strip = p.kind == Kind::Margins || p.kind == Kind::Ink || p.kind == Kind::Travel;
-    if (strip) keepWithin(pen.paint.shapes, top, top + size.h);
-    if (pen.paint.shapes.empty()) return false;
+    Pen pen = p.kind == Kind::Arrow ? arrow() : compass();
     pen.paint.width = w;
     pen.paint.height = h;
     float r = static_cast<float>(res);
-    float m[6] = {r, 0, 0, r, 0, strip ? static_cast<float>(-top * res) : 0};
+    float m[6] = {r, 0, 0, r, 0, 0};
     std::copy(std::begin(m), std::end(m), pen.paint.matrix);
     gpu.drawPath(p.texture, pen.paint);
-    return true;
+    return Painting::Done;
 }
 
-bool drawOne(const std::string& name) {
+// One step of a picture's drawing; Band when more of it is to come.
+Painting drawOne(const std::string& name) {
     MapArt& a = art();
     auto it = a.pictures.find(name);
-    if (it == a.pictures.end() || it->second.drawn) return false;  // dropped meanwhile
+    if (it == a.pictures.end() || it->second.drawn) return Painting::Nothing;  // dropped meanwhile
     Painted& p = it->second;
     if (!p.texture) p.texture = a.renderer->gpu().createTexture();
-    bool drew = paint(p);
-    p.drawn = true;
-    adopt(name, p, drew ? p.texture : 0);
-    return true;
+    Painting step = paint(p);
+    if (step != Painting::Band) p.drawn = true, p.row = 0;
+    adopt(name, p, step == Painting::Nothing ? 0 : p.texture);
+    return step;
 }
 
 // Draws the next waiting picture, one per frame, so that scrolling and taps are never held up
@@ -922,12 +937,15 @@ bool drawSome() {
     }
     if (a.renderer->gpu().lost()) return !a.queue.empty();
     int budget = 1;
-    while (!a.queue.empty() && budget-- > 0) {
-        std::string name = a.queue.front();
-        a.queue.pop_front();
-        if (!drawOne(name)) ++budget;
+    while (budget-- > 0 && (!a.queue.empty() || !a.ahead.empty())) {
+        std::deque<std::string>& from = a.queue.empty() ? a.ahead : a.queue;
+        std::string name = from.front();
+        from.pop_front();
+        Painting step = drawOne(name);
+        if (step == Painting::Band) from.push_front(name);
+        if (step == Painting::Nothing && !a.pictures.count(name)) ++budget;  // dropped: no time spent
     }
-    return !a.queue.empty();
+    return !a.queue.empty() || !a.ahead.empty();
 }
 
 void wake() {
@@ -974,7 +992,7 @@ std::vector<std::string> routePictures(RouteLayer layer, const std::vector<Stree
     int strips = stripCount(street.height);
     MapArt& a = art();
     if (!a.routes.count(id)) {
-        a.routes[id] = {layer, points, holes, strips};
+        a.routes[id] = {{layer, points, holes}, strips};
         keepRecent(a.recent[layer], id, layer == RouteLayer::Active ? 4 : 2, [&a](const std::string& old) {
             a.routes.erase(old);
             std::string prefix = "ui-map-travel-" + old + ":";
@@ -994,31 +1012,84 @@ std::vector<Parcel> marginParcels(const MapSheet& sheet) {
     return out;
 }
 
-std::optional<gfx::PictureHandle> drawnPicture(std::string_view name) {
+namespace {
+
+// No map picture is kept (the cross stays while the game runs): a new quality may start.
+bool onlyTheCross() {
+    return std::all_of(art().pictures.begin(), art().pictures.end(), [](const auto& e) { return e.second.kind == Kind::Strike; });
+}
+
+// Hands out the picture at once and queues its drawing: shown pictures first, those asked for ahead
+// after them (and moved up when they are shown before they are drawn).
+std::optional<gfx::PictureHandle> request(std::string_view name, bool ahead) {
     MapArt& a = art();
     std::optional<Painted> parsed = parseName(name);
     if (!parsed) return std::nullopt;
     gfx::PictureBook* book = artBook();
     if (!book || !a.renderer || !a.content) return std::nullopt;
     std::string key(name);
-    if (!a.pictures.count(key)) {
-        if (parsed->kind == Kind::Travel && !a.routes.count(parsed->key)) return std::nullopt;
-        if (parsed->kind == Kind::Paper || parsed->kind == Kind::Margins)
-            keepRecent(a.sheets, sheetKey(parsed->sheet), 2, [](const std::string& old) {
-                forgetWhere([&](const Painted& p) {
-                    return (p.kind == Kind::Paper || p.kind == Kind::Margins) && sheetKey(p.sheet) == old;
-                });
-            });
-        if (parsed->kind == Kind::Ink)
-            keepRecent(a.keys, parsed->key, 2, [](const std::string& old) {
-                forgetWhere([&](const Painted& p) { return p.kind == Kind::Ink && p.key == old; });
-            });
-        a.pictures[key] = *parsed;
-        a.queue.push_back(key);
-        adopt(key, *parsed, 0);
-        wake();
+    auto known = a.pictures.find(key);
+    if (known != a.pictures.end()) {
+        auto waiting = std::find(a.ahead.begin(), a.ahead.end(), key);
+        if (!ahead && waiting != a.ahead.end()) {
+            a.ahead.erase(waiting);
+            a.queue.push_back(key);
+        }
+        return book->find(key);
     }
+    if (parsed->kind == Kind::Travel && !a.routes.count(parsed->key)) return std::nullopt;
+    if (onlyTheCross()) a.lowTextures = a.lowWanted;
+    if (parsed->kind == Kind::Paper || parsed->kind == Kind::Margins)
+        keepRecent(a.sheets, sheetKey(parsed->sheet), 2, [](const std::string& old) {
+            forgetWhere([&](const Painted& p) { return (p.kind == Kind::Paper || p.kind == Kind::Margins) && sheetKey(p.sheet) == old; });
+        });
+    if (parsed->kind == Kind::Ink)
+        keepRecent(a.keys, parsed->key, 2, [](const std::string& old) {
+            forgetWhere([&](const Painted& p) { return p.kind == Kind::Ink && p.key == old; });
+        });
+    a.pictures[key] = *parsed;
+    // A strip its route does not cross is never drawn: it stays an empty picture.
+    if (parsed->kind == Kind::Travel && !travelBox(*parsed)) a.pictures[key].drawn = true;
+    else (ahead ? a.ahead : a.queue).push_back(key);
+    adopt(key, *parsed, 0);
+    wake();
     return book->find(key);
+}
+
+}  // namespace
+
+std::optional<gfx::PictureHandle> drawnPicture(std::string_view name) { return request(name, false); }
+
+double paperScale(int sheetWidth, bool lowTextures) { return lowTextures || sheetWidth >= L().rangeMin ? 0.5 : 1; }
+
+bool lowMapTextures(std::string_view texturesSwitch, bool batterySaver) { return batterySaver || texturesSwitch == "low"; }
+
+void setMapTextures(bool low) {
+    MapArt& a = art();
+    a.lowWanted = low;
+    if (onlyTheCross()) a.lowTextures = low;
+}
+
+std::vector<std::optional<std::string>> prefetchPicks(const rules::Run& run) {
+    std::vector<std::optional<std::string>> picks = {std::nullopt};
+    if (mayCallOut(run)) return picks;
+    int fork = rules::currentFork(run);
+    for (const std::string& id : rules::forkPlaces(run)) picks.push_back(fmt::format("place:{}:{}", fork, id));
+    return picks;
+}
+
+void prefetchRoutes(const content::Content& content, const rules::Run& run) {
+    MapArt& a = art();
+    if (!a.renderer || !a.content || !run.trail) return;
+    StreetLayout street = streetLayout(content, run.forks);
+    for (const std::optional<std::string>& pick : prefetchPicks(run)) {
+        StreetRoute r = streetRoute(content, run, street, pick);
+        std::vector<std::vector<std::string>> layers = {routePictures(RouteLayer::History, r.history, r.holes, street),
+                                                        routePictures(RouteLayer::Active, r.active, r.holes, street)};
+        if (!r.destination) layers.push_back(routePictures(RouteLayer::Choices, r.choices, r.holes, street));
+        for (const auto& names : layers)
+            for (const std::string& name : names) request(name, true);
+    }
 }
 
 void startMapArt(const content::Content& content, Renderer& renderer) {
@@ -1042,6 +1113,7 @@ void stopMapArt() {
 void releaseMapArt() {
     MapArt& a = art();
     a.queue.clear();
+    a.ahead.clear();
     forgetWhere([](const Painted& p) { return p.kind != Kind::Strike; });
     a.routes.clear();
     a.recent.clear();
@@ -1052,14 +1124,18 @@ void releaseMapArt() {
 void rerenderPaper() {
     MapArt& a = art();
     a.queue.clear();
+    a.ahead.clear();
     for (auto& [name, p] : a.pictures) {
+        if (p.kind == Kind::Travel && !travelBox(p)) continue;  // never drawn: nothing to restore
         p.drawn = false;
+        p.row = 0;
+        p.pen.reset();
         a.queue.push_back(name);
     }
     wake();
 }
 
-std::size_t mapArtPending() { return art().queue.size(); }
+std::size_t mapArtPending() { return art().queue.size() + art().ahead.size(); }
 
 int paintMapArtNow(const std::vector<std::string>& names) {
     MapArt& a = art();
@@ -1067,7 +1143,12 @@ int paintMapArtNow(const std::vector<std::string>& names) {
     int drawn = 0;
     for (const std::string& name : names) {
         drawnPicture(name);
-        if (drawOne(name)) ++drawn;
+        Painting step = Painting::Band;
+        while (step == Painting::Band) step = drawOne(name);
+        // Drawn now: out of the frames' queues.
+        std::erase(a.queue, name);
+        std::erase(a.ahead, name);
+        drawn += step == Painting::Done;
     }
     return drawn;
 }

@@ -15,6 +15,7 @@
 
 #include "src/content/content.h"
 #include "src/gfx/picture.h"
+#include "src/platform/gl.h"
 #include "src/view/street_layout.h"
 
 namespace view {
@@ -22,9 +23,29 @@ namespace view {
 class Renderer;
 
 inline constexpr double MAP_STRIP = 680;  // the height every map picture is cut into
-inline constexpr double MAP_BLEED = 136;  // paper and margins reach this far above and below the street
-inline constexpr double MAP_RANGE_MIN = 600;   // the sheet width from which the margins are drawn
-inline constexpr double MAP_MARGIN_MIN = 120;  // the margin width from which parcels and sketches are drawn
+
+// The map paper sheet (src/view/map_paper.css): the map's colours, the paper's reach and noise, the
+// margins' widths and the pen's strengths.
+struct MapPaper {
+    platform::Rgb paper = 0, stain = 0, ink = 0, route = 0, choice = 0, sage = 0, rock = 0, brown = 0;
+    double footerBleed = 0, headerBleed = 0;  // paper and margins reach this far below and above the street
+    double rangeMin = 0;                      // the sheet width from which the margins are drawn
+    double rangeFoot = 0, rangeFarAlpha = 0, rangeNearAlpha = 0, rangeInkAlpha = 0;
+    double marginMin = 0;  // the margin width from which parcels and sketches are drawn
+    double marginInset = 0, marginBlock = 0, marginInkAlpha = 0, marginLabel = 0;
+    double grain = 0, mottle = 0, edgePx = 0, edgeAlpha = 0;
+    int stains = 0;
+    double stainAlpha = 0, stainMin = 0, stainMax = 0, stainFeather = 0;
+    double inkAlpha = 0, streetInkAlpha = 0, labelGap = 0, inkWidth = 0, inkBleed = 0;
+    int fadePatches = 0;
+    double fadeAlpha = 0;
+    double routeWidth = 0, routeDash = 0, routeGap = 0;
+
+    // Every problem of the sheet at once: css::Error with one line per problem, each
+    // "map_paper.css: <name> in .map-paper <what>".
+    static MapPaper read(std::string_view text);
+    static const MapPaper& shipped();
+};
 
 // The sheet behind the street: the design width rounded up, and the street's height with the bleeds.
 struct MapSheet {
@@ -57,6 +78,22 @@ struct Parcel {
 // Both margins' parcels (sheet coordinates: the street's top edge at y 136), none below the widths.
 std::vector<Parcel> marginParcels(const MapSheet& sheet);
 
+// Pixels per design px of the paper, margins and ink: half with low textures, and half for a wide
+// sheet's paper and margins, whose uploads would otherwise stall a page drawn in software.
+double paperScale(int sheetWidth, bool lowTextures);
+// Low textures, for small graphics cards and to spare the battery: the page's "textures" switch says
+// "low", or the battery saver is on.
+bool lowMapTextures(std::string_view texturesSwitch, bool batterySaver);
+// The quality the map is painted at from its next first picture on (pictures already handed out keep
+// theirs until the map art is released).
+void setMapTextures(bool low);
+
+// The picks whose routes are drawn ahead, so a tap shows its route without waiting: none, and unless
+// the next outlaw may be called out, each place of the current fork ("place:<fork>:<id>").
+std::vector<std::optional<std::string>> prefetchPicks(const rules::Run& run);
+// Asks for every route strip of those picks; they are drawn once nothing shown waits.
+void prefetchRoutes(const content::Content& content, const rules::Run& run);
+
 // The texture of a painted picture of that name (drawn in the coming frames), or nothing for any
 // other name.
 std::optional<gfx::PictureHandle> drawnPicture(std::string_view name);
@@ -68,7 +105,7 @@ void stopMapArt();
 void releaseMapArt();
 // After the graphics context came back: every painted picture is drawn again into its texture.
 void rerenderPaper();
-// Pictures still waiting for their pixels.
+// Pictures still waiting for their pixels (those drawn ahead included).
 std::size_t mapArtPending();
 // Draws these pictures (asking for them first) at once instead of over the coming frames; for the
 // benchmark. Returns how many were drawn.

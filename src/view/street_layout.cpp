@@ -157,6 +157,15 @@ int lotOf(const rules::Run& run, int fork, const std::string& id) {
 
 }  // namespace
 
+bool mayCallOut(const rules::Run& run) {
+    // A run at a place is still on the map for the route.
+    if (run.phase == rules::Phase::Map) return rules::gapDone(run);
+    if (run.phase != rules::Phase::Place) return false;
+    rules::Run onMap = run;
+    onMap.phase = rules::Phase::Map;
+    return rules::gapDone(onMap);
+}
+
 StreetRoute streetRoute(const content::Content& content, const rules::Run& run, const StreetLayout& street,
                         const std::optional<std::string>& pick) {
     StreetRoute r;
@@ -174,14 +183,7 @@ StreetRoute streetRoute(const content::Content& content, const rules::Run& run, 
         r.holes.push_back({street.plaza(k), (k < run.beaten ? 39 : 46) * s});
     }
 
-    // A run at a place is still on the map for the route.
-    bool ready = false;
-    if (run.phase == rules::Phase::Map) ready = rules::gapDone(run);
-    if (run.phase == rules::Phase::Place) {
-        rules::Run onMap = run;
-        onMap.phase = rules::Phase::Map;
-        ready = rules::gapDone(onMap);
-    }
+    bool ready = mayCallOut(run);
     int fork = rules::currentFork(run);
     bool choosing = !rules::forkPlaces(run).empty();
     if (!ready && choosing && run.trail && fork < static_cast<int>(run.trail->size())) {

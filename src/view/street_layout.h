@@ -80,6 +80,9 @@ struct StreetRoute {
     bool destination = false;
 };
 
+// Whether the gap is ridden and the next outlaw may be called out (a run at a place counts as on the map).
+bool mayCallOut(const rules::Run& run);
+
 // `pick` is the subject picked on the map ("place:<fork>:<id>", ...), if any.
 StreetRoute streetRoute(const content::Content& content, const rules::Run& run, const StreetLayout& street,
                         const std::optional<std::string>& pick);

@@ -181,6 +181,28 @@ TEST(StreetSketches, SameStreetSameSketchesClearOfTheRoadLotsAndPlazas) {
     }
 }
 
+TEST(StreetRoute, RoutesAreDrawnAheadForEveryPlaceThePlayerCouldPickNext) {
+    using Picks = std::vector<std::optional<std::string>>;
+    std::vector<int> forks = {2, 0, 1};
+    struct Case {
+        const char* what;
+        RunAt at;
+        Picks picks;
+    };
+    const Case cases[] = {
+        // Before Sloth: nothing to pick, the rider rides to the first outlaw.
+        {"start", RunAt(0, forks, {}), Picks{std::nullopt}},
+        {"at the first fork", RunAt(1, forks, {}),
+         Picks{std::nullopt, std::string("place:0:wishing-well"), std::string("place:0:blacksmith")}},
+        {"at the second fork", RunAt(1, forks, {"blacksmith"}),
+         Picks{std::nullopt, std::string("place:1:wishing-well"), std::string("place:1:blacksmith")}},
+        // The gap ridden (also while at its last place): Gluttony may be called out, no place to pick.
+        {"gap ridden", RunAt(1, forks, {"blacksmith", "wishing-well"}), Picks{std::nullopt}},
+        {"at the last place", RunAt(1, forks, {"blacksmith", "wishing-well"}, rules::Phase::Place), Picks{std::nullopt}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(prefetchPicks(c.at.run), c.picks) << c.what;
+}
+
 TEST(MapSheet, WindowWidthsGiveTheirMarginsAndPictures) {
     const content::Content& c = shipped();
     StreetLayout s = streetLayout(c, {1, 0, 2});

@@ -1,5 +1,6 @@
 // The map painted as a surveyor's street, in Chromium: the same stored run and window give the same
-// pixels after a reload, a lost graphics context is painted again once restored, and pictures of the map
+// pixels after a reload, a lost graphics context is painted again once restored, low textures paint the
+// map at their own resolution, and pictures of the map
 // at the start, mid-run and at the Devil's casino are kept under build/browser/test-artefacts/ at a phone
 // and at a wide window.
 import { test, before, after } from 'node:test';
@@ -44,8 +45,9 @@ async function laidRun(size, beaten) {
   return game;
 }
 
-async function reopen(page) {
-  await page.reload();
+async function reopen(page, address) {
+  if (address) await page.goto(new URL(address, page.url()).href);
+  else await page.reload();
   await booted(page);
   await op(page, 'continueRun');
   await until(page, 'the reopened run on its map', async () => (await stored(page)).phase === 'map');
@@ -98,6 +100,13 @@ test('the same run and window paint the same map, and a lost context paints it a
   await page.evaluate(() => window.sjLose.restoreContext());
   const restored = await paintedMap(page);
   assert.deepEqual(restored, first, 'the map after the context came back');
+
+  // Low textures paint the same map at half the pixels: painted, but not the same pixels.
+  await reopen(page, '/?textures=low');
+  const low = await paintedMap(page);
+  assert.ok(painted(low), 'the low map is painted');
+  assert.notDeepEqual(low, first, 'the low map is drawn at its own resolution');
+  writeFileSync(join(artefacts, 'map-low-390x844.png'), await page.screenshot());
   assert.deepEqual(errors, []);
   await context.close();
 });

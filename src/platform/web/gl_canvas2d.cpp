@@ -13,6 +13,8 @@ void sj_c2d_begin(unsigned colour);
 void sj_c2d_text(unsigned id, const char* json);
 void sj_c2d_path(unsigned id, const char* json);
 void sj_c2d_pixels(unsigned id, const std::uint8_t* rgba, int width, int height);
+void sj_c2d_pixel_rows(unsigned id, const std::uint8_t* rgba, int width, int height, int top, int rows);
+void sj_c2d_path_rows(unsigned id, const char* json, int width, int height, int top);
 void sj_c2d_drop(unsigned id);
 void sj_c2d_target(unsigned id, int w, int h);
 void sj_c2d_untarget();
@@ -73,6 +75,15 @@ public:
         if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return;
         sizes_[into] = {width, height};
         sj_c2d_pixels(into, rgba.data(), width, height);
+    }
+    void drawPixelRows(GpuTexture into, int width, int height, int top, int rows, std::span<const std::uint8_t> rgba) override {
+        if (rows <= 0 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 4) return;
+        sizes_[into] = {width, height};
+        sj_c2d_pixel_rows(into, rgba.data(), width, height, top, rows);
+    }
+    void drawPathRows(GpuTexture into, int width, int height, int top, const PathPaint& band) override {
+        sizes_[into] = {width, height};
+        sj_c2d_path_rows(into, pathJson(band).c_str(), width, height, top);
     }
     void beginTarget(GpuTexture target, int width, int height) override {
         sizes_[target] = {width, height};

@@ -19,6 +19,7 @@
 extern "C" {
 void sj_gl_draw_text(unsigned glTexture, const char* json);
 void sj_gl_draw_path(unsigned glTexture, const char* json);
+void sj_gl_draw_path_rows(unsigned glTexture, const char* json, int top);
 void sj_gl_fetch_art(int token, const char* url, int astc, int page);
 void sj_gl_abort_art(int token);
 void sj_gl_upload_art(int token, unsigned glTexture, int fresh, int callback, int canvasId);
@@ -77,9 +78,11 @@ std::string pathJson(const PathPaint& p) {
         }
         shapes += fmt::format(
             "{{\"path\":[{}],\"fill\":{},\"fillColour\":{},\"fillAlpha\":{:g},\"gradient\":{},\"g\":[{:g},{:g},{:g},{:g}],"
-            "\"stops\":[{}],\"stroke\":{},\"strokeWidth\":{:g},\"strokeColour\":{},\"strokeAlpha\":{:g},\"join\":{},\"cap\":{}}}",
+            "\"stops\":[{}],\"stroke\":{},\"strokeWidth\":{:g},\"strokeColour\":{},\"strokeAlpha\":{:g},\"join\":{},\"cap\":{},"
+            "\"blur\":{:g},\"radial\":{},\"erase\":{}}}",
             path, s.fill ? 1 : 0, css(s.fillColour), s.fillAlpha, s.gradient ? 1 : 0, s.gx0, s.gy0, s.gx1, s.gy1, stops,
-            s.stroke ? 1 : 0, s.strokeWidth, css(s.strokeColour), s.strokeAlpha, s.join, s.cap);
+            s.stroke ? 1 : 0, s.strokeWidth, css(s.strokeColour), s.strokeAlpha, s.join, s.cap, s.blur, s.radial ? 1 : 0,
+            s.erase ? 1 : 0);
     }
     return fmt::format("{{\"w\":{},\"h\":{},\"m\":[{:g},{:g},{:g},{:g},{:g},{:g}],\"shapes\":[{}]}}", p.width, p.height,
                        p.matrix[0], p.matrix[1], p.matrix[2], p.matrix[3], p.matrix[4], p.matrix[5], shapes);
@@ -307,6 +310,17 @@ public:
         t.h = height;
     }
 
+    void drawPixelRows(GpuTexture into, int width, int height, int top, int rows, std::span<const std::uint8_t> rgba) override {
+        if (lost_ || rows <= 0 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 4) return;
+        started(into, width, height, top);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    void drawPathRows(GpuTexture into, int width, int height, int top, const PathPaint& band) override {
+        if (lost_ || band.height <= 0) return;
+        Tex& t = started(into, width, height, top);
+        sj_gl_draw_path_rows(t.gl, pathJson(band).c_str(), top);
+    }
+
     void beginTarget(GpuTexture target, int width, int height) override {
         if (lost_) return;
         Tex& t = sized(target, width, height);
@@ -521,6 +535,18 @@ private:
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        return t;
+    }
+
+    // The texture bound, made afresh (clear, at its size) for a picture's first band.
+    Tex& started(GpuTexture id, int w, int h, int top) {
+        Tex& t = ensure(id);
+        glBindTexture(GL_TEXTURE_2D, t.gl);
+        if (top == 0 || t.w != w || t.h != h) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            t.w = w;
+            t.h = h;
         }
         return t;
     }

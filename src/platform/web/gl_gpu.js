@@ -75,9 +75,11 @@ mergeInto(LibraryManager.library, {
             case 7: ctx.moveTo(v[1] + v[3], v[2]); ctx.ellipse(v[1], v[2], Math.abs(v[3]), Math.abs(v[4]), 0, 0, Math.PI * 2); break;
           }
         }
+        ctx.globalCompositeOperation = s.erase ? 'destination-out' : 'source-over';
         if (s.fill) {
           if (s.gradient) {
-            var g = ctx.createLinearGradient(s.g[0], s.g[1], s.g[2], s.g[3]);
+            var g = s.radial ? ctx.createRadialGradient(s.g[0], s.g[1], 0, s.g[0], s.g[1], s.g[2])
+                             : ctx.createLinearGradient(s.g[0], s.g[1], s.g[2], s.g[3]);
             for (var j = 0; j < s.stops.length; j++) {
               var col = s.stops[j][1], a = s.stops[j][2];
               var n = parseInt(col.slice(1), 16);
@@ -96,9 +98,17 @@ mergeInto(LibraryManager.library, {
           ctx.lineWidth = s.strokeWidth;
           ctx.lineJoin = joins[s.join] || 'miter';
           ctx.lineCap = caps[s.cap] || 'butt';
+          if (s.blur > 0) {
+            // The shadow's blur is in canvas pixels, whatever the drawing's scale.
+            ctx.shadowColor = s.strokeColour;
+            ctx.shadowBlur = s.blur * Math.hypot(p.m[0], p.m[1]);
+          }
           ctx.stroke();
+          ctx.shadowBlur = 0;
+          ctx.shadowColor = 'rgba(0,0,0,0)';
         }
         ctx.globalAlpha = 1;
+        ctx.globalCompositeOperation = 'source-over';
       }
       return c;
     },
@@ -146,6 +156,18 @@ mergeInto(LibraryManager.library, {
   sj_gl_draw_path__deps: ['$sjDraw'],
   sj_gl_draw_path: function (glName, json) {
     sjDraw.upload(glName, sjDraw.path(JSON.parse(UTF8ToString(json))));
+  },
+
+  // One band of a large drawing into its texture (already sized), so no upload holds a frame long.
+  sj_gl_draw_path_rows__deps: ['$sjDraw'],
+  sj_gl_draw_path_rows: function (glName, json, top) {
+    var gl = GLctx, tex = GL.textures[glName];
+    if (!gl || !tex || gl.isContextLost()) return;
+    var band = sjDraw.path(JSON.parse(UTF8ToString(json)));
+    gl.bindTexture(gl.TEXTURE_2D, tex);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, top, gl.RGBA, gl.UNSIGNED_BYTE, band);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
   },
 
   sj_gl_fetch_art__deps: ['$sjDraw'],
@@ -260,6 +282,29 @@ mergeInto(LibraryManager.library, {
     }
     ctx.putImageData(img, 0, 0);
     sjDraw.canvases[id] = c;
+  },
+  // A band of a large picture into its canvas (made afresh, clear, for the first band).
+  $sjBand: function (id, w, h, top) {
+    var c = sjDraw.canvases[id];
+    if (!c || top === 0 || c.width !== w || c.height !== h) { c = sjDraw.canvas(w, h); sjDraw.canvases[id] = c; }
+    return c;
+  },
+  sj_c2d_pixel_rows__deps: ['$sjC2d', '$sjBand'],
+  sj_c2d_pixel_rows: function (id, at, w, h, top, rows) {
+    var c = sjBand(id, w, h, top), ctx = c.getContext('2d');
+    var img = ctx.createImageData(w, rows), d = img.data, n = w * rows * 4;
+    for (var i = 0; i < n; i += 4) {
+      var a = HEAPU8[at + i + 3], k = a ? 255 / a : 0;
+      d[i] = HEAPU8[at + i] * k; d[i + 1] = HEAPU8[at + i + 1] * k; d[i + 2] = HEAPU8[at + i + 2] * k; d[i + 3] = a;
+    }
+    ctx.putImageData(img, 0, top);
+  },
+  sj_c2d_path_rows__deps: ['$sjC2d', '$sjBand'],
+  sj_c2d_path_rows: function (id, json, w, h, top) {
+    var band = sjDraw.path(JSON.parse(UTF8ToString(json)));
+    var c = sjBand(id, w, h, top), ctx = c.getContext('2d');
+    ctx.clearRect(0, top, w, band.height);
+    ctx.drawImage(band, 0, top);
   },
   sj_c2d_drop__deps: ['$sjC2d'],
   sj_c2d_drop: function (id) { delete sjDraw.canvases[id]; },

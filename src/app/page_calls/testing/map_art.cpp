@@ -1,7 +1,8 @@
 // The painted map's test-only call for its benchmark: "map-art" {"do":"pan","frames":N} draws N frames
 // of 1/60 s each as the page would (the flyover's glide moves on) and gives the median CPU ms per frame;
 // {"do":"paint"} paints the stored run's map from nothing at once, first the strips of one screen at the
-// street's foot, then the rest, and gives the milliseconds of each; {"do":"pending"} the pictures still
+// street's foot, then the rest, and gives the milliseconds of each; {"do":"frames"} paints it again as
+// the page does, a band per frame, and gives the slowest frame; {"do":"pending"} the pictures still
 // waiting for their pixels.
 #include <algorithm>
 #include <cmath>
@@ -30,23 +31,32 @@ void stripsWithin(const std::vector<std::string>& names, double origin, double t
     }
 }
 
-std::string paint() {
+// The stored run's map pictures, those of one screen at the street's foot first; false without a run.
+bool mapNames(std::vector<std::string>& near, std::vector<std::string>& far, view::MapSheet& shown) {
     app::Game& g = app::game();
     const rules::RunPtr& run = g.store->get().run;
-    if (!run || !run->trail) return "error: map-art: no run; start one and ride to the map first";
+    if (!run || !run->trail) return false;
     const engine::ViewportInfo& viewport = engine::currentViewport();
     view::StreetLayout street = view::streetLayout(*g.content, run->forks);
     view::MapSheet sheet = view::mapSheet(std::max(390.0f, viewport.width), street);
     view::StreetRoute route = view::streetRoute(*g.content, *run, street, g.view->get().pick);
     view::releaseMapArt();
     double top = street.height - viewport.height, bottom = street.height;
-    std::vector<std::string> near, far;
-    stripsWithin(view::paperPictures(sheet), -view::MAP_BLEED, top, bottom, near, far);
-    if (sheet.width >= view::MAP_RANGE_MIN) stripsWithin(view::marginPictures(sheet), -view::MAP_BLEED, top, bottom, near, far);
+    double bleed = view::MapPaper::shipped().headerBleed;
+    stripsWithin(view::paperPictures(sheet), -bleed, top, bottom, near, far);
+    if (sheet.width >= view::MapPaper::shipped().rangeMin) stripsWithin(view::marginPictures(sheet), -bleed, top, bottom, near, far);
     stripsWithin(view::inkPictures(street), 0, top, bottom, near, far);
     stripsWithin(view::routePictures(view::RouteLayer::History, route.history, route.holes, street), 0, top, bottom, near, far);
     stripsWithin(view::routePictures(view::RouteLayer::Choices, route.choices, route.holes, street), 0, top, bottom, near, far);
     stripsWithin(view::routePictures(view::RouteLayer::Active, route.active, route.holes, street), 0, top, bottom, near, far);
+    shown = sheet;
+    return true;
+}
+
+std::string paint() {
+    std::vector<std::string> near, far;
+    view::MapSheet sheet;
+    if (!mapNames(near, far, sheet)) return "error: map-art: no run; start one and ride to the map first";
     // Each picture timed on its own too: the slowest name says which drawing to look at.
     json each = json::object();
     auto paintAll = [&](const std::vector<std::string>& names) {
@@ -82,14 +92,40 @@ std::string pan(int frames) {
     return json{{"frames", frames}, {"medianMs", ms[ms.size() / 2]}, {"p90Ms", ms[ms.size() * 9 / 10]}}.dump();
 }
 
+// The map painted from nothing as the page paints it, over frames of 1/60 s: how many frames it took
+// and the slowest frame's CPU ms.
+std::string paintOverFrames(int most) {
+    view::Renderer* r = view::renderer();
+    std::vector<std::string> near, far;
+    view::MapSheet sheet;
+    if (!r || !mapNames(near, far, sheet)) return "error: map-art: no run on a renderer; start one and ride to the map first";
+    for (const auto* names : {&near, &far})
+        for (const std::string& name : *names) view::drawnPicture(name);
+    std::vector<double> ms;
+    double start = platform::steadyMs();
+    while (view::mapArtPending() > 0 && static_cast<int>(ms.size()) < most) {
+        double at = platform::steadyMs();
+        r->clock().frame(1 / 60.0);
+        r->drawNow();
+        ms.push_back(platform::steadyMs() - at);
+    }
+    double total = platform::steadyMs() - start;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    return json{{"frames", ms.size()}, {"totalMs", total}, {"worstMs", sorted.empty() ? 0.0 : sorted.back()},
+                {"medianMs", sorted.empty() ? 0.0 : sorted[sorted.size() / 2]}, {"pending", view::mapArtPending()}}
+        .dump();
+}
+
 const bool registered = [] {
     platform::exposeToPage("map-art", [](const std::string& arg) {
         json j = json::parse(arg, nullptr, false);
         std::string what = j.is_object() ? j.value("do", "") : "";
         if (what == "paint") return paint();
         if (what == "pan") return pan(std::clamp(j.value("frames", 240), 1, 2000));
+        if (what == "frames") return paintOverFrames(std::clamp(j.value("frames", 600), 1, 5000));
         if (what == "pending") return json{{"pending", view::mapArtPending()}}.dump();
-        return std::string("error: map-art: {\"do\":\"paint\"|\"pan\"|\"pending\"}");
+        return std::string("error: map-art: {\"do\":\"paint\"|\"frames\"|\"pan\"|\"pending\"}");
     });
     return true;
 }();

@@ -133,16 +133,63 @@ async function swipe(page, slot, dx) {
   await page.mouse.up();
 }
 
-// Puts a card in the slot with a click on the empty slot.
-async function seat(page, place) {
+const pickTargets = async (page) => (await targets(page)).filter((t) => /:pick:(symbol|charm):[^:]+(:\d+)?$/.test(t.id));
+const pickName = (t) => t.id.replace(/^.*:pick:/, '');
+const dialogUp = async (page) => (await view(page)).tradeDialog !== null;
+
+// Opens the dialog with a click on the slot.
+async function openDialog(page, place) {
   const slot = await until(page, `the slot at ${place}`, () => slotTarget(page));
-  for (let attempt = 0; attempt < 4 && !(await view(page)).pick; attempt++) {
+  for (let attempt = 0; attempt < 4 && !(await dialogUp(page)); attempt++) {
     await clickAt(page, slot);
-    await until(page, 'a card in the slot', async () => (await view(page)).pick, 5000).catch(() => null);
+    await until(page, 'the dialog open', () => dialogUp(page), 5000).catch(() => null);
   }
-  assert.ok((await view(page)).pick, `a card seated at ${place}`);
+  assert.ok(await dialogUp(page), `the dialog opened at ${place}`);
+  await until(page, 'the dialog\'s cards dealt', async () => (await pickTargets(page)).length > 0);
+  await drawnFrames(page, 3);
+  return slot;
+}
+
+// Puts a card in the slot: a click on the slot opens the dialog, a click on a card there seats it.
+async function seat(page, place, tag) {
+  const slot = await openDialog(page, place);
+  if (tag) writeFileSync(join(artefacts, `trade-dialog-${place}-${tag}.png`), await page.screenshot());
+  for (const card of await pickTargets(page)) {
+    await clickAt(page, card);
+    if (await until(page, 'a card in the slot', async () => (await view(page)).pick === pickName(card), 4000).catch(() => false)) break;
+  }
+  const v = await view(page);
+  assert.ok(v.pick, `a card seated at ${place}`);
+  assert.equal(v.tradeDialog, null, 'a card taken shuts the dialog');
   await drawnFrames(page, 3);  // the work button lights on the next drawing pass
   return slot;
+}
+
+// The Stranger's Bargain deals the whole charm table: a charm held is there, OWNED, and a click on it
+// seats nothing.
+async function ownedAtTheBargain(page, tag) {
+  await openDialog(page, 'strangers-bargain');
+  const held = (await stored(page)).charms;
+  assert.ok(held.length > 0, 'the run holds a charm');
+  const ownedTarget = async () => (await pickTargets(page)).find((t) => held.includes(pickName(t).replace(/^charm:/, '')));
+  for (let turn = 0; turn < 6 && !(await ownedTarget()); turn++) {
+    const page0 = (await view(page)).tradeDialog;
+    const next = await until(page, 'the pager', () => findTarget(page, (t) => t.id.endsWith(':page-next')));
+    await clickAt(page, next);
+    await until(page, 'the page turned', async () => (await view(page)).tradeDialog !== page0);
+    await drawnFrames(page, 3);
+  }
+  const owned = await ownedTarget();
+  assert.ok(owned, `the held charm ${held} is dealt`);
+  writeFileSync(join(artefacts, `trade-dialog-owned-${tag}.png`), await page.screenshot());
+  const pick = (await view(page)).pick;
+  await clickAt(page, owned);
+  await drawnFrames(page, 3);
+  assert.equal((await view(page)).pick, pick, 'an OWNED charm is not taken');
+  assert.ok(await dialogUp(page), 'the dialog stays up');
+  const close = await findTarget(page, (t) => t.id.endsWith(':dialog-close'));
+  await clickAt(page, close);
+  await until(page, 'the dialog shut', async () => !(await dialogUp(page)));
 }
 
 // What working a card changes: the bag, the charms or trophy, the uses left, or the visit itself.
@@ -151,18 +198,49 @@ const workedFrom = (before) => {
   return (r) => ['bag', 'charms', 'trophy', 'phase', 'picks', 'cuts', 'swap', 'barterDrops', 'offer'].some((k) => JSON.stringify(r[k]) !== JSON.stringify(was[k]));
 };
 
-// Double clicks the work button and waits for the act to end: returns the stored run after it.
+const fortuneTargets = async (page) => (await targets(page)).filter((t) => /:fortune-\d+$/.test(t.id));
+
+// Double clicks the work button and waits for the act to end: returns the stored run after it. The
+// Fortune Teller's face-down cards get a double click on one of them; a last use's dwell is left by its
+// RETURN TO MAP once lit.
 async function work(page, place, tag, before) {
   const worked = workedFrom(before);
   const button = await until(page, `the work button at ${place}`, () => workTarget(page));
   await clickAt(page, button);
   await clickAt(page, button);
-  const acted = await until(page, `the act at ${place}`, async () => {
-    if (!(await workTarget(page)) && (await slotTarget(page))) return 'playing';
-    return worked(await stored(page)) && 'done';
-  });
-  if (acted === 'playing') writeFileSync(join(artefacts, `trade-act-${place}-${tag}.png`), await page.screenshot());
-  return until(page, `the act's end at ${place}`, async () => { const r = await stored(page); return worked(r) && r; });
+  let pictured = false, revealed = null;
+  return until(page, `the act's end at ${place}`, async () => {
+    const r = await stored(page);
+    if (worked(r)) return r;
+    const v = await view(page);
+    if (!pictured && !(await workTarget(page)) && (await slotTarget(page))) {
+      writeFileSync(join(artefacts, `trade-act-${place}-${tag}.png`), await page.screenshot());
+      pictured = true;
+    }
+    if (v.fortune && v.fortune.picked === -1) {
+      const cards = await fortuneTargets(page);
+      if (cards.length) {
+        await drawnFrames(page, 3);
+        writeFileSync(join(artefacts, `trade-fortune-${tag}.png`), await page.screenshot());
+        const card = cards[cards.length - 1];
+        await clickAt(page, card);
+        await clickAt(page, card);  // a double click: the second lands on a turned card
+      }
+    } else if (v.fortune && v.fortune.picked >= 0 && !revealed) {
+      revealed = v.fortune.cards[v.fortune.picked];
+      await drawnFrames(page, 3);
+      writeFileSync(join(artefacts, `trade-fortune-revealed-${tag}.png`), await page.screenshot());
+      work.revealed = revealed;
+    }
+    if (v.spent !== null && v.got !== null) {
+      const back = await findTarget(page, (t) => /trail-btn:way-back$/.test(t.id));
+      if (back) {
+        writeFileSync(join(artefacts, `trade-dwell-${place}-${tag}.png`), await page.screenshot());
+        await clickAt(page, back);
+      }
+    }
+    return false;
+  }, 60000);
 }
 
 test('the card picker at 390x844', async () => {
@@ -176,7 +254,8 @@ test('the card picker at 390x844', async () => {
     await settled(page);
     writeFileSync(join(artefacts, `trade-picker-${place}-${tag}.png`), await page.screenshot());
     assert.deepEqual(await call(page, 'screens', { do: 'spills' }), [], `texts that spill at ${place}`);
-    const slot = await seat(page, place);
+    if (place === 'strangers-bargain') await ownedAtTheBargain(page, tag);
+    const slot = await seat(page, place, tag);
     // A swipe to the left steps forward, one to the right back: the pick comes back where it was.
     const first = (await view(page)).pick;
     await swipe(page, slot, -80);
@@ -197,6 +276,10 @@ test('the card picker at 390x844', async () => {
       const [kind, tier] = [worked.split(':')[0], Number(worked.split(':')[1] || 0)];
       const stack = (run) => run.bag.filter((s) => s.kind === kind && (s.tier || 0) === tier).length;
       assert.equal(stack(after), stack(arrived) * 2, `the stack ${worked} doubled once`);
+    } else if (place === 'fortune-teller') {
+      assert.equal(after.bag.length, arrived.bag.length, 'one card read, once');
+      const made = after.bag[after.bag.length - 1];
+      assert.equal(`${made.kind}:${made.tier || 0}`, work.revealed, 'the card clicked showed what the reading made');
     } else if (place === 'strangers-bargain') {
       assert.ok(after.phase !== 'place' || after.charms.includes(worked) || after.swap, 'the deal made');
     } else {

@@ -512,7 +512,7 @@ std::optional<Descriptor> tradeScreen(const Context& ctx, const state::GameState
     std::vector<Descriptor> fortuneCards;
     if (fortune) {
         fortuneCards = fortuneRows(ctx, *view.fortune);
-        classes += " fortune";
+        classes += view.fortune->picked < 0 ? " fortune" : " fortune read";
     }
 
     return use("trade", record({{"stamp", trail::runStamp(game)},
@@ -528,7 +528,7 @@ std::optional<Descriptor> tradeScreen(const Context& ctx, const state::GameState
                                 {"tapSlot", n > 0 && !working ? turnTo(page) : Value::handler([] {})},
                                 {"dialog", dialogUp},
                                 {"fortune", fortune},
-                                {"ask", fortune && view.fortune->picked < 0 ? ctx.content.locationText("fortune-pick", {}) : std::string()},
+                                {"ask", ctx.content.locationText("fortune-pick", {})},
                                 {"board", fmt::format("left: {:.1f}px; top: {:.1f}px; width: {:.1f}px; height: {:.1f}px", L.boardX,
                                                       L.boardY, L.boardW, L.boardH)},
                                 {"dialogTitle", dialogTitle},

@@ -493,6 +493,9 @@ std::optional<Descriptor> tradeScreen(const Context& ctx, const state::GameState
                                                 {"sub", subLine(ctx, spentTrade(*trade, view), run, capacity)}}),
                           {{"ledger", placeLedger(ctx, view, run)}});
     std::string classes = trade->does + " " + slotSize();
+    // On a phone a long place name would reach under the corner's menu and sound buttons: the head starts
+    // below them.
+    if (!engine::isWide(engine::currentViewport(), 600)) classes += " narrow";
     if (picked < 0) classes += " empty";
     if (working) classes += dwelling ? " dwelling" : " working";
     if (run.placeState.arrival && !placeLedger(ctx, view, run).empty()) classes += " risky";

@@ -342,7 +342,11 @@ void TradeActs::rollOn(double step) {
     std::optional<int> shown = roll_->t < rollS + sheet_.n("count-pop-s")
                                    ? std::optional<int>(rolledCount(roll_->from, roll_->to, roll_->t, rollS))
                                    : std::nullopt;
-    if (!shown) roll_.reset();
+    if (!shown) {
+        // While the result dwells the rule waits, so the badge keeps the count it rolled to.
+        if (dwell_) shown = roll_->to;
+        roll_.reset();
+    }
     reporting_ = true;
     parts_.controller.sceneReport([&](state::ViewState& v) { v.tradeCount = shown; });
     reporting_ = false;

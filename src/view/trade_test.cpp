@@ -118,6 +118,8 @@ TEST(TradeActs, TheLastUseDwellsThenLeavesOnce) {
         ASSERT_TRUE(f.acts.dwelling()) << k.name;
         EXPECT_EQ(f.h.v().got, "symbol:" + key) << k.name << ": the result stays up";
         EXPECT_FALSE(f.h.v().spent) << k.name << ": locked a moment";
+        f.run(0.1, std::nullopt);
+        EXPECT_TRUE(f.h.v().tradeCount) << k.name << ": the badge rolls to the pair gone";
         EXPECT_EQ(f.bag(), bag) << k.name;
         if (k.pressAt >= 0) {
             f.run(k.pressAt);

@@ -29,15 +29,13 @@ struct ActFixture {
         h.store.subscribe([this](const state::GameState&, const state::GameState&) { acts.storesChanged(); });
     }
     void rideInto(const std::string& id) {
-        rules::Run next = h.run();
-        next.beaten = 1;
-        next.phase = rules::Phase::Map;
-        auto trail = *next.trail;
-        trail[0] = {id, "bank"};
-        next.trail = rules::share(std::move(trail));
-        state::GamePatch patch;
-        patch.run = std::make_shared<const rules::Run>(std::move(next));
-        h.store.set(std::move(patch));
+        edit([&](rules::Run& next) {
+            next.beaten = 1;
+            next.phase = rules::Phase::Map;
+            auto trail = *next.trail;
+            trail[0] = {id, "bank"};
+            next.trail = rules::share(std::move(trail));
+        });
         h.controller.goToPlace(id);
         ASSERT_EQ(h.run().phase, rules::Phase::Place) << id;
     }

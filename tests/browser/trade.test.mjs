@@ -6,32 +6,24 @@
 // charms held as OWNED, the Fortune Teller's clicked card shows what the reading made, and a double click
 // on the work button or a swipe past the last candidate never works a card twice.
 // Pictures of each show, dialog and act under way are kept under build/browser/test-artefacts/.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
-import { openBrowser } from './lib/browser.mjs';
 import { call, op, stored, until } from './lib/game.mjs';
 import { laidRun } from './lib/runs.mjs';
 import {
-  pictures, settled, findTarget, hurryTarget, soundIds, clickAt, rideInto, leave, view, swipe, seat, ownedAtTheBargain,
+  artefacts, chromiumForThisFile, settled, findTarget, hurryTarget, soundIds, clickAt, rideInto, leave, view, swipe, seat, ownedAtTheBargain,
   work, workTarget, drawnFrames,
 } from './lib/picker.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const artefacts = join(here, '../../build/browser/test-artefacts');
-pictures.dir = artefacts;
-
-let session;
-before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
-after(async () => { await session?.stop(); });
+const session = chromiumForThisFile();
 
 for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) {
   const tag = `${size.width}x${size.height}`;
   test(`the arrival show at ${tag}`, async () => {
-    const { page, errors } = await laidRun(session, size, ['bank', 'train-robbery', 'wheelwright']);
+    const { page, errors } = await laidRun(session.current, size, ['bank', 'train-robbery', 'wheelwright']);
     await op(page, 'skipFlyover');
 
     // The Bank plays to its end: the knock, the coins counted in, the register.
@@ -84,7 +76,7 @@ test('the card picker at 390x844', async () => {
   const size = { width: 390, height: 844 };
   const tag = '390x844';
   const places = process.env.SJ_PLACES ? process.env.SJ_PLACES.split(',') : ['blacksmith', 'undertaker', 'wishing-well', 'medicine-show', 'fortune-teller', 'strangers-bargain'];
-  const { page, errors } = await laidRun(session, size, places);
+  const { page, errors } = await laidRun(session.current, size, places);
   await op(page, 'skipFlyover');
   for (const place of places) {
     const arrived = await rideInto(page, place);

@@ -1,29 +1,21 @@
 // The card picker at a wide window in Chromium: a reload in the middle of the anvil loses nothing and
 // forges once after; the dialog, the Fortune Teller's face-down cards and the Stranger's Bargain's
 // catalogue with its OWNED charms, pictured at 1280x720 under build/browser/test-artefacts/.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
-import { openBrowser } from './lib/browser.mjs';
 import { op, stored, until, booted } from './lib/game.mjs';
 import { laidRun } from './lib/runs.mjs';
-import { pictures, settled, clickAt, rideInto, leave, seat, ownedAtTheBargain, work, workTarget, slotTarget } from './lib/picker.mjs';
+import { artefacts, chromiumForThisFile, settled, clickAt, rideInto, leave, seat, ownedAtTheBargain, work, workTarget, slotTarget } from './lib/picker.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const artefacts = join(here, '../../build/browser/test-artefacts');
-pictures.dir = artefacts;
-
-let session;
-before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
-after(async () => { await session?.stop(); });
+const session = chromiumForThisFile();
 
 test('a reload in the middle of an act loses nothing, and the picker at 1280x720', async () => {
   for (const size of [{ width: 1280, height: 720 }]) {
     const tag = `${size.width}x${size.height}`;
-    const { page, errors } = await laidRun(session, size, ['blacksmith', 'fortune-teller', 'strangers-bargain']);
+    const { page, errors } = await laidRun(session.current, size, ['blacksmith', 'fortune-teller', 'strangers-bargain']);
     await op(page, 'skipFlyover');
     const arrived = await rideInto(page, 'blacksmith');
     await settled(page);

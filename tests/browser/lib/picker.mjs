@@ -1,15 +1,26 @@
 // What the card picker's and the arrival show's browser tests share: riding into a place, waiting for
 // its scene, clicking the shown screens' targets, and working a card in the picker (the dialog, the
 // work button, the Fortune Teller's face-down cards, the last use's dwell).
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
+import { openBrowser } from './browser.mjs';
 import { call, op, stored, until } from './game.mjs';
 
-// Where the pictures go; each test file sets it.
-export const pictures = { dir: '' };
-const artefact = (name) => join(pictures.dir, name);
+// Where the pictures go.
+export const artefacts = join(dirname(fileURLToPath(import.meta.url)), '../../../build/browser/test-artefacts');
+const artefact = (name) => join(artefacts, name);
+
+// One Chromium for the test file: `session.current` once the file's tests start.
+export function chromiumForThisFile() {
+  const session = { current: null };
+  before(async () => { session.current = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
+  after(async () => { await session.current?.stop(); });
+  return session;
+}
 
 // The scene of the stored run is fully shown and its art loaded.
 export async function settled(page) {

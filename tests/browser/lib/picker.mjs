@@ -95,7 +95,7 @@ export async function openDialog(page, place) {
   }
   assert.ok(await dialogUp(page), `the dialog opened at ${place}`);
   await until(page, 'the dialog\'s cards dealt', async () => (await pickTargets(page)).length > 0);
-  await drawnFrames(page, 3);
+  await drawnFrames(page, 10);  // the board's fade and the cards' deal played out, for the pictures
   return slot;
 }
 

@@ -172,10 +172,10 @@ Descriptor charmCard(const Visit& v, const std::string& id, Value tap) {
                 trophy.flavor, std::move(tap));
 }
 
-Descriptor symbolCard(const Visit& v, const std::string& key, std::size_t index, Value tap) {
+Descriptor symbolCard(const Visit& v, const std::string& key, std::size_t index, Value tap, const std::string& extra = {}) {
     rules::OfferKey k = rules::splitKey(key);
     const content::SymbolDef& symbol = v.content().symbolById(k.kind);
-    return card(v, fmt::format("symbol-{}-{}", index, key), rarityClass(symbol.rarity), trail::symbolPicture(symbol.id),
+    return card(v, fmt::format("symbol-{}-{}", index, key), rarityClass(symbol.rarity) + extra, trail::symbolPicture(symbol.id),
                 trail::upper(symbol.name), v.content().symbolTagLine(symbol, k.tier),
                 v.content().symbolDescription(symbol, k.tier), symbol.flavor, std::move(tap));
 }
@@ -234,6 +234,21 @@ bool pairsMerged(const rules::Run& run) {
     if (arrival && run.bag) return static_cast<int>(run.bag->size()) < arrival->after.bag;
     if (!run.events) return false;
     return std::any_of(run.events->begin(), run.events->end(), [](const rules::RunEvent& e) { return e.type == rules::EventType::Merged; });
+}
+
+// The Crossroads' merged cards land one after another (the sheet staggers them by their place); a tap
+// picks one to read. The events that name them are gone after a reload, and the line says it alone.
+void landMerged(const Visit& v, Body& body) {
+    if (!v.run.events) return;
+    state::Controller* c = &v.ctx.controller;
+    std::size_t k = 0;
+    for (const rules::RunEvent& e : *v.run.events) {
+        if (e.type != rules::EventType::Merged || !e.fields.contains("kind")) continue;
+        std::string key = rules::symbolKey(e.fields.value("kind", std::string()), e.fields.value("tier", 0));
+        if (!v.content().symbols.find(rules::splitKey(key).kind)) continue;
+        std::string landing = fmt::format(" landing land-{}", std::min<std::size_t>(k, 7));
+        body.cards.push_back(symbolCard(v, key, k++, Value::handler([c, key] { c->select("symbol:" + key); }), landing));
+    }
 }
 
 Body bodyOf(const Visit& v) {
@@ -313,6 +328,7 @@ Body bodyOf(const Visit& v) {
             break;
         case PlaceKind::LevelAll:
             body.line = pairsMerged(v.run) ? next : v.text("level-all-none", {{"onward", next}});
+            landMerged(v, body);
             returnButton(v, body);
             break;
         case PlaceKind::Duel:

@@ -127,9 +127,17 @@ TEST(PlaceScreen, TheCrossroadsSaysWhetherPairsMergedAfterAReloadToo) {
         });
         std::string said = subOf(*placeOf(f));
         EXPECT_EQ(said == none, !k.pairs) << k.name << ": " << said;
+        // The merged card lands, staggered by its place; only the way back shows.
+        auto shown = placeOf(f);
+        std::vector<const engine::Descriptor*> cards = allOf(*shown, "trail-card");
+        ASSERT_EQ(cards.size(), k.pairs ? 1u : 0u) << k.name;
+        if (k.pairs) EXPECT_NE(field(cards[0], "state").find("landing land-0"), std::string::npos) << field(cards[0], "state");
+        EXPECT_EQ(labels(*placeOf(f)), (std::vector<std::string>{"RETURN TO MAP"})) << k.name;
         // A reload keeps the stored run but not the last action's events.
         f.edit([](rules::Run& r) { r.events = nullptr; });
         EXPECT_EQ(subOf(*placeOf(f)), said) << k.name << " after a reload";
+        shown = placeOf(f);
+        EXPECT_TRUE(allOf(*shown, "trail-card").empty()) << "nothing lands again after a reload";
     }
 }
 
@@ -190,7 +198,7 @@ TEST(TradeScreen, SteppingWrapsAndTheCounterFollows) {
     visit(f, "undertaker");
     auto trade = screens::tradeOf(f.content(), f.h.run());
     const int n = static_cast<int>(trade->entries.size());
-    fire(*tradeOf(f), "tapSlot");
+    fire(*tradeOf(f), "next");
     EXPECT_EQ(counterOf(f), fmt::format("1 OF {}", n));
     for (int i = 1; i < n; ++i) fire(*tradeOf(f), "next");
     EXPECT_EQ(counterOf(f), fmt::format("{} OF {}", n, n));
@@ -201,6 +209,94 @@ TEST(TradeScreen, SteppingWrapsAndTheCounterFollows) {
     EXPECT_EQ(f.h.v().pick, tradeName(*trade, trade->entries.back().key));
     auto d = tradeOf(f);
     EXPECT_EQ(field(findKey(*d, "card"), "badge"), fmt::format("\u00d7{}", trade->entries.back().count));
+}
+
+std::vector<std::string> dealt(const engine::Descriptor& d) {
+    std::vector<std::string> out;
+    for (const engine::Descriptor* card : allOf(d, "trade-pick")) out.push_back(field(card, "key"));
+    return out;
+}
+
+TEST(TradeScreen, TheDialogDealsEveryCandidateAndSeatsTheOneTapped) {
+    TrailFixture f;
+    visit(f, "undertaker");
+    auto trade = screens::tradeOf(f.content(), f.h.run());
+    ASSERT_TRUE(trade && trade->entries.size() > 2);
+    EXPECT_TRUE(dealt(*tradeOf(f)).empty()) << "shut until the slot is tapped";
+    fire(*tradeOf(f), "tapSlot");
+    EXPECT_EQ(f.h.v().tradeDialog, 0);
+    auto d = tradeOf(f);
+    EXPECT_EQ(field(&*d, "dialogTitle"), "CHOOSE ONE TO BURY");
+    std::vector<std::string> names;
+    for (const TradeEntry& e : trade->entries) names.push_back("pick:" + tradeName(*trade, e.key));
+    EXPECT_EQ(dealt(*d), names) << "every stack of the bag, in the slot's order";
+    EXPECT_EQ(field(findKey(*d, names[2]), "badge"), fmt::format("\u00d7{}", trade->entries[2].count));
+    EXPECT_FALSE(d->bindings.find("paged")->truthy()) << "one page";
+
+    ASSERT_TRUE(testing::tap(*d, names[2]));
+    EXPECT_EQ(f.h.v().pick, tradeName(*trade, trade->entries[2].key));
+    EXPECT_FALSE(f.h.v().tradeDialog) << "a card taken shuts the board";
+    EXPECT_EQ(counterOf(f), fmt::format("3 OF {}", trade->entries.size()));
+
+    fire(*tradeOf(f), "tapSlot");
+    d = tradeOf(f);
+    EXPECT_EQ(field(findKey(*d, names[2]), "state").find("picked") != std::string::npos, true);
+    fire(*d, "closeDialog");  // the scrim and the cross
+    EXPECT_FALSE(f.h.v().tradeDialog);
+    EXPECT_EQ(f.h.v().pick, tradeName(*trade, trade->entries[2].key)) << "shutting keeps the pick";
+    f.h.controller.openTradeDialog(0);
+    f.h.controller.leavePlaceView();
+    EXPECT_FALSE(f.h.v().tradeDialog) << "leaving the place shuts it";
+}
+
+TEST(TradeScreen, TheBargainsCatalogueListsEveryCharmWithTheHeldOnesOwned) {
+    TrailFixture f;
+    visit(f, "strangers-bargain", [](rules::Run& r) {
+        r.trophy = "hitching-post";
+        r.charms = rules::share(std::vector<std::string>{"lantern"});
+    });
+    auto trade = screens::tradeOf(f.content(), f.h.run());
+    std::vector<DialogEntry> list = dialogList(f.content(), *trade);
+    ASSERT_EQ(list.size(), f.content().charms.size());
+    auto rank = [](const std::string& r) { return r == "common" ? 0 : r == "rare" ? 1 : r == "epic" ? 2 : 3; };
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        const content::CharmDef& a = *f.content().charms.find(list[i - 1].key);
+        const content::CharmDef& b = *f.content().charms.find(list[i].key);
+        EXPECT_LE(std::pair(rank(a.rarity), a.name), std::pair(rank(b.rarity), b.name)) << "rarity, then name";
+    }
+    for (const DialogEntry& e : list) EXPECT_EQ(e.open, e.key != "lantern") << e.key;
+
+    // Twelve to a page; the pager wraps both ways.
+    fire(*tradeOf(f), "tapSlot");
+    auto d = tradeOf(f);
+    const int pages = static_cast<int>((list.size() + 11) / 12);
+    EXPECT_EQ(dealt(*d).size(), 12u);
+    EXPECT_EQ(field(&*d, "pageText"), fmt::format("1 / {}", pages));
+    auto pageText = [&] {
+        auto now = tradeOf(f);
+        return field(&*now, "pageText");
+    };
+    fire(*d, "pageBack");
+    EXPECT_EQ(pageText(), fmt::format("{} / {}", pages, pages));
+    fire(*tradeOf(f), "pageNext");
+    EXPECT_EQ(pageText(), fmt::format("1 / {}", pages));
+
+    // The charm held: dimmed, OWNED, and a tap on it seats nothing.
+    auto at = std::find_if(list.begin(), list.end(), [](const DialogEntry& e) { return e.key == "lantern"; });
+    f.h.controller.openTradeDialog(static_cast<int>(at - list.begin()) / 12);
+    d = tradeOf(f);
+    const engine::Descriptor* owned = findKey(*d, "pick:charm:lantern");
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(field(owned, "owned"), "OWNED");
+    EXPECT_NE(field(owned, "state").find("owned"), std::string::npos);
+    testing::tap(*d, "pick:charm:lantern");
+    EXPECT_FALSE(f.h.v().pick);
+    EXPECT_TRUE(f.h.v().tradeDialog) << "the board stays up";
+    const DialogEntry& open = at == list.begin() ? list[1] : list.front();
+    f.h.controller.openTradeDialog(static_cast<int>(&open - list.data()) / 12);
+    ASSERT_TRUE(testing::tap(*tradeOf(f), "pick:charm:" + open.key));
+    EXPECT_EQ(f.h.v().pick, "charm:" + open.key);
+    EXPECT_EQ(buttonState(*tradeOf(f), "MAKE THE DEAL"), "primary");
 }
 
 TEST(TradeScreen, AForgeWaitsForAPickAndActsOnce) {
@@ -345,6 +441,38 @@ TEST(CardPicker, TheSlotsCardFitsTheWindow) {
         EXPECT_NEAR(s.rightArrowX - c.w / 2, s.cardW / 2 + 34 + 22, 1e-9);
         EXPECT_NEAR(s.buttonY, .84 * c.h, 1e-9);
         EXPECT_GE(s.cardY, 326 - 1e-9);
+    }
+}
+
+// The dialog's board for a table of windows and counts: as wide as the window allows up to its most, the
+// page as full as the least cards allow up to twelve, the pager only when there is more than a page.
+TEST(CardPicker, TheDialogsBoardFitsTheWindow) {
+    struct Case {
+        double w, h;
+        int n;
+        double boardW;
+        int perPage, pages, columns, rows;
+        double cardW;
+    };
+    const Case cases[] = {
+        {390, 844, 3, 366, 12, 1, 3, 1, 98},      // a phone, a Blacksmith's three pairs: one row
+        {390, 844, 48, 366, 12, 4, 4, 3, 68.5},   // a phone, the whole charm table: four pages of twelve
+        {1280, 720, 48, 460, 10, 5, 5, 2, 69.6},  // wide but short: two rows of five
+        {1280, 720, 7, 460, 12, 1, 4, 2, 92},     // seven fit one page
+        {320, 568, 12, 296, 6, 2, 3, 2, 63.8},    // a small phone: six to a page
+    };
+    for (const Case& c : cases) {
+        DialogLayout d = dialogLayout(c.w, c.h, c.n, 12);
+        std::string at = fmt::format("{} in {}x{}", c.n, c.w, c.h);
+        EXPECT_NEAR(d.boardW, c.boardW, 1e-9) << at;
+        EXPECT_NEAR(d.boardX + d.boardW / 2, c.w / 2, 1e-9) << at;
+        EXPECT_NEAR(d.boardY, 48, 1e-9) << at;
+        EXPECT_LE(d.boardY + d.boardH, .77 * c.h + 1e-9) << at;
+        EXPECT_EQ(d.perPage, c.perPage) << at;
+        EXPECT_EQ(d.pages, c.pages) << at;
+        EXPECT_EQ(d.grid.columns, c.columns) << at;
+        EXPECT_EQ(d.grid.rows, c.rows) << at;
+        EXPECT_NEAR(d.grid.cardW, c.cardW, 0.05) << at;
     }
 }
 

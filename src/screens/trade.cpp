@@ -3,6 +3,7 @@
 // named by the act and the way out; and the picker's geometry.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -48,6 +49,45 @@ GridLayout gridRule(int n, double width, double height, double gap, double capti
         if (pick.columns == 0 || g.rows < pick.rows || (g.rows == pick.rows && g.cardW > pick.cardW)) pick = g;
     }
     return pick;
+}
+
+namespace {
+
+// The heading's room: one line of the title font.
+double titleRoom(const DialogTuning& t) { return t.titleFontPx * 1.6; }
+
+// The height left for the cards, with the pager's room or without.
+double cardsRoom(double height, bool paged, const DialogTuning& t) {
+    double board = t.bottom * height - t.topPx;
+    return board - 2 * t.padPx - titleRoom(t) - t.gapPx - (paged ? t.pagerPx + t.gapPx : 0);
+}
+
+// As many of the least cards as fit across times as many rows as fit down, at most a page's size.
+int pageRoom(double width, double room, int pageSize, const DialogTuning& t) {
+    int across = std::max(1, static_cast<int>((width + t.cardGapPx) / (t.minCardPx + t.cardGapPx)));
+    double row = t.minCardPx * CARD_ASPECT + t.captionRoomPx + t.cardGapPx;
+    int down = std::max(1, static_cast<int>((room + t.cardGapPx) / row));
+    return std::max(1, std::min(pageSize, across * down));
+}
+
+}  // namespace
+
+DialogLayout dialogLayout(double width, double height, int n, int pageSize, const DialogTuning& t) {
+    DialogLayout d;
+    d.boardW = std::min(width - 2 * t.sidePx, t.maxPx);
+    d.boardX = (width - d.boardW) / 2;
+    d.boardY = t.topPx;
+    double inner = d.boardW - 2 * t.padPx;
+    d.perPage = pageRoom(inner, cardsRoom(height, false, t), pageSize, t);
+    bool paged = n > d.perPage;
+    if (paged) d.perPage = pageRoom(inner, cardsRoom(height, true, t), pageSize, t);
+    d.pages = std::max(1, (n + d.perPage - 1) / d.perPage);
+    double room = cardsRoom(height, paged, t);
+    d.grid = gridRule(std::max(1, std::min(n, d.perPage)), inner, room, t.cardGapPx, t.captionRoomPx, t.cardPx, t.near);
+    double cards = d.grid.rows * (d.grid.cardW * CARD_ASPECT + t.captionRoomPx) + (d.grid.rows - 1) * t.cardGapPx;
+    d.boardH = std::min(t.bottom * height - t.topPx,
+                        2 * t.padPx + titleRoom(t) + t.gapPx + cards + (paged ? t.gapPx + t.pagerPx : 0));
+    return d;
 }
 
 namespace {
@@ -145,39 +185,169 @@ std::optional<Trade> tradeOf(const content::Content& content, const rules::Run& 
     return t;
 }
 
+// The Stranger's Bargain deals the whole charm table, rarest last and by name within a rarity; the
+// charms the trade does not offer are the ones held.
+std::vector<DialogEntry> dialogList(const content::Content& content, const Trade& trade) {
+    std::vector<DialogEntry> out;
+    if (trade.does != "barter") {
+        for (const TradeEntry& e : trade.entries) out.push_back({e.key, e.count, true});
+        return out;
+    }
+    static constexpr std::string_view RARITIES[] = {"common", "rare", "epic", "legendary"};
+    auto rank = [](const std::string& rarity) {
+        return static_cast<int>(std::find(std::begin(RARITIES), std::end(RARITIES), rarity) - std::begin(RARITIES));
+    };
+    std::vector<const content::CharmDef*> charms;
+    for (std::size_t i = 0; i < content.charms.size(); ++i) charms.push_back(&content.charms[i]);
+    std::stable_sort(charms.begin(), charms.end(), [&](const content::CharmDef* a, const content::CharmDef* b) {
+        return std::pair(rank(a->rarity), a->name) < std::pair(rank(b->rarity), b->name);
+    });
+    for (const content::CharmDef* charm : charms) {
+        bool open = std::any_of(trade.entries.begin(), trade.entries.end(), [&](const TradeEntry& e) { return e.key == charm->id; });
+        out.push_back({charm->id, 0, open});
+    }
+    return out;
+}
+
 std::string tradeName(const Trade& trade, const std::string& key) {
     return (charmTrade(trade.does) ? "charm:" : "symbol:") + key;
 }
 
 namespace {
 
-// The card's face: picture, name, grade and the count badge.
-Descriptor tradeCard(const Context& ctx, const Trade& trade, const TradeEntry& entry, const std::string& state) {
+struct CardFace {
     std::string pic, name, rarity;
+};
+
+// A candidate's picture, name and grade (its rarity, and the tier an upgraded symbol reached).
+CardFace faceOf(const Context& ctx, const Trade& trade, const std::string& key) {
+    CardFace f;
     if (charmTrade(trade.does)) {
-        if (const content::CharmDef* charm = ctx.content.charms.find(entry.key)) {
-            pic = charm->picture;
-            name = charm->name;
-            rarity = charm->rarity;
-        } else if (const content::TrophyDef* trophy = ctx.content.trophies.find(entry.key)) {
-            pic = trophy->pic;
-            name = trophy->name;
-            rarity = "trophy";
+        if (const content::CharmDef* charm = ctx.content.charms.find(key)) {
+            f = {charm->picture, charm->name, charm->rarity};
+        } else if (const content::TrophyDef* trophy = ctx.content.trophies.find(key)) {
+            f = {trophy->pic, trophy->name, "trophy"};
         }
     } else {
-        rules::OfferKey k = rules::splitKey(entry.key);
-        if (const content::SymbolDef* symbol = ctx.content.symbols.find(k.kind)) {
-            pic = trail::symbolPicture(symbol->id);
-            name = symbol->name;
-            rarity = symbol->rarity + (k.tier > 0 ? fmt::format(" tier-{}", k.tier) : "");
+        rules::OfferKey k = rules::splitKey(key);
+        if (const content::SymbolDef* symbol = ctx.content.symbols.find(k.kind))
+            f = {trail::symbolPicture(symbol->id), symbol->name, symbol->rarity + (k.tier > 0 ? fmt::format(" tier-{}", k.tier) : "")};
+    }
+    f.name = trail::upper(f.name);
+    return f;
+}
+
+// "×3" on the card's corner; the charms, the trophy and the Fortune Teller's kinds show none.
+std::string badgeOf(const Trade& trade, int count) {
+    bool shown = count > 0 && !charmTrade(trade.does) && trade.does != "forge";
+    return shown ? fmt::format("\u00d7{}", count) : std::string();
+}
+
+// The card's face: picture, name, grade and the count badge.
+Descriptor tradeCard(const Context& ctx, const Trade& trade, const TradeEntry& entry, const std::string& state) {
+    CardFace f = faceOf(ctx, trade, entry.key);
+    return use("trade-card", record({{"key", "card"},
+                                     {"state", f.rarity + (state.empty() ? "" : " " + state)},
+                                     {"pic", f.pic},
+                                     {"name", f.name},
+                                     {"badge", badgeOf(trade, entry.count)}}));
+}
+
+// One card dealt on the dialog's board, as wide as the page's grid allows.
+Descriptor dialogCard(const Context& ctx, const Trade& trade, const DialogEntry& entry, double w, bool picked, Value tap) {
+    CardFace f = faceOf(ctx, trade, entry.key);
+    const DialogTuning t;
+    std::string state = f.rarity + (entry.open ? "" : " owned") + (picked ? " picked" : "");
+    return use("trade-pick", record({{"key", "pick:" + tradeName(trade, entry.key)},
+                                     {"state", state},
+                                     {"room", fmt::format("width: {:.1f}px; height: {:.1f}px", w, w * CARD_ASPECT + t.captionRoomPx)},
+                                     {"box", fmt::format("width: {:.1f}px; height: {:.1f}px", w, w * CARD_ASPECT)},
+                                     {"fit", fmt::format("image-scale: {:.3f}", 0.62 * w / 96)},
+                                     {"pic", f.pic},
+                                     {"name", f.name},
+                                     {"badge", badgeOf(trade, entry.count)},
+                                     {"owned", entry.open ? std::string() : std::string("OWNED")},
+                                     {"tap", std::move(tap)}}));
+}
+
+// The Fortune Teller's cards: one row, or two when there are more than four, each at most 84 wide.
+double fortuneCardPx(double width, int n) {
+    int across = n > 4 ? (n + 1) / 2 : std::max(1, n);
+    return std::min(84.0, (std::min(width, 440.0) - 36 - (across - 1) * 8) / across);
+}
+
+std::vector<Descriptor> fortuneRows(const Context& ctx, const state::FortuneCards& f) {
+    state::Controller* c = &ctx.controller;
+    const int n = static_cast<int>(f.cards.size());
+    const int across = n > 4 ? (n + 1) / 2 : std::max(1, n);
+    const double w = fortuneCardPx(engine::currentViewport().width, n);
+    const Trade symbols{"forge", {}, 0, false};
+    std::vector<Descriptor> rows, row;
+    for (int i = 0; i < n; ++i) {
+        CardFace face = faceOf(ctx, symbols, f.cards[static_cast<std::size_t>(i)]);
+        bool up = f.picked >= 0;
+        std::string state = !up ? "down" : i == f.picked ? "won " + face.rarity : "missed";
+        // The first tap wins; a second lands on a card already turned and does nothing.
+        Value tap = up ? Value::handler([] {}) : Value::handler([c, i] {
+            c->sceneReport([i](state::ViewState& v) {
+                if (v.fortune && v.fortune->picked < 0) v.fortune->picked = i;
+            });
+        });
+        row.push_back(use("trade-fortune-card", record({{"key", fmt::format("fortune-{}", i)},
+                                                        {"state", state},
+                                                        {"box", fmt::format("width: {:.1f}px; height: {:.1f}px", w, w * CARD_ASPECT)},
+                                                        {"fit", fmt::format("image-scale: {:.3f}", 0.62 * w / 96)},
+                                                        {"backFit", fmt::format("image-scale: {:.3f}", 0.5 * w / 96)},
+                                                        {"down", !up},
+                                                        {"up", up},
+                                                        {"pic", face.pic},
+                                                        {"name", face.name},
+                                                        {"tap", std::move(tap)}})));
+        if (static_cast<int>(row.size()) == across || i + 1 == n) {
+            rows.push_back(use("trade-row", record({{"key", fmt::format("fortune-row-{}", rows.size())}}), {{"cards", std::move(row)}}));
+            row.clear();
         }
     }
-    bool badge = entry.count > 0 && !charmTrade(trade.does) && trade.does != "forge";
-    return use("trade-card", record({{"key", "card"},
-                                     {"state", rarity + (state.empty() ? "" : " " + state)},
-                                     {"pic", pic},
-                                     {"name", trail::upper(name)},
-                                     {"badge", badge ? fmt::format("\u00d7{}", entry.count) : std::string()}}));
+    return rows;
+}
+
+struct Dialog {
+    std::vector<DialogEntry> list;
+    DialogLayout layout;
+    int page = 0;  // the page shown, or the page of the current pick while shut
+};
+
+Dialog dialogOf(const Context& ctx, const Trade& trade, const state::ViewState& view) {
+    Dialog d{dialogList(ctx.content, trade), {}, 0};
+    const engine::ViewportInfo& vp = engine::currentViewport();
+    d.layout = dialogLayout(vp.width, vp.height, static_cast<int>(d.list.size()), 12);
+    for (std::size_t i = 0; i < d.list.size(); ++i)
+        if (view.pick == tradeName(trade, d.list[i].key)) d.page = static_cast<int>(i) / d.layout.perPage;
+    if (view.tradeDialog) d.page = std::clamp(*view.tradeDialog, 0, d.layout.pages - 1);
+    return d;
+}
+
+// The open page's cards, a row of the grid at a time; tapping an open card seats it and shuts the board.
+std::vector<Descriptor> dialogRows(const Context& ctx, const Trade& trade, const Dialog& d, const state::ViewState& view) {
+    state::Controller* c = &ctx.controller;
+    std::vector<Descriptor> rows, row;
+    const int per = d.layout.perPage, columns = std::max(1, d.layout.grid.columns);
+    const int from = d.page * per, to = std::min(static_cast<int>(d.list.size()), from + per);
+    for (int i = from; i < to; ++i) {
+        const DialogEntry& e = d.list[static_cast<std::size_t>(i)];
+        std::string name = tradeName(trade, e.key);
+        Value tap = e.open ? Value::handler([c, name] {
+            c->closeTradeDialog();
+            c->select(name);
+        })
+                           : Value::handler([] {});
+        row.push_back(dialogCard(ctx, trade, e, d.layout.grid.cardW, view.pick == name, std::move(tap)));
+        if (static_cast<int>(row.size()) == columns || i + 1 == to) {
+            rows.push_back(use("trade-row", record({{"key", fmt::format("row-{}", rows.size())}}), {{"cards", std::move(row)}}));
+            row.clear();
+        }
+    }
+    return rows;
 }
 
 // "2 FORGES LEFT", "NOTHING LEFT TO BURY", or the barter's and the swap's own lines.
@@ -196,6 +366,13 @@ std::string subLine(const Context& ctx, const Trade& trade, const rules::Run& ru
     if (trade.entries.empty()) return fmt::format("NO {} LEFT", a.many);
     std::string line = fmt::format("{} {} LEFT", trade.left, trade.left == 1 ? a.one : a.many);
     return trade.does == "forge" ? line + " \u00b7 FREE" : line;
+}
+
+// While the result dwells the head counts the uses as spent.
+Trade spentTrade(const Trade& trade, const state::ViewState& view) {
+    Trade t = trade;
+    if (view.spent && view.got) t.left = std::atoi(view.spent->c_str());
+    return t;
 }
 
 // The slot's card size for the window, as one of the sheet's sizes.
@@ -231,8 +408,11 @@ std::optional<Descriptor> tradeScreen(const Context& ctx, const state::GameState
     std::vector<Descriptor> seat, buttons;
     std::string counter;
     if (picked >= 0) {
-        seat.push_back(tradeCard(ctx, *trade, trade->entries[static_cast<std::size_t>(picked)],
-                                 working ? "working " + trade->does : ""));
+        // After an act the badge rolls from the old count to the new one (the view reports the count shown).
+        TradeEntry shown = trade->entries[static_cast<std::size_t>(picked)];
+        if (view.tradeCount) shown.count = *view.tradeCount;
+        std::string state = working ? "working " + trade->does : view.tradeCount ? "rolling" : "";
+        seat.push_back(tradeCard(ctx, *trade, shown, state));
         if (n > 1 && !working) counter = fmt::format("{} OF {}", picked + 1, n);
     }
     const bool steps = n > 1 && !working;
@@ -286,6 +466,12 @@ std::optional<Descriptor> tradeScreen(const Context& ctx, const state::GameState
         std::string label = trade->does == "swap" && trade->trophy ? "BURY & SWAP" : std::string(act.work);
         buttons.push_back(trail::button("work", label, live ? "primary" : "off", std::move(work)));
     }
+    // The last use's result dwells: only the way out shows, and it applies the rule on the way.
+    const bool dwelling = working && view.spent.has_value();
+    if (dwelling) {
+        std::string key = trade->entries[static_cast<std::size_t>(picked)].key;
+        buttons.push_back(trail::button("way-back", "RETURN TO MAP", "primary", trail::onRun(ctx, game, [c, key] { c->chooseOffer(key); })));
+    }
     if (!working) {
         bool fresh = trade->does == "cut" ? trade->left >= place.amount : trade->left >= std::max(1, place.amount);
         bool spent = n == 0;
@@ -304,12 +490,34 @@ std::optional<Descriptor> tradeScreen(const Context& ctx, const state::GameState
                                                 {"pic", place.pic},
                                                 {"title", trail::upper(place.name)},
                                                 {"price", price},
-                                                {"sub", subLine(ctx, *trade, run, capacity)}}),
+                                                {"sub", subLine(ctx, spentTrade(*trade, view), run, capacity)}}),
                           {{"ledger", placeLedger(ctx, view, run)}});
     std::string classes = trade->does + " " + slotSize();
+    // On a phone a long place name would reach under the corner's menu and sound buttons: the head starts
+    // below them.
+    if (!engine::isWide(engine::currentViewport(), 600)) classes += " narrow";
     if (picked < 0) classes += " empty";
-    if (working) classes += " working";
+    if (working) classes += dwelling ? " dwelling" : " working";
     if (run.placeState.arrival && !placeLedger(ctx, view, run).empty()) classes += " risky";
+
+    // The dialog deals every candidate on the leather board; a tap on the slot opens it at the pick's page.
+    Dialog dialog = dialogOf(ctx, *trade, view);
+    const bool dialogUp = view.tradeDialog.has_value() && !working && n > 0;
+    const int pages = dialog.layout.pages, page = dialog.page;
+    auto turnTo = [c, pages](int p) { return Value::handler([c, p, pages] { c->openTradeDialog((p % pages + pages) % pages); }); };
+    const DialogLayout& L = dialog.layout;
+    std::vector<Descriptor> dialogCards;
+    if (dialogUp) dialogCards = dialogRows(ctx, *trade, dialog, view);
+    std::string dialogTitle = dialogUp ? ctx.content.locationText("choose-" + trade->does, {}) : std::string();
+    if (dialogUp) classes += " dialog";
+    // The Fortune Teller's face-down cards take the slot's place while the reading waits for a tap.
+    const bool fortune = working && trade->does == "forge" && view.fortune.has_value();
+    std::vector<Descriptor> fortuneCards;
+    if (fortune) {
+        fortuneCards = fortuneRows(ctx, *view.fortune);
+        classes += view.fortune->picked < 0 ? " fortune" : " fortune read";
+    }
+
     return use("trade", record({{"stamp", trail::runStamp(game)},
                                 {"classes", classes},
                                 {"mark", n > 0 ? std::string(act.mark) : std::string()},
@@ -320,8 +528,23 @@ std::optional<Descriptor> tradeScreen(const Context& ctx, const state::GameState
                                 {"next", std::move(next)},
                                 {"back", std::move(back)},
                                 {"swipe", std::move(swipe)},
-                                {"tapSlot", n > 0 && !working ? pickAt(picked + 1) : Value::handler([] {})}}),
-               {{"head", {std::move(head)}}, {"card", std::move(seat)}, {"buttons", std::move(buttons)}});
+                                {"tapSlot", n > 0 && !working ? turnTo(page) : Value::handler([] {})},
+                                {"dialog", dialogUp},
+                                {"fortune", fortune},
+                                {"ask", ctx.content.locationText("fortune-pick", {})},
+                                {"board", fmt::format("left: {:.1f}px; top: {:.1f}px; width: {:.1f}px; height: {:.1f}px", L.boardX,
+                                                      L.boardY, L.boardW, L.boardH)},
+                                {"dialogTitle", dialogTitle},
+                                {"paged", dialogUp && pages > 1},
+                                {"pageText", fmt::format("{} / {}", page + 1, pages)},
+                                {"pageBack", turnTo(page - 1)},
+                                {"pageNext", turnTo(page + 1)},
+                                {"closeDialog", Value::handler([c] { c->closeTradeDialog(); })}}),
+               {{"head", {std::move(head)}},
+                {"card", std::move(seat)},
+                {"buttons", std::move(buttons)},
+                {"dialogCards", std::move(dialogCards)},
+                {"fortuneCards", std::move(fortuneCards)}});
 }
 
 }  // namespace screens

@@ -57,4 +57,26 @@ struct GridLayout {
 // counts whose card is at least `near` of the widest, the one with the fewest rows (then the wider).
 GridLayout gridRule(int n, double width, double height, double gap, double caption, double largest, double near = 0.85);
 
+// The dialog's board of every candidate: where the board sits, how many cards a page holds and how they
+// are laid (design px; `bottom` is a share of the height).
+struct DialogTuning {
+    double sidePx = 12, maxPx = 460, topPx = 48, bottom = 0.77, padPx = 16, gapPx = 12, titleFontPx = 17, pagerPx = 44;
+    double cardPx = 104, cardGapPx = 20, minCardPx = 62, captionRoomPx = 36, near = 0.85;
+};
+struct DialogLayout {
+    double boardX = 0, boardY = 0, boardW = 0, boardH = 0;
+    int perPage = 1, pages = 1;
+    GridLayout grid;  // one page's cards
+};
+// n cards on pages of at most `pageSize`.
+DialogLayout dialogLayout(double width, double height, int n, int pageSize, const DialogTuning& t = {});
+
+// One card of the dialog: open ones can be taken; the Stranger's Bargain also lists the charms held.
+struct DialogEntry {
+    std::string key;
+    int count = 0;
+    bool open = true;
+};
+std::vector<DialogEntry> dialogList(const content::Content& content, const Trade& trade);
+
 }  // namespace screens

@@ -133,6 +133,7 @@ void Controller::clearSelectionOf(ViewState& v) const {
     v.read.reset();
     v.got.reset();
     v.spent.reset();
+    v.tradeDialog.reset();
 }
 
 void Controller::resetForRun(ViewState& v, bool keepOpening) const {

@@ -230,6 +230,9 @@ public:
     void togglePick(const std::string& key);
     void toggleRead(const std::string& key);
     void clearSelection();
+    // The card picker's dialog: opened (or turned) to a page, and shut.
+    void openTradeDialog(int page);
+    void closeTradeDialog();
     void setEndShow(EndShow show);
     void tapEnd();
     // A sound of the end card's show, played only while a finished run's card is up.

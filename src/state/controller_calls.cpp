@@ -216,6 +216,8 @@ const std::vector<Operation>& operations() {
         {"togglePick", {"key"}, [](Controller& c, const Args& a) { c.togglePick(a.text(0)); }},
         {"toggleRead", {"key"}, [](Controller& c, const Args& a) { c.toggleRead(a.text(0)); }},
         {"clearSelection", {}, [](Controller& c, const Args&) { c.clearSelection(); }},
+        {"openTradeDialog", {"page"}, [](Controller& c, const Args& a) { c.openTradeDialog(a.integer(0)); }},
+        {"closeTradeDialog", {}, [](Controller& c, const Args&) { c.closeTradeDialog(); }},
         {"setEndShow", {"stars", "lines", "badges", "mugs", "done"}, [](Controller& c, const Args& a) {
              c.setEndShow(EndShow{a.integer(0), a.integer(1), a.integer(2), a.integer(3), a.flag(4)});
          }},
@@ -337,6 +339,11 @@ Json viewJson(const ViewState& v) {
     j["pick"] = optional(v.pick);
     j["standing"] = optional(v.standing);
     j["read"] = optional(v.read);
+    j["got"] = optional(v.got);
+    j["spent"] = optional(v.spent);
+    j["tradeDialog"] = optional(v.tradeDialog);
+    j["tradeCount"] = optional(v.tradeCount);
+    j["fortune"] = v.fortune ? Json{{"cards", v.fortune->cards}, {"picked", v.fortune->picked}} : Json(nullptr);
     j["flyover"] = v.flyover == Flyover::Linger ? Json("linger") : v.flyover == Flyover::Pan ? Json("pan") : Json(nullptr);
     j["line"] = v.line;
     j["arming"] = v.arming;

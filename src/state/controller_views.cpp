@@ -154,7 +154,20 @@ void Controller::clearSelection() {
         v.read.reset();
         v.got.reset();
         v.spent.reset();
+        v.tradeDialog.reset();
     });
+}
+
+// The dialog opens with the bag's rustle; turning its page plays a page turn.
+void Controller::openTradeDialog(int page) {
+    std::optional<int> was = view_.get().tradeDialog;
+    if (was == page || page < 0) return;
+    sound(was ? "page-turn" : "bag", 1);
+    view([&](ViewState& v) { v.tradeDialog = page; });
+}
+
+void Controller::closeTradeDialog() {
+    view([](ViewState& v) { v.tradeDialog.reset(); });
 }
 
 // ---- The end card ----

@@ -107,6 +107,14 @@ struct ArrivalShow {
     friend bool operator==(const ArrivalShow&, const ArrivalShow&) = default;
 };
 
+// The Fortune Teller's cards dealt face down (symbol keys, in their places) and the place tapped (-1 while
+// they wait for a tap); once tapped, that place holds the rule's result.
+struct FortuneCards {
+    std::vector<std::string> cards;
+    int picked = -1;
+    friend bool operator==(const FortuneCards&, const FortuneCards&) = default;
+};
+
 struct ViewState {
     // Where
     Screen screen = Screen::Title;
@@ -116,6 +124,9 @@ struct ViewState {
     std::optional<HistoryView> history;
     // Selection
     std::optional<std::string> peek, pick, standing, read, got, spent;
+    std::optional<int> tradeCount;   // scene: the picker's count badge while it rolls to a new count
+    std::optional<int> tradeDialog;
+    std::optional<FortuneCards> fortune;  // scene  // the card picker's board of every candidate: the page shown; none when shut
     Flyover flyover = Flyover::None;
     // Line
     rules::Path line;

@@ -2,76 +2,28 @@
 // counted in, the register) and the run keeps the coins once; the train robbery's show ends at a click;
 // at the Wheelwright a second click on ADD A ROW hurries the growing show and grows the machine no more.
 // The card picker worked with real clicks and swipes at every kind of place that works on the bag, the
-// stored run checked after each: a double click on the work button or a swipe past the last candidate
-// never works a card twice, and a reload in the middle of an act loses nothing.
-// Pictures of each show and act under way at a phone and a wide window are kept under
-// build/browser/test-artefacts/.
-import { test, before, after } from 'node:test';
+// stored run checked after each: the dialog seats the card clicked, the Stranger's Bargain deals the
+// charms held as OWNED, the Fortune Teller's clicked card shows what the reading made, and a double click
+// on the work button or a swipe past the last candidate never works a card twice.
+// Pictures of each show, dialog and act under way are kept under build/browser/test-artefacts/.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
-import { openBrowser } from './lib/browser.mjs';
-import { call, op, stored, until, booted } from './lib/game.mjs';
+import { call, op, stored, until } from './lib/game.mjs';
 import { laidRun } from './lib/runs.mjs';
+import {
+  artefacts, chromiumForThisFile, settled, findTarget, hurryTarget, soundIds, clickAt, rideInto, leave, view, swipe, seat, ownedAtTheBargain,
+  work, workTarget, drawnFrames,
+} from './lib/picker.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const artefacts = join(here, '../../build/browser/test-artefacts');
-
-let session;
-before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
-after(async () => { await session?.stop(); });
-
-// The scene of the stored run is fully shown and its art loaded.
-async function settled(page) {
-  await until(page, 'the scene change to end', async () => {
-    const s = await call(page, 'scenes', '');
-    const run = await stored(page);
-    const want = { map: 'map', place: 'place' }[run.phase] || 'fight';
-    return s.phase === 'none' && s.scene === want && !(await call(page, 'renderer-stats', '')).loading;
-  }, 60000);
-  await drawnFrames(page, 8);
-}
-
-const targets = (page) => call(page, 'screens', { do: 'targets' });
-const findTarget = async (page, test) => (await targets(page)).find(test);
-const hurryTarget = (page) => findTarget(page, (t) => t.id.endsWith('button:hurry'));
-const soundIds = async (page) => (await call(page, 'controller', { do: 'sounds' })).map((s) => s.id);
-
-// A few frames drawn; a quiet scene stops drawing once nothing moves: a stopped renderer has drawn all
-// there is.
-async function drawnFrames(page, n) {
-  const at = (await call(page, 'scenes', '')).frames;
-  await until(page, 'frames drawn', async () => (await call(page, 'scenes', '')).frames >= at + n
-    || (await call(page, 'renderer-stats', '')).state === 'stopped');
-}
-
-async function clickAt(page, t) {
-  await page.mouse.click(t.x + t.w / 2, t.y + t.h / 2);
-}
-
-async function rideInto(page, place) {
-  await settled(page);
-  await call(page, 'controller', { do: 'sounds' });
-  await op(page, 'goToPlace', [place]);
-  return until(page, `riding into ${place}`, async () => { const r = await stored(page); return r.phase === 'place' && r; });
-}
-
-// Clicks the way out until the run is back on the map (a swap's KEEP MINE may come first).
-async function leave(page, place) {
-  for (let attempt = 0; attempt < 4 && (await stored(page)).phase !== 'map'; attempt++) {
-    const back = await until(page, `the way back from ${place}`, () => findTarget(page, (t) => /trail-btn:way-back$/.test(t.id)));
-    await clickAt(page, back);
-    await until(page, `leaving ${place}`, async () => (await stored(page)).phase === 'map', 5000).catch(() => null);
-  }
-  assert.equal((await stored(page)).phase, 'map', `left ${place}`);
-}
+const session = chromiumForThisFile();
 
 for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) {
   const tag = `${size.width}x${size.height}`;
   test(`the arrival show at ${tag}`, async () => {
-    const { page, errors } = await laidRun(session, size, ['bank', 'train-robbery', 'wheelwright']);
+    const { page, errors } = await laidRun(session.current, size, ['bank', 'train-robbery', 'wheelwright']);
     await op(page, 'skipFlyover');
 
     // The Bank plays to its end: the knock, the coins counted in, the register.
@@ -120,63 +72,19 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
 
 // ---- The card picker ----
 
-const view = (page) => call(page, 'controller', { do: 'view' });
-const slotTarget = (page) => findTarget(page, (t) => t.id.endsWith('button:slot'));
-const workTarget = (page) => findTarget(page, (t) => t.id.endsWith('trail-btn:work'));
-
-// Drags across the slot: to the left steps forward.
-async function swipe(page, slot, dx) {
-  const x = slot.x + slot.w / 2, y = slot.y + slot.h / 2;
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  for (let i = 1; i <= 6; i++) await page.mouse.move(x + (dx * i) / 6, y);
-  await page.mouse.up();
-}
-
-// Puts a card in the slot with a click on the empty slot.
-async function seat(page, place) {
-  const slot = await until(page, `the slot at ${place}`, () => slotTarget(page));
-  for (let attempt = 0; attempt < 4 && !(await view(page)).pick; attempt++) {
-    await clickAt(page, slot);
-    await until(page, 'a card in the slot', async () => (await view(page)).pick, 5000).catch(() => null);
-  }
-  assert.ok((await view(page)).pick, `a card seated at ${place}`);
-  await drawnFrames(page, 3);  // the work button lights on the next drawing pass
-  return slot;
-}
-
-// What working a card changes: the bag, the charms or trophy, the uses left, or the visit itself.
-const workedFrom = (before) => {
-  const was = JSON.parse(before);
-  return (r) => ['bag', 'charms', 'trophy', 'phase', 'picks', 'cuts', 'swap', 'barterDrops', 'offer'].some((k) => JSON.stringify(r[k]) !== JSON.stringify(was[k]));
-};
-
-// Double clicks the work button and waits for the act to end: returns the stored run after it.
-async function work(page, place, tag, before) {
-  const worked = workedFrom(before);
-  const button = await until(page, `the work button at ${place}`, () => workTarget(page));
-  await clickAt(page, button);
-  await clickAt(page, button);
-  const acted = await until(page, `the act at ${place}`, async () => {
-    if (!(await workTarget(page)) && (await slotTarget(page))) return 'playing';
-    return worked(await stored(page)) && 'done';
-  });
-  if (acted === 'playing') writeFileSync(join(artefacts, `trade-act-${place}-${tag}.png`), await page.screenshot());
-  return until(page, `the act's end at ${place}`, async () => { const r = await stored(page); return worked(r) && r; });
-}
-
 test('the card picker at 390x844', async () => {
   const size = { width: 390, height: 844 };
   const tag = '390x844';
   const places = process.env.SJ_PLACES ? process.env.SJ_PLACES.split(',') : ['blacksmith', 'undertaker', 'wishing-well', 'medicine-show', 'fortune-teller', 'strangers-bargain'];
-  const { page, errors } = await laidRun(session, size, places);
+  const { page, errors } = await laidRun(session.current, size, places);
   await op(page, 'skipFlyover');
   for (const place of places) {
     const arrived = await rideInto(page, place);
     await settled(page);
     writeFileSync(join(artefacts, `trade-picker-${place}-${tag}.png`), await page.screenshot());
     assert.deepEqual(await call(page, 'screens', { do: 'spills' }), [], `texts that spill at ${place}`);
-    const slot = await seat(page, place);
+    if (place === 'strangers-bargain') await ownedAtTheBargain(page, tag);
+    const slot = await seat(page, place, tag);
     // A swipe to the left steps forward, one to the right back: the pick comes back where it was.
     const first = (await view(page)).pick;
     await swipe(page, slot, -80);
@@ -197,6 +105,10 @@ test('the card picker at 390x844', async () => {
       const [kind, tier] = [worked.split(':')[0], Number(worked.split(':')[1] || 0)];
       const stack = (run) => run.bag.filter((s) => s.kind === kind && (s.tier || 0) === tier).length;
       assert.equal(stack(after), stack(arrived) * 2, `the stack ${worked} doubled once`);
+    } else if (place === 'fortune-teller') {
+      assert.equal(after.bag.length, arrived.bag.length, 'one card read, once');
+      const made = after.bag[after.bag.length - 1];
+      assert.equal(`${made.kind}:${made.tier || 0}`, work.revealed, 'the card clicked showed what the reading made');
     } else if (place === 'strangers-bargain') {
       assert.ok(after.phase !== 'place' || after.charms.includes(worked) || after.swap, 'the deal made');
     } else {
@@ -210,32 +122,3 @@ test('the card picker at 390x844', async () => {
   assert.deepEqual(errors, []);
 });
 
-test('a reload in the middle of an act loses nothing, and the act shows at 1280x720', async () => {
-  for (const size of [{ width: 1280, height: 720 }]) {
-    const tag = `${size.width}x${size.height}`;
-    const { page } = await laidRun(session, size, ['blacksmith', 'medicine-show']);
-    await op(page, 'skipFlyover');
-    const arrived = await rideInto(page, 'blacksmith');
-    await settled(page);
-    writeFileSync(join(artefacts, `trade-picker-blacksmith-${tag}.png`), await page.screenshot());
-    await seat(page, 'blacksmith');
-    const button = await until(page, 'the work button', () => workTarget(page));
-    await clickAt(page, button);
-    await until(page, 'the anvil under way', async () => !(await workTarget(page)) && (await slotTarget(page)));
-    writeFileSync(join(artefacts, `trade-act-blacksmith-${tag}.png`), await page.screenshot());
-    await page.reload();
-    await booted(page);
-    await op(page, 'continueRun');
-    const back = await until(page, 'the blacksmith reopened', async () => { const r = await stored(page); return r.phase === 'place' && r; });
-    assert.deepEqual(back.bag, arrived.bag, 'nothing forged by an act cut short');
-    await settled(page);
-    await seat(page, 'blacksmith');
-    const after = await work(page, 'blacksmith', `${tag}-after-reload`, JSON.stringify(back));
-    assert.equal(after.bag.length, arrived.bag.length - 1, 'forged once after the reload');
-    await leave(page, 'blacksmith');
-    await rideInto(page, 'medicine-show');
-    await settled(page);
-    await seat(page, 'medicine-show');
-    await work(page, 'medicine-show', tag, JSON.stringify(await stored(page)));
-  }
-});

@@ -1335,38 +1335,59 @@ void BonusScene::drawWheel() {
     label("CROUPIER’S", {c.x, foot + 16}, 12, tokenColour("--gold", 0xffcf3a));
     label("SPIN", {c.x, foot + 34}, 20, tokenColour("--gold", 0xffcf3a));
     label("WILDS RAISE THE STAKES", {c.x, foot + 54}, 11, tokenColour("--dim", 0xe2c8a0));
-    drawWheelPlates({c.x, foot}, foot + 70);
+    drawWheelPlates();
     const state::ViewState& v = parts_.controller.view();
     if (v.spinStage == state::SpinStage::Wheel && !v.revealing && run.spinRound) {
         bool idle = wheel_ == Wheel::Idle && !run.spinRound->landed;
         float pulse = 0.6f + 0.4f * static_cast<float>(std::sin(wheelAge_ * 4));
-        if (idle || wheel_ == Wheel::Spinning) label(idle ? "SPIN" : "STOP", {c.x, foot + 188}, 20, 0xfff27a, idle ? pulse : 1);
+        const float below = screen_.w - window_.w >= 2 * 190 ? foot + 80 : wheelPlate(0).y + wheelPlate(0).h + 20;
+        if (idle || wheel_ == Wheel::Spinning) label(idle ? "SPIN" : "STOP", {c.x, below}, 20, 0xfff27a, idle ? pulse : 1);
     }
 }
 
-// Under the wheel: the three running totals, then the SPINS LEFT and MULTIPLIER plates.
-void BonusScene::drawWheelPlates(gfx::Point centre, float top) {
+// The wheel's five plates: the running totals (attack, block, coins), SPINS LEFT and MULTIPLIER. On a
+// wide screen they stand in two columns either side of the wheel; on a narrow one, in a row under
+// its titles.
+gfx::Rect BonusScene::wheelPlate(int k) const {
+    const float foot = window_.y + window_.h;
+    if (screen_.w - window_.w >= 2 * 190) {
+        const float w = 150, h = 50, gap = 8;
+        const bool left = k < 3;
+        const int at = left ? k : k - 3, count = left ? 3 : 2;
+        const float top = window_.y + window_.h / 2 - (count * h + (count - 1) * gap) / 2;
+        return {left ? window_.x - 20 - w : window_.x + window_.w + 20, top + at * (h + gap), w, h};
+    }
+    const float w = std::min(72.0f, (screen_.w - 20) / 5 - 4), h = 42;
+    const float x0 = window_.x + window_.w / 2 - (5 * w + 4 * 4) / 2;
+    return {x0 + k * (w + 4), foot + 64, w, h};
+}
+
+void BonusScene::drawWheelPlates() {
     const rules::Run& run = *shownRun_;
     if (!run.spinRound) return;
     const WheelPlates p = wheelPlates(*run.spinRound);
-    const float across = std::min(window_.w, 330.0f), third = across / 3;
-    const gfx::Rgb ink = 0x1e0f0a, parchment = tokenColour("--parchment", 0xf6e6c4);
-    const std::pair<std::string_view, int> totals[] = {{"attack", p.attack}, {"block", p.guard}, {"coins", p.coins}};
-    for (int k = 0; k < 3; ++k) {
-        float x = centre.x - across / 2 + third * (k + 0.5f);
-        board_->roundRect(x - third / 2 + 3, top, third - 6, 40, 8).fill({suitColour(totals[k].first), 0.9f}).stroke({2, ink});
-        label(k == 0 ? "ATTACK" : k == 1 ? "BLOCK" : "COINS", {x, top + 11}, 10, 0xfff8e9);
-        label(std::to_string(totals[k].second), {x, top + 27}, 17, 0xfff8e9);
-    }
-    const float plateTop = top + 50, half = across / 2;
+    const gfx::Rgb ink = 0x1e0f0a, plaque = tokenColour("--plaque", 0x2c1208), gold = tokenColour("--gold", 0xffcf3a);
+    struct Plate {
+        std::string_view title;
+        std::string value;
+        gfx::Rgb fill, text;
+    };
+    const Plate plates[] = {{"ATTACK", std::to_string(p.attack), suitColour("cowboy"), 0xfff8e9},
+                            {"BLOCK", std::to_string(p.guard), suitColour("desert"), 0xfff8e9},
+                            {"COINS", std::to_string(p.coins), suitColour("gold"), 0xfff8e9},
+                            {"SPINS LEFT", std::to_string(p.spinsLeft), plaque, gold},
+                            {"MULTIPLIER", fmt::format("×{}", p.multiplier), plaque, gold}};
     // The multiplier plate swells on a wild's landing.
-    float swell = multPulse_ < MULT_PULSE_S ? 1 + 0.15f * static_cast<float>(std::sin(multPulse_ / MULT_PULSE_S * PI)) : 1;
-    for (int k = 0; k < 2; ++k) {
-        float x = centre.x - half / 2 + half * k, w = (half - 8) * (k == 1 ? swell : 1), h = 52 * (k == 1 ? swell : 1);
-        board_->roundRect(x - w / 2, plateTop + 26 - h / 2, w, h, 10).fill({parchment}).stroke({3, ink});
-        label(k == 0 ? "SPINS LEFT" : "MULTIPLIER", {x, plateTop + 26 - h / 2 + 13}, 11 * (k == 1 ? swell : 1), ink);
-        label(k == 0 ? std::to_string(p.spinsLeft) : fmt::format("×{}", p.multiplier), {x, plateTop + 26 + h / 6}, 22 * (k == 1 ? swell : 1),
-              tokenColour("--gold", 0xffcf3a));
+    const float swell = multPulse_ < MULT_PULSE_S ? 1 + 0.15f * static_cast<float>(std::sin(multPulse_ / MULT_PULSE_S * PI)) : 1;
+    for (int k = 0; k < 5; ++k) {
+        const Plate& plate = plates[k];
+        gfx::Rect r = wheelPlate(k);
+        const float grow = k == 4 ? swell : 1, w = r.w * grow, h = r.h * grow;
+        const gfx::Point c{r.x + r.w / 2, r.y + r.h / 2};
+        board_->roundRect(c.x - w / 2, c.y - h / 2, w, h, 8).fill({plate.fill, 0.95f}).stroke({2.5f, k >= 3 ? tokenColour("--frame-gold", 0xfff0b2) : ink});
+        const float title = std::min(11.0f, r.w / 7.5f) * grow;
+        label(std::string(plate.title), {c.x, c.y - h / 2 + title}, title, 0xfff8e9);
+        label(plate.value, {c.x, c.y + h * 0.18f}, std::min(20.0f, r.h * 0.42f) * grow, plate.text);
     }
 }
 
@@ -1384,23 +1405,25 @@ void BonusScene::wheelLanded(const rules::Run& run) {
     else if (w != "sin") rate = std::pow(2.0, step * payLandings_++ / 12);
     if (look.stopSound != "none") play(look.stopSound);
     play(look.landingSound(w), rate);
-    gfx::Point pointer{window_.x + window_.w / 2, window_.y + 20};
-    const float foot = window_.y + window_.h, across = std::min(window_.w, 330.0f);
+    gfx::Point pointer{window_.x + window_.w / 2, window_.y + window_.h * 0.3f};
+    auto plateMiddle = [&](int k) {
+        gfx::Rect r = wheelPlate(k);
+        return gfx::Point{r.x + r.w / 2, r.y + r.h / 2};
+    };
     if (w == "wild") {
         multPulse_ = 0;
-        flyText("+1×", pointer, {window_.x + window_.w / 2 + across / 4, foot + 146}, tokenColour("--gold", 0xffcf3a));
+        flyText("+1×", pointer, plateMiddle(4), tokenColour("--gold", 0xffcf3a));
         return;
     }
     if (w == "sin") {
         floatText("NOTHING", pointer, 0xd9c9aa, 26);
         return;
     }
-    // What the wedge paid is what its total grew by: the plate's value before this spin.
+    // What the wedge paid is what its total grew by since the last landing shown.
     const rules::Amounts& t = run.spinRound->totals;
     const int column = w == "cowboy" ? 0 : w == "desert" ? 1 : 2;
     const int value = column == 0 ? t.shoot : column == 1 ? t.guard : t.pays;
-    flyText(fmt::format("+{}", value - wheelPaid_[static_cast<std::size_t>(column)]), pointer,
-            {window_.x + window_.w / 2 - across / 2 + across / 3 * (column + 0.5f), foot + 97}, suitColour(w));
+    flyText(fmt::format("+{}", value - wheelPaid_[static_cast<std::size_t>(column)]), pointer, plateMiddle(column), suitColour(w));
     wheelPaid_ = {t.shoot, t.guard, t.pays};
 }
 

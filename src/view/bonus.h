@@ -175,7 +175,8 @@ private:
     double wheelTurn(double age) const;  // the rotation this far into the spin; past its end, the rest
     double wheelSpinLength() const;
     void picture(const gfx::PictureHandle& picture, gfx::Point at, float px, float alpha = 1);
-    void drawWheelPlates(gfx::Point centre, float top);
+    void drawWheelPlates();
+    gfx::Rect wheelPlate(int k) const;
     void wheelLanded(const rules::Run& run);
     int wildLandings_ = 0, payLandings_ = 0;
     int wheelWedges_ = 1;

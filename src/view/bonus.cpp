@@ -1094,14 +1094,18 @@ void BonusScene::flyAmounts(const rules::Amounts& won, gfx::Point from) {
     if (won.pays > 0) flyText(fmt::format("+{}", won.pays), from, tallyBox("coins"), suitColour("gold"));
 }
 
-// The tally's boxes stand along the HUD's strip: attack, block, coins, then the multiplier.
+// The tally's boxes: the HUD's attack, block and coin boxes when it shows them, else along its strip
+// (attack, block, coins, then the multiplier).
 gfx::Point BonusScene::tallyBox(std::string_view box) const {
     static constexpr std::string_view BOXES[] = {"attack", "block", "coins", "multiplier"};
+    static constexpr std::string_view MARKS[] = {"ledger-attack", "ledger-block", "ledger-coins", ""};
     int at = 0;
     for (int k = 0; k < 4; ++k) {
         if (BOXES[k] == box) at = k;
     }
-    std::optional<gfx::Rect> strip = parts_.mark ? parts_.mark("strip-tally") : std::nullopt;
+    auto mark = [&](std::string_view name) { return parts_.mark && !name.empty() ? parts_.mark(name) : std::nullopt; };
+    if (std::optional<gfx::Rect> r = mark(MARKS[at]); r && r->w > 0) return {r->x + r->w / 2, r->y + r->h / 2};
+    std::optional<gfx::Rect> strip = mark("strip-tally");
     gfx::Rect r = strip && strip->w > 0 ? *strip : gfx::Rect{window_.x, window_.y - 44, window_.w, 32};
     return {r.x + r.w * (2 * at + 1) / 8, r.y + r.h / 2};
 }

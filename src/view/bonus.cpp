@@ -128,7 +128,7 @@ std::optional<gfx::PictureHandle> wedgePicture(std::string_view wedge) {
 
 struct BonusScene::Float {
     gfx::Text* text = nullptr;
-    gfx::Point at;
+    gfx::Point at;  // where it rose from, as a share of the reel window: it follows a resize
     double age = 0;
     std::optional<gfx::Point> to;  // a flight into a tally box rather than a rise
 };
@@ -753,14 +753,15 @@ bool BonusScene::frame(double step) {
             continue;
         }
         const double k = f.age / length;
+        const gfx::Point from{window_.x + f.at.x * window_.w, window_.y + f.at.y * window_.h};
         if (f.to) {
             // Up and over into its box, shrinking as it lands.
             float e = static_cast<float>(ease(k)), arc = static_cast<float>(std::sin(k * PI)) * 30;
-            f.text->setPosition(f.at.x + (f.to->x - f.at.x) * e, f.at.y + (f.to->y - f.at.y) * e - arc);
+            f.text->setPosition(from.x + (f.to->x - from.x) * e, from.y + (f.to->y - from.y) * e - arc);
             f.text->setScale(static_cast<float>(1 - 0.4 * k));
             f.text->setAlpha(static_cast<float>(std::min(1.0, 5 * (1 - k))));
         } else {
-            f.text->setPosition(f.at.x, f.at.y - static_cast<float>(k) * FLOAT_RISE_PX);
+            f.text->setPosition(from.x, from.y - static_cast<float>(k) * FLOAT_RISE_PX);
             f.text->setAlpha(static_cast<float>(std::min(1.0, 3 * (1 - k))));
         }
         ++it;
@@ -1076,7 +1077,7 @@ void BonusScene::floatText(const std::string& text, gfx::Point at, gfx::Rgb colo
     auto f = std::make_unique<Float>();
     f->text = &texts_->add<gfx::Text>(parts_.renderer.measurer(), text, callStyle(size, colour));
     f->text->setAnchor({0.5f, 0.5f});
-    f->at = at;
+    f->at = {(at.x - window_.x) / std::max(1.0f, window_.w), (at.y - window_.y) / std::max(1.0f, window_.h)};
     f->text->setPosition(at);
     floats_.push_back(std::move(f));
 }

@@ -1,6 +1,7 @@
 // The bonus rounds' frame in Chromium: the CPU milliseconds per frame (median of 300, frame callbacks
 // and drawing) held in the middle of the busiest rounds: the stampede's whirling cells and the blast's
-// hopping dynamite over its boulders. The target is under 4 ms.
+// hopping dynamite over its boulders, and the buffalo wheel with the plates under it. The target is
+// under 4 ms.
 // Run: SJ_PAGE_DIR=build/web/page NODE_PATH=node_modules node bench/browser/bonus.bench.mjs
 import { openBrowser, openGame, waitForBoot } from '../../tests/browser/lib/browser.mjs';
 
@@ -23,6 +24,7 @@ try {
   for (const [rider, moment, ready] of [
     ['cowboy', 'stampede, cells whirling', (f) => f.playing && !f.intro],
     ['powderman', 'blast, dynamite hopping', (f) => f.hopping],
+    ['croupier', 'buffalo wheel with its plates', (f) => f.plates && f.wheel === 'idle' && !f.intro],
   ]) {
     await op('startRun', [4242]);
     await op('rideAs', [rider]);

@@ -80,12 +80,57 @@ const std::string& suitName(const std::string& suit) {
     return suit == "cowboy" ? COWBOY : suit == "desert" ? DESERT : suit == "gold" ? MONEY : NONE;
 }
 
+// The duel's two faces: the player's gunslinger and the outlaw of the fight.
+gfx::PictureHandle gunslingerPortrait(std::string_view id) {
+    if (id == "cowboy") return getPicture("townsfolk-gunslinger-cowboy");
+    if (id == "scout") return getPicture("townsfolk-gunslinger-scout");
+    if (id == "trapper") return getPicture("townsfolk-gunslinger-trapper");
+    if (id == "powderman") return getPicture("townsfolk-gunslinger-powderman");
+    if (id == "croupier") return getPicture("townsfolk-gunslinger-croupier");
+    if (id == "prospector") return getPicture("townsfolk-gunslinger-prospector");
+    if (id == "sheriff") return getPicture("townsfolk-gunslinger-sheriff");
+    if (id == "rancher") return getPicture("townsfolk-gunslinger-rancher");
+    if (id == "vaquero") return getPicture("townsfolk-gunslinger-vaquero");
+    return getPicture("townsfolk-gunslinger-random");
+}
+
+gfx::PictureHandle outlawFace(std::string_view id) {
+    if (id == "sloth") return getPicture("outlaw-sloth");
+    if (id == "gluttony") return getPicture("outlaw-gluttony");
+    if (id == "greed") return getPicture("outlaw-greed");
+    if (id == "envy") return getPicture("outlaw-envy");
+    if (id == "lust") return getPicture("outlaw-lust");
+    if (id == "wrath") return getPicture("outlaw-wrath");
+    if (id == "pride") return getPicture("outlaw-pride");
+    if (id == "devil") return getPicture("outlaw-devil");
+    return getPicture("outlaw-tin-cans");
+}
+
+// A pentatonic climb: the semitones of each step up.
+double pentatonic(int step) {
+    static constexpr int SEMITONES[] = {0, 2, 4, 7, 9};
+    int octave = step / 5, within = step % 5;
+    return std::pow(2.0, (12 * octave + SEMITONES[within]) / 12.0);
+}
+
+constexpr double FLY_S = 0.6, MULT_PULSE_S = 0.4;
+
+// The picture a paying wedge of the buffalo spin carries.
+std::optional<gfx::PictureHandle> wedgePicture(std::string_view wedge) {
+    if (wedge == "cowboy") return getPicture("symbol-six-shooter");
+    if (wedge == "desert") return getPicture("ui-shield");
+    if (wedge == "gold") return getPicture("ui-coin");
+    if (wedge == "wild") return getPicture("symbol-golden-buffalo");
+    return std::nullopt;
+}
+
 }  // namespace
 
 struct BonusScene::Float {
     gfx::Text* text = nullptr;
-    gfx::Point at;
+    gfx::Point at;  // where it rose from, as a share of the reel window: it follows a resize
     double age = 0;
+    std::optional<gfx::Point> to;  // a flight into a tally box rather than a rise
 };
 
 struct BonusScene::Ball {
@@ -182,6 +227,11 @@ void BonusScene::open() {
     pool_->texts.clear();
     wheel_ = Wheel::Idle;
     wildLandings_ = payLandings_ = 0;
+    wheelTouched_ = false;
+    multPulse_ = 99;
+    skyStamped_ = false;
+    flights_ = skyStamps_ = 0;
+    faces_.clear();
     drawing_ = false;
     duelHold_ = 0;
     skyAnimating_ = false;
@@ -208,6 +258,9 @@ void BonusScene::open() {
     if (run && run->dropRound && !run->dropRound->landed.empty()) pinataHits_ = PINATA_HITS;
     if (run) launched_ = run->dropRound ? static_cast<int>(run->dropRound->landed.size()) : 0;
     if (run) skySpins_ = run->skyRound ? run->skyRound->spins : 0;
+    duelWon_ = run && run->duelRound ? run->duelRound->won : rules::Amounts{};
+    if (run && run->spinRound) wheelPaid_ = {run->spinRound->totals.shoot, run->spinRound->totals.guard, run->spinRound->totals.pays};
+    else wheelPaid_ = {};
     syncFromRun();
     if (entering || !run) return;
     if (run->huntRound) parts_.controller.sceneReport([](state::ViewState& n) { n.huntStage = state::PickStage::Ready; });
@@ -286,6 +339,7 @@ void BonusScene::boardChanged() {
     if (run.skyRound && run.skyRound->spins != skySpins_) {
         skySpins_ = run.skyRound->spins;
         skyAnimating_ = true;
+        skyStamped_ = false;
         skyAge_ = 0;
         play("sky-suit");
     }
@@ -297,6 +351,9 @@ void BonusScene::boardChanged() {
             call_ = hit ? duelCall(e) : std::string(duelPlace_ < 0.5 ? "MISSED" : "TOO SLOW!");
             callAge_ = 0;
             play(hit ? "showdown-shot" : "bonus-empty");
+            const rules::Amounts& won = run.duelRound->won;
+            flyAmounts({won.shoot - duelWon_.shoot, won.guard - duelWon_.guard, won.pays - duelWon_.pays}, {window_.x + window_.w / 2, duelBar().y});
+            duelWon_ = won;
             drawing_ = false;
             duelHold_ = t_.duel.resultHoldS;
         }
@@ -453,6 +510,12 @@ void BonusScene::runStep(const BonusStep& s) {
             }
             break;
         case K::Slam: floatText("GOLD RUSH!", middle, 0xffcf3a, 40); break;
+        case K::Fly: {
+            gfx::Point from = s.cells.empty() ? middle : centreOf(s.cells.front());
+            gfx::Rgb colour = s.box == "attack" ? suitColour("cowboy") : s.box == "block" ? suitColour("desert") : s.box == "coins" ? suitColour("gold") : tokenColour("--gold", 0xffcf3a);
+            flyText(s.text, from, tallyBox(s.box), colour);
+            break;
+        }
         case K::Line:
             line_ = s.cells;
             floatText(s.text, middle, s.text == "NO LUCK" ? 0xd9c9aa : 0xfff27a, 28);
@@ -684,13 +747,24 @@ bool BonusScene::frame(double step) {
     for (auto it = floats_.begin(); it != floats_.end();) {
         Float& f = **it;
         f.age += step;
-        if (f.age >= FLOAT_S) {
+        const double length = f.to ? FLY_S : FLOAT_S;
+        if (f.age >= length) {
             texts_->destroyChild(*f.text);
             it = floats_.erase(it);
             continue;
         }
-        f.text->setPosition(f.at.x, f.at.y - static_cast<float>(f.age / FLOAT_S) * FLOAT_RISE_PX);
-        f.text->setAlpha(static_cast<float>(std::min(1.0, 3 * (1 - f.age / FLOAT_S))));
+        const double k = f.age / length;
+        const gfx::Point from{window_.x + f.at.x * window_.w, window_.y + f.at.y * window_.h};
+        if (f.to) {
+            // Up and over into its box, shrinking as it lands.
+            float e = static_cast<float>(ease(k)), arc = static_cast<float>(std::sin(k * PI)) * 30;
+            f.text->setPosition(from.x + (f.to->x - from.x) * e, from.y + (f.to->y - from.y) * e - arc);
+            f.text->setScale(static_cast<float>(1 - 0.4 * k));
+            f.text->setAlpha(static_cast<float>(std::min(1.0, 5 * (1 - k))));
+        } else {
+            f.text->setPosition(from.x, from.y - static_cast<float>(k) * FLOAT_RISE_PX);
+            f.text->setAlpha(static_cast<float>(std::min(1.0, 3 * (1 - k))));
+        }
         ++it;
     }
     if (resumeNudge_) {
@@ -726,6 +800,7 @@ void BonusScene::frameWheel(double dt) {
     if (id_ != "buffalo-spin") return;
     const rules::Run& run = *parts_.controller.game().run;
     wheelAge_ += dt;
+    multPulse_ += dt;
     wheelPeg_.spring(dt, WheelSceneLook::shipped());
     switch (wheel_) {
         case Wheel::Rolling: {
@@ -735,6 +810,10 @@ void BonusScene::frameWheel(double dt) {
             double fall = 1 - ease(std::min(1.0, k * 1.6));
             double bounce = k < 0.62 ? 0 : std::abs(std::sin((k - 0.62) / 0.38 * 3 * PI)) * t_.wheel.bouncePx * std::pow(t_.wheel.bounceDecay, (k - 0.62) / 0.38 * 3);
             wheelDrop_ = fall * screen_.h - bounce;
+            if (k >= 0.62 && !wheelTouched_) {
+                wheelTouched_ = true;
+                play(BonusWheelLook::shipped().landSound);
+            }
             if (k >= 1) {
                 wheel_ = Wheel::Idle;
                 wheelDrop_ = 0;
@@ -749,23 +828,20 @@ void BonusScene::frameWheel(double dt) {
             std::size_t n = run.spinRound ? std::max<std::size_t>(1, run.spinRound->wedges.size()) : 1;
             bool driving = wheelAge_ < wheelSpinLength() - look.spin.teaseTipS;
             if (auto pitch = wheelPeg_.turned(before, wheelAngle_, wheelSpeed_, static_cast<int>(n), look, driving)) play(look.pegSound, *pitch);
-            double k = wheelAge_ >= wheelSpinLength() ? 1 : 0;
-            if (k >= 1) {
+            // A tease hangs against the peg: the pointer is held bent over it, trembling, until the
+            // wheel tips over or falls back.
+            const double hangFrom = look.spin.windS + wheelPlan_.spinS;
+            if (!wheelFast_ && wheelPlan_.tease != Tease::Land && wheelAge_ >= hangFrom && wheelAge_ < hangFrom + look.spin.teaseHangS) {
+                wheelPeg_.angle = (-1.15 * look.pointerKickDeg + 1.2 * std::sin(55 * (wheelAge_ - hangFrom))) * PI / 180;
+                wheelPeg_.speed = 0;
+            }
+            if (wheelAge_ >= wheelSpinLength()) {
                 wheel_ = Wheel::Holding;
                 wheelAge_ = 0;
-                if (run.spinRound && run.spinRound->landed) {
-                    const auto& wedges = run.spinRound->wedges;
-                    std::size_t at = static_cast<std::size_t>(*run.spinRound->landed);
-                    std::string w = at < wedges.size() ? wedges[at] : "sin";
-                    double step = t_.wheel.pitchStep;
-                    if (w == "wild") play("bonus-mult", std::pow(2.0, step * wildLandings_++ / 12));
-                    else if (w == "sin") play("bonus-empty");
-                    else play("wheel-land", std::pow(2.0, step * payLandings_++ / 12));
-                    static const std::map<std::string, std::string> WORDS = {
-                        {"cowboy", "ATTACK!"}, {"desert", "BLOCK!"}, {"gold", "COINS!"}, {"wild", "+1×"}, {"sin", "NOTHING"}};
-                    auto word = WORDS.find(w);
-                    floatText(word == WORDS.end() ? w : word->second, {window_.x + window_.w / 2, window_.y + 20}, 0xfff27a, 30);
-                }
+                // The pointer snaps past upright, the other way after falling back.
+                wheelPeg_.angle = (wheelPlan_.tease == Tease::Back && !wheelFast_ ? -1 : 1) * look.stopOvershootDeg * PI / 180;
+                wheelPeg_.speed = 0;
+                wheelLanded(run);
             }
             break;
         }
@@ -793,6 +869,7 @@ void BonusScene::spinWheelTo(const rules::SpinRound& s) {
     SpinLook spin = look.spin;
     spin.spinS = tease ? t_.wheel.teaseS : t_.wheel.spinS;
     wheelPlan_ = planSpin(wheelAngle_, k, wild, tease, spin);
+    wheelWedges_ = n;
     // The bonus spin is quicker than the plan's length allows for a hang: the hang and tip come out of it.
     wheelPlan_.spinS = std::max(0.4, wheelPlan_.spinS);
     wheelFast_ = false;
@@ -833,7 +910,7 @@ double BonusScene::wheelTurn(double age) const {
     age -= s.windS;
     if (age < p.spinS) return p.windTo + (rockTo - p.windTo) * (1 - std::pow(1 - age / p.spinS, p.ease));
     age -= p.spinS;
-    if (!land && age < s.teaseHangS) return p.spinTo + 0.0025 * (TWO_PI / 8) * std::sin(40 * age);
+    if (!land && age < s.teaseHangS) return p.spinTo + 0.0025 * (TWO_PI / wheelWedges_) * std::sin(40 * age);
     if (!land) age -= s.teaseHangS;
     double x = clamp01(age / (land ? s.rockS : s.teaseTipS));
     if (land) return rockTo + (p.finalTo - rockTo) * smooth(x);
@@ -886,7 +963,16 @@ void BonusScene::frameSky(double dt) {
         const SkyLook& s = t_.sky;
         int hits = static_cast<int>(run.skyRound->hits.size());
         double fire = std::min(s.fireMaxS, hits * s.fireGapS);
-        double length = s.pickS + s.spinS + (reels_ - 1) * s.stopGapS + s.dropS + fire + s.multS;
+        double stampAt = s.pickS + s.spinS + (reels_ - 1) * s.stopGapS + s.dropS + fire;
+        double length = stampAt + s.multS;
+        if (skyAge_ >= stampAt && !skyStamped_) {
+            // The multiplier stamps onto the win, each multiplier a pentatonic step higher.
+            skyStamped_ = true;
+            ++skyStamps_;
+            play("bonus-mult", pentatonic(std::clamp(run.skyRound->mult - 1, 0, static_cast<int>(s.multClimbMax))));
+            flyAmounts(run.skyRound->won, {window_.x + window_.w / 2, window_.y + window_.h});
+            if (run.skyRound->spins > 1) floatText("+1 SPIN", {window_.x + window_.w / 2, window_.y + window_.h * 0.3f}, 0xfff8e9, 26);
+        }
         if (skyAge_ >= length) {
             skyAnimating_ = false;
             skyWait_ = 0;
@@ -929,7 +1015,13 @@ void BonusScene::frameDrop(double dt) {
             ball->landed = true;
             if (ball->bucket >= 0 && static_cast<std::size_t>(ball->bucket) < bucketGlow_.size()) bucketGlow_[static_cast<std::size_t>(ball->bucket)] = 1;
             const auto& last = ball->path.empty() ? std::array<double, 2>{6, 9} : ball->path.back();
-            floatText(ball->pop, {b.x + static_cast<float>(last[0]) * unit, b.y + b.h - unit * 1.4f}, 0xfff27a, 22);
+            gfx::Point pop{b.x + static_cast<float>(last[0]) * unit, b.y + b.h - unit * 1.4f};
+            floatText(ball->pop, pop, 0xfff27a, 22);
+            const bool paid = !ball->pop.empty() && ball->pop.front() == '+';
+            if (paid && run.dropRound && ball->bucket >= 0 && static_cast<std::size_t>(ball->bucket) < run.dropRound->buckets.size()) {
+                const std::string& kind = run.dropRound->buckets[static_cast<std::size_t>(ball->bucket)].kind;
+                flyText(ball->pop, pop, tallyBox(kind == "attack" ? "attack" : kind == "guard" ? "block" : "coins"), suitColour(kind));
+            }
             play("coin-plop");
         } else if (tickGap_ <= 0 && at % 9 == 0) {
             play("tick", 1.3);
@@ -986,9 +1078,38 @@ void BonusScene::floatText(const std::string& text, gfx::Point at, gfx::Rgb colo
     auto f = std::make_unique<Float>();
     f->text = &texts_->add<gfx::Text>(parts_.renderer.measurer(), text, callStyle(size, colour));
     f->text->setAnchor({0.5f, 0.5f});
-    f->at = at;
+    f->at = {(at.x - window_.x) / std::max(1.0f, window_.w), (at.y - window_.y) / std::max(1.0f, window_.h)};
     f->text->setPosition(at);
     floats_.push_back(std::move(f));
+}
+
+void BonusScene::flyText(const std::string& text, gfx::Point from, gfx::Point to, gfx::Rgb colour) {
+    if (text.empty()) return;
+    floatText(text, from, colour, 22);
+    floats_.back()->to = to;
+    ++flights_;
+}
+
+void BonusScene::flyAmounts(const rules::Amounts& won, gfx::Point from) {
+    if (won.shoot > 0) flyText(fmt::format("+{}", won.shoot), from, tallyBox("attack"), suitColour("cowboy"));
+    if (won.guard > 0) flyText(fmt::format("+{}", won.guard), from, tallyBox("block"), suitColour("desert"));
+    if (won.pays > 0) flyText(fmt::format("+{}", won.pays), from, tallyBox("coins"), suitColour("gold"));
+}
+
+// The tally's boxes: the HUD's attack, block and coin boxes when it shows them, else along its strip
+// (attack, block, coins, then the multiplier).
+gfx::Point BonusScene::tallyBox(std::string_view box) const {
+    static constexpr std::string_view BOXES[] = {"attack", "block", "coins", "multiplier"};
+    static constexpr std::string_view MARKS[] = {"ledger-attack", "ledger-block", "ledger-coins", ""};
+    int at = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (BOXES[k] == box) at = k;
+    }
+    auto mark = [&](std::string_view name) { return parts_.mark && !name.empty() ? parts_.mark(name) : std::nullopt; };
+    if (std::optional<gfx::Rect> r = mark(MARKS[at]); r && r->w > 0) return {r->x + r->w / 2, r->y + r->h / 2};
+    std::optional<gfx::Rect> strip = mark("strip-tally");
+    gfx::Rect r = strip && strip->w > 0 ? *strip : gfx::Rect{window_.x, window_.y - 44, window_.w, 32};
+    return {r.x + r.w * (2 * at + 1) / 8, r.y + r.h / 2};
 }
 
 void BonusScene::draw() {
@@ -1169,8 +1290,6 @@ void BonusScene::drawWheel() {
     std::vector<std::string> wedges = run.spinRound ? run.spinRound->wedges : std::vector<std::string>{"sin"};
     if (wedges.empty()) wedges = {"sin"};
     const int n = static_cast<int>(wedges.size());
-    const rules::Amounts base = run.spinRound ? run.spinRound->base : rules::Amounts{};
-    const int multiplier = run.spinRound ? run.spinRound->multiplier : 1;
     float radius = std::min(window_.w, window_.h) * 0.47f;
     const float rim = std::max(8.0f, radius * static_cast<float>(look.rimPx / (look.sizePx / 2)));
     gfx::Point c{window_.x + window_.w / 2, window_.y + window_.h / 2 - static_cast<float>(wheelDrop_)};
@@ -1187,12 +1306,9 @@ void BonusScene::drawWheel() {
         board_->moveTo(c.x, c.y).lineTo(at(wheelAngle_ + k * h, radius - rim).x, at(wheelAngle_ + k * h, radius - rim).y).stroke({2, 0x1e0f0a});
         if (dead || n > 24) continue;
         double mid = wheelAngle_ + (k + 0.5) * h;
-        static const std::map<std::string, std::string> PICTURES = {
-            {"cowboy", "symbol-six-shooter"}, {"desert", "ui-shield"}, {"gold", "ui-coin"}, {"wild", "symbol-golden-buffalo"}};
         float across = std::min(radius * 0.26f, static_cast<float>(h) * radius * 0.55f);
-        if (auto p = PICTURES.find(w); p != PICTURES.end()) wheelPicture(p->second, at(mid, radius * 0.72f), across);
-        int value = w == "cowboy" ? base.shoot : w == "desert" ? base.guard : w == "gold" ? base.pays : 0;
-        std::string plate = w == "wild" ? fmt::format("×{}", multiplier) : std::to_string(value * multiplier);
+        if (auto pic = wedgePicture(w)) picture(*pic, at(mid, radius * 0.72f), across);
+        std::string plate = wedgePlate(run, w);
         gfx::Point p = at(mid, radius * 0.5f);
         float size = std::max(9.0f, std::min(16.0f, across * 0.5f));
         float pw = size * (0.7f * static_cast<float>(plate.size()) + 0.8f), ph = size * 1.3f;
@@ -1225,25 +1341,109 @@ void BonusScene::drawWheel() {
     label("CROUPIER’S", {c.x, foot + 16}, 12, tokenColour("--gold", 0xffcf3a));
     label("SPIN", {c.x, foot + 34}, 20, tokenColour("--gold", 0xffcf3a));
     label("WILDS RAISE THE STAKES", {c.x, foot + 54}, 11, tokenColour("--dim", 0xe2c8a0));
+    drawWheelPlates();
     const state::ViewState& v = parts_.controller.view();
     if (v.spinStage == state::SpinStage::Wheel && !v.revealing && run.spinRound) {
         bool idle = wheel_ == Wheel::Idle && !run.spinRound->landed;
         float pulse = 0.6f + 0.4f * static_cast<float>(std::sin(wheelAge_ * 4));
-        if (idle || wheel_ == Wheel::Spinning) label(idle ? "SPIN" : "STOP", {c.x, foot + 80}, 20, 0xfff27a, idle ? pulse : 1);
+        const float below = screen_.w - window_.w >= 2 * 190 ? foot + 80 : wheelPlate(0).y + wheelPlate(0).h + 20;
+        if (idle || wheel_ == Wheel::Spinning) label(idle ? "SPIN" : "STOP", {c.x, below}, 20, 0xfff27a, idle ? pulse : 1);
     }
 }
 
-void BonusScene::wheelPicture(const std::string& name, gfx::Point at, float px) {
+// The wheel's five plates: the running totals (attack, block, coins), SPINS LEFT and MULTIPLIER. On a
+// wide screen they stand in two columns either side of the wheel; on a narrow one, in a row under
+// its titles.
+gfx::Rect BonusScene::wheelPlate(int k) const {
+    const float foot = window_.y + window_.h;
+    if (screen_.w - window_.w >= 2 * 190) {
+        const float w = 150, h = 50, gap = 8;
+        const bool left = k < 3;
+        const int at = left ? k : k - 3, count = left ? 3 : 2;
+        const float top = window_.y + window_.h / 2 - (count * h + (count - 1) * gap) / 2;
+        return {left ? window_.x - 20 - w : window_.x + window_.w + 20, top + at * (h + gap), w, h};
+    }
+    const float w = std::min(72.0f, (screen_.w - 20) / 5 - 4), h = 42;
+    const float x0 = window_.x + window_.w / 2 - (5 * w + 4 * 4) / 2;
+    return {x0 + k * (w + 4), foot + 64, w, h};
+}
+
+void BonusScene::drawWheelPlates() {
+    const rules::Run& run = *shownRun_;
+    if (!run.spinRound) return;
+    const WheelPlates p = wheelPlates(*run.spinRound);
+    const gfx::Rgb ink = 0x1e0f0a, plaque = tokenColour("--plaque", 0x2c1208), gold = tokenColour("--gold", 0xffcf3a);
+    struct Plate {
+        std::string_view title;
+        std::string value;
+        gfx::Rgb fill, text;
+    };
+    const Plate plates[] = {{"ATTACK", std::to_string(p.attack), suitColour("cowboy"), 0xfff8e9},
+                            {"BLOCK", std::to_string(p.guard), suitColour("desert"), 0xfff8e9},
+                            {"COINS", std::to_string(p.coins), suitColour("gold"), 0xfff8e9},
+                            {"SPINS LEFT", std::to_string(p.spinsLeft), plaque, gold},
+                            {"MULTIPLIER", fmt::format("×{}", p.multiplier), plaque, gold}};
+    // The multiplier plate swells on a wild's landing.
+    const float swell = multPulse_ < MULT_PULSE_S ? 1 + 0.15f * static_cast<float>(std::sin(multPulse_ / MULT_PULSE_S * PI)) : 1;
+    for (int k = 0; k < 5; ++k) {
+        const Plate& plate = plates[k];
+        gfx::Rect r = wheelPlate(k);
+        const float grow = k == 4 ? swell : 1, w = r.w * grow, h = r.h * grow;
+        const gfx::Point c{r.x + r.w / 2, r.y + r.h / 2};
+        board_->roundRect(c.x - w / 2, c.y - h / 2, w, h, 8).fill({plate.fill, 0.95f}).stroke({2.5f, k >= 3 ? tokenColour("--frame-gold", 0xfff0b2) : ink});
+        const float title = std::min(11.0f, r.w / 7.5f) * grow;
+        label(std::string(plate.title), {c.x, c.y - h / 2 + title}, title, 0xfff8e9);
+        label(plate.value, {c.x, c.y + h * 0.18f}, std::min(20.0f, r.h * 0.42f) * grow, plate.text);
+    }
+}
+
+// Where the wedge's reward goes once the wheel stops: its landing sound, climbing with each landing of
+// its family, and its value flying down to the total or the multiplier it raised.
+void BonusScene::wheelLanded(const rules::Run& run) {
+    if (!run.spinRound || !run.spinRound->landed) return;
+    const BonusWheelLook& look = BonusWheelLook::shipped();
+    const auto& wedges = run.spinRound->wedges;
+    std::size_t at = static_cast<std::size_t>(*run.spinRound->landed);
+    const std::string w = at < wedges.size() ? wedges[at] : "sin";
+    const double step = t_.wheel.pitchStep;
+    double rate = 1;
+    if (w == "wild") rate = std::pow(2.0, step * wildLandings_++ / 12);
+    else if (w != "sin") rate = std::pow(2.0, step * payLandings_++ / 12);
+    if (look.stopSound != "none") play(look.stopSound);
+    play(look.landingSound(w), rate);
+    gfx::Point pointer{window_.x + window_.w / 2, window_.y + window_.h * 0.3f};
+    auto plateMiddle = [&](int k) {
+        gfx::Rect r = wheelPlate(k);
+        return gfx::Point{r.x + r.w / 2, r.y + r.h / 2};
+    };
+    if (w == "wild") {
+        multPulse_ = 0;
+        flyText("+1×", pointer, plateMiddle(4), tokenColour("--gold", 0xffcf3a));
+        return;
+    }
+    if (w == "sin") {
+        floatText("NOTHING", pointer, 0xd9c9aa, 26);
+        return;
+    }
+    // What the wedge paid is what its total grew by since the last landing shown.
+    const rules::Amounts& t = run.spinRound->totals;
+    const int column = w == "cowboy" ? 0 : w == "desert" ? 1 : 2;
+    const int value = column == 0 ? t.shoot : column == 1 ? t.guard : t.pays;
+    flyText(fmt::format("+{}", value - wheelPaid_[static_cast<std::size_t>(column)]), pointer, plateMiddle(column), suitColour(w));
+    wheelPaid_ = {t.shoot, t.guard, t.pays};
+}
+
+void BonusScene::picture(const gfx::PictureHandle& handle, gfx::Point at, float px, float alpha) {
     Pool& p = *pool_;
     if (p.spritesUsed >= p.sprites.size()) {
         p.sprites.push_back(&sprites_->add<gfx::Sprite>());
         p.sprites.back()->setAnchor({0.5f, 0.5f});
     }
     gfx::Sprite& s = *p.sprites[p.spritesUsed++];
-    s.setPicture(getPicture(name));
+    s.setPicture(handle);
     s.setSize(gfx::Size{px, px});
     s.setPosition(at);
-    s.setAlpha(1);
+    s.setAlpha(alpha);
     s.setVisible(true);
 }
 
@@ -1261,11 +1461,16 @@ void BonusScene::drawDuel() {
     board_->rect(bar.x + bar.w / 2 - centre / 2, bar.y, centre, bar.h).fill({tokenColour("--gold", 0xffcf3a)});
     float mx = bar.x + static_cast<float>(duelPlace_) * bar.w;
     board_->rect(mx - 3, bar.y - 10, 6, bar.h + 20).fill({0xfff8e9}).stroke({1.5f, 0x120c14});
-    // The two gunslingers either side of the bar.
-    board_->circle(bar.x - 22, bar.y + bar.h / 2, 16).fill({suitColour("cowboy")}).stroke({2, 0xfff0b2});
-    board_->circle(bar.x + bar.w + 22, bar.y + bar.h / 2, 16).fill({0x41434a}).stroke({2, 0xfff0b2});
-    label("YOU", {bar.x - 22, bar.y + bar.h / 2}, 11, 0xfff8e9);
-    label("THEM", {bar.x + bar.w + 22, bar.y + bar.h / 2}, 10, 0xfff8e9);
+    // The two gunslingers face each other across the bar: the player's portrait and the outlaw's face.
+    const float face = 40, side = 24;
+    const gfx::Point you{bar.x - side, bar.y + bar.h / 2}, them{bar.x + bar.w + side, bar.y + bar.h / 2};
+    board_->circle(you.x, you.y, face / 2 + 2).fill({suitColour("cowboy")}).stroke({2, 0xfff0b2});
+    board_->circle(them.x, them.y, face / 2 + 2).fill({0x41434a}).stroke({2, 0xfff0b2});
+    picture(gunslingerPortrait(run.gunslinger), you, face);
+    picture(outlawFace(rules::outlawOf(run).id), them, face);
+    faces_ = {run.gunslinger, rules::outlawOf(run).id};
+    label("YOU", {you.x, you.y + face / 2 + 10}, 11, 0xfff8e9);
+    label("THEM", {them.x, them.y + face / 2 + 10}, 10, 0xfff8e9);
     label(fmt::format("DRAW {} OF {}", std::min(d.draws + 1, d.turns), d.turns), {bar.x + bar.w / 2, bar.y + bar.h + 26}, 16, 0xfff8e9);
     if (d.x > 0) label(fmt::format("×{}", d.x), {bar.x + bar.w / 2, bar.y - 28}, 22, 0xffcf3a);
 }
@@ -1316,7 +1521,15 @@ void BonusScene::drawSky() {
     label(plaque, {window_.x + window_.w / 2, window_.y - 24}, 18, 0xfff8e9);
     if (s.spins > 0 && (!skyAnimating_ || skyAge_ >= fireAt)) {
         int amount = s.amounts.shoot + s.amounts.guard + s.amounts.pays;
-        label(fmt::format("+{} ×{}", amount, s.mult), {window_.x + window_.w / 2, window_.y + window_.h + 20}, 22, 0xffcf3a);
+        const gfx::Point win{window_.x + window_.w / 2, window_.y + window_.h + 20};
+        label(fmt::format("+{}", amount), {win.x - 30, win.y}, 22, 0xfff8e9);
+        // The multiplier's stamp: slammed onto the win, big to its size, once the hits have fired.
+        double stampAt = fireAt + std::min(k.fireMaxS, s.hits.size() * k.fireGapS);
+        if (!skyAnimating_ || skyAge_ >= stampAt) {
+            double x = skyAnimating_ ? std::clamp((skyAge_ - stampAt) / k.multS, 0.0, 1.0) : 1;
+            float size = 26 * static_cast<float>(1 + 1.4 * (1 - ease(x)));
+            label(fmt::format("×{}", s.mult), {win.x + 34, win.y}, size, 0xffcf3a, static_cast<float>(std::min(1.0, 0.3 + x)));
+        }
     }
 }
 
@@ -1431,6 +1644,11 @@ nlohmann::json BonusScene::facts() const {
     gfx::Rect b = dropBoard();
     gfx::Point left = root_->toGlobal({b.x, b.y + 4}), right = root_->toGlobal({b.x + b.w, b.y + 4});
     gfx::Point middle = root_->toGlobal({window_.x + window_.w / 2, window_.y + window_.h / 2});
+    nlohmann::json plates = nullptr;
+    if (shownRun_ && shownRun_->spinRound) {
+        WheelPlates p = wheelPlates(*shownRun_->spinRound);
+        plates = {{"attack", p.attack}, {"guard", p.guard}, {"coins", p.coins}, {"spinsLeft", p.spinsLeft}, {"multiplier", p.multiplier}};
+    }
     std::string wheel = wheel_ == Wheel::Idle ? "idle" : wheel_ == Wheel::Rolling ? "rolling" : wheel_ == Wheel::Spinning ? "spinning" : "holding";
     return {{"shown", shown_},
             {"round", id_},
@@ -1452,7 +1670,11 @@ nlohmann::json BonusScene::facts() const {
             {"wheel", wheel},
             {"wheelUnder", wedgeUnder(wheelAngle_, shownRun_ && shownRun_->spinRound ? static_cast<int>(shownRun_->spinRound->wedges.size()) : 1)},
             {"wheelFast", wheelFast_},
-            {"skyAnimating", skyAnimating_}};
+            {"skyAnimating", skyAnimating_},
+            {"skyStamps", skyStamps_},
+            {"flights", flights_},
+            {"faces", faces_},
+            {"plates", plates}};
 }
 
 }  // namespace view

@@ -9,6 +9,7 @@
 //   bonus.storesChanged();   // on every store change
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,6 +84,10 @@ private:
     void label(const std::string& text, gfx::Point at, float size, gfx::Rgb colour, float alpha = 1);
     void symbol(const rules::Cell& c, gfx::Point at, float px, float alpha = 1);
     void floatText(const std::string& text, gfx::Point at, gfx::Rgb colour, float size = 24);
+    // A reward flying from `from` into the box it fills.
+    void flyText(const std::string& text, gfx::Point from, gfx::Point to, gfx::Rgb colour);
+    gfx::Point tallyBox(std::string_view box) const;
+    void flyAmounts(const rules::Amounts& won, gfx::Point from);
     void play(const std::string& id, double rate = 1);
 
     gfx::Rect cellRect(int cell) const;
@@ -101,6 +106,9 @@ private:
     std::unique_ptr<Pool> pool_;
     std::vector<std::unique_ptr<Float>> floats_;
     std::function<void()> stopFrames_;
+    int flights_ = 0;     // rewards flown to the tally since the round opened
+    int skyStamps_ = 0;   // multipliers stamped on the sky's wins
+    std::vector<std::string> faces_;  // the duel's two faces as drawn
 
     // Where: the visible design area and the reel window.
     gfx::Rect screen_{0, 0, 390, 844};
@@ -166,17 +174,26 @@ private:
     void spinWheelTo(const rules::SpinRound& s);
     double wheelTurn(double age) const;  // the rotation this far into the spin; past its end, the rest
     double wheelSpinLength() const;
-    void wheelPicture(const std::string& name, gfx::Point at, float px);
+    void picture(const gfx::PictureHandle& picture, gfx::Point at, float px, float alpha = 1);
+    void drawWheelPlates();
+    gfx::Rect wheelPlate(int k) const;
+    void wheelLanded(const rules::Run& run);
     int wildLandings_ = 0, payLandings_ = 0;
+    int wheelWedges_ = 1;
+    bool wheelTouched_ = false;  // the roll has touched down
+    double multPulse_ = 99;      // since the multiplier plate's last pulse
+    std::array<int, 3> wheelPaid_{};  // the totals the landings shown so far add up to
 
     // The duel.
     double duelClock_ = 0, duelHold_ = 0;
     bool drawing_ = false;
     double duelPlace_ = 0.5;
+    rules::Amounts duelWon_;  // what the draws shown so far won
 
     // Big sky.
     double skyAge_ = 0, skyWait_ = 0;
     bool skyAnimating_ = false;
+    bool skyStamped_ = false;  // this spin's multiplier is stamped
     int skySpins_ = 0;
 
     // The drop.

@@ -7,6 +7,7 @@
 
 #include "decl/css/css.h"
 #include "src/rules/events.h"
+#include "src/view/wheel_scene_plan.h"
 
 namespace view {
 
@@ -78,6 +79,17 @@ public:
     }
     void wait(double s) { now_ += s; }
 
+    // A reward on its way to the tally: one flight per box it fills.
+    void fly(std::string text, std::string box, std::vector<int> from) {
+        add(K::Fly, std::move(text), {}, std::move(from));
+        out_.back().box = std::move(box);
+    }
+    void fly(const rules::Amounts& a, const std::vector<int>& from) {
+        if (a.shoot) fly(fmt::format("+{}", a.shoot), "attack", from);
+        if (a.guard) fly(fmt::format("+{}", a.guard), "block", from);
+        if (a.pays) fly(fmt::format("+{}", a.pays), "coins", from);
+    }
+
     void intro(const rules::RunEvent& first) {
         add(K::Dark, {}, "bonus-whip");
         wait(t_.whipS);
@@ -126,7 +138,7 @@ public:
                 }
                 return;
             case EventType::SpinStart:
-                add(K::Roll, {}, "wheel-spin");
+                add(K::Roll, {}, BonusWheelLook::shipped().fallSound);
                 wait(t_.wheel.fallS);
                 return;
             case EventType::RushStart:
@@ -170,31 +182,36 @@ private:
         for (int c = 0; c < cells(); ++c) {
             if (std::find(locked.begin(), locked.end(), c) == locked.end()) open.push_back(c);
         }
-        add(K::Whirl, {}, "bonus-spin", open);
-        wait(t_.herdSpinS);
         const int n = static_cast<int>(open.size());
+        const int remaining = f.remaining;
+        const double pace = herdPace(run_, n, remaining, t_);
+        add(K::Whirl, {}, "bonus-spin", open);
+        wait(t_.herdSpinS / pace);
         double gap = n > 1 ? std::min(t_.herdStopGapS, t_.herdStopsMaxS / (n - 1)) : 0;
         const std::vector<int>& spurs = f.spurs;
-        bool last = f.remaining == 0;
+        bool last = remaining == 0;
         for (int k = 0; k < n; ++k) {
             int cell = open[static_cast<std::size_t>(k)];
-            if (k > 0) wait(gap);
-            if (last && k == n - 1) wait(n <= 3 ? 0.6 * t_.herdTeaseS : t_.herdTeaseS);
-            std::string text, sound = "bonus-slot-stop";
+            if (k > 0) wait(gap / pace);
+            if (last && k == n - 1) wait((n <= 3 ? 0.6 * t_.herdTeaseS : t_.herdTeaseS) / pace);
+            std::string text, sound = "bonus-slot-stop", box;
             for (const rules::StampedeCoin& c : f.landed) {
                 if (c.slot != cell) continue;
                 const std::string& coin = c.coin;
                 int v = coin == "nugget" ? c.damage : coin == "shield" ? c.guard : c.pays;
                 text = fmt::format("{}", v);
                 sound = "bonus-coin";
+                box = coin == "nugget" ? "attack" : coin == "shield" ? "block" : "coins";
             }
             if (std::find(spurs.begin(), spurs.end(), cell) != spurs.end()) {
                 text = "+1×";
                 sound = "bonus-mult";
+                box = "multiplier";
             }
             add(K::Stop, text, sound, {cell}, semitones(std::min(k, 12)));
+            if (!box.empty()) fly(box == "multiplier" ? text : "+" + text, box, {cell});
         }
-        wait(t_.herdSettleS);
+        wait(t_.herdSettleS / pace);
     }
 
     void buffaloStart(const rules::BuffaloStartFields& f) {
@@ -222,6 +239,10 @@ private:
             add(K::Rise, text, {}, a.slots);
         }
         wait(JUMP_RISE_S);
+        for (const rules::BuffaloAward& a : f.awards) {
+            if (a.suit == "wild") fly("+1×", "multiplier", a.slots);
+            else fly(a.totals, a.slots);
+        }
         for (std::size_t k = 0; k < cleared.size(); ++k) {
             add(K::Shatter, {}, "crumble", {cleared[k]}, std::pow(0.96, static_cast<double>(k)));
             wait(t_.shatterGapS);
@@ -252,7 +273,13 @@ private:
             text = fmt::format("+{} {}", value, action == "shoot" ? "ATTACK" : action == "guard" ? "BLOCK" : "COINS");
         }
         add(K::Card, text, sound, {cell}, semitones(2 * hits_++));
-        wait(HUNT_BANK_S);
+        // The value flies to the tally a moment after the card shows and is banked as it lands.
+        wait(HUNT_FLY_S);
+        if (action.empty()) fly(text, "multiplier", {cell});
+        else if (action == "shoot" && value > 0) fly(fmt::format("+{}", value), "attack", {cell});
+        else if (action == "guard" && value > 0) fly(fmt::format("+{}", value), "block", {cell});
+        else if (action == "pays" && value > 0) fly(fmt::format("+{}", value), "coins", {cell});
+        wait(HUNT_BANK_S - HUNT_FLY_S);
     }
 
     void huntEnd(const rules::HuntEndFields& f) {
@@ -328,6 +355,7 @@ private:
         for (const rules::BlastAct& a : line.acts) {
             std::string text = amountText(a.amounts);
             add(K::Act, text.empty() ? "0" : text, "line-step", {a.slot});
+            fly(a.amounts, {a.slot});
             wait(t_.actStepS);
         }
     }
@@ -345,7 +373,10 @@ private:
         }
         std::string win = amountText(f.amounts);
         add(K::Line, win.empty() ? "NO LUCK" : win, win.empty() ? "bonus-empty" : "pay", f.line);
-        wait(RUSH_WIN_S + t_.rushLineS);
+        std::vector<int> line = out_.back().cells;
+        wait(RUSH_WIN_S);
+        fly(f.amounts, line);
+        wait(t_.rushLineS);
     }
 
     const rules::Run& run_;
@@ -428,8 +459,18 @@ BonusTimings BonusTimings::shipped() {
 std::string_view bonusStepName(BonusStepKind kind) {
     static constexpr std::string_view NAMES[] = {"dark", "title", "lift", "whirl", "stop", "clear", "fill", "light", "rise", "shatter",
                                                  "call", "heads", "ready", "shot", "card", "turn", "boulders", "fuse", "burst", "explode",
-                                                 "act", "pass", "slam", "stick", "line", "roll", "finale", "end"};
+                                                 "act", "pass", "slam", "stick", "line", "roll", "fly", "finale", "end"};
     return NAMES[static_cast<std::size_t>(kind)];
+}
+
+double herdPace(const rules::Run& run, int open, int remaining, const BonusTimings& t) {
+    // Every respin of the round, this one and those left, gets the same share of the cap; the open
+    // cells only ever lock, so no later respin is longer than this one.
+    const int respins = std::max(run.reels, remaining + 1);
+    const double gap = open > 1 ? std::min(t.herdStopGapS, t.herdStopsMaxS / (open - 1)) : 0;
+    const double tease = remaining == 0 ? (open <= 3 ? 0.6 : 1) * t.herdTeaseS : 0;
+    const double length = t.herdSpinS + std::max(0, open - 1) * gap + tease + t.herdSettleS;
+    return std::max(1.0, length * respins / t.herdMaxS);
 }
 
 bool startsRound(EventType type) {
@@ -502,6 +543,19 @@ BonusFinale bonusFinale(std::string_view id, const rules::Amounts& banked) {
     if (banked.pays > 0) f.lines.push_back({banked.pays, "COINS BANKED"});
     std::stable_sort(f.lines.begin(), f.lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     return f;
+}
+
+// ---- The buffalo spin ----
+
+WheelPlates wheelPlates(const rules::SpinRound& s) { return {s.totals.shoot, s.totals.guard, s.totals.pays, s.remaining, s.multiplier}; }
+
+std::string wedgePlate(const rules::Run& run, std::string_view wedge) {
+    if (!run.spinRound) return {};
+    const rules::SpinRound& s = *run.spinRound;
+    if (wedge == "wild") return fmt::format("×{}", s.multiplier);
+    const int base = wedge == "cowboy" ? s.base.shoot : wedge == "desert" ? s.base.guard : wedge == "gold" ? s.base.pays : 0;
+    if (wedge != "cowboy" && wedge != "desert" && wedge != "gold") return {};
+    return std::to_string(rules::bell(rules::mods(run), static_cast<double>(base) * s.multiplier));
 }
 
 // ---- The duel ----

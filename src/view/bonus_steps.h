@@ -90,6 +90,7 @@ enum class BonusStepKind : std::uint8_t {
     Stick,    // a wild sticks
     Line,     // the rush's best line is drawn with its win
     Roll,     // the wheel rolls in
+    Fly,      // a reward flies from its cells to the HUD's bonus tally
     Finale,   // the celebration with the banked amounts
     End,      // the reveal is over
 };
@@ -104,11 +105,16 @@ struct BonusStep {
     std::vector<int> cells;
     rules::Grid grid;  // Fill
     int row = -1;      // Clear, Turn, Boulders
+    std::string box;   // Fly: the tally's box it lands in ("attack", "block", "coins" or "multiplier")
 };
 
 // The steps of one reveal of a bonus round: its events in order, preceded by the bonus intro when
 // `intro` (the reveal that enters the round), closed by the celebration when the round ended.
 std::vector<BonusStep> bonusSteps(const rules::Run& run, const rules::Events& events, const BonusTimings& t, bool intro);
+
+// How much faster a stampede's respin plays so that the whole stampede lasts at most `herdMaxS`: each
+// of its respins gets an even share of that time. 1 when the respin fits its share.
+double herdPace(const rules::Run& run, int open, int remaining, const BonusTimings& t);
 
 // Whether an event starts a round or closes one.
 bool startsRound(rules::EventType type);
@@ -121,6 +127,17 @@ struct BonusFinale {
     std::string nothing;                             // when nothing was won
 };
 BonusFinale bonusFinale(std::string_view id, const rules::Amounts& banked);
+
+// ---- The buffalo spin ----
+
+// What the plates under the wheel read: the running totals, the spins left and the multiplier.
+struct WheelPlates {
+    int attack = 0, guard = 0, coins = 0, spinsLeft = 0, multiplier = 1;
+};
+WheelPlates wheelPlates(const rules::SpinRound& s);
+// The value plate of a wedge: what landing on it would add now (belled as the rules bank it), "×" and
+// the multiplier on a wild, nothing on Sin.
+std::string wedgePlate(const rules::Run& run, std::string_view wedge);
 
 // ---- The duel ----
 

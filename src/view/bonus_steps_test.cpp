@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "src/rules/bot.h"
 #include "src/rules/testing/fixture.h"
 #include "src/view/bonus_steps.h"
+#include "src/view/wheel_scene_plan.h"
 
 namespace view {
 namespace {
@@ -148,6 +150,160 @@ TEST(BonusSteps, EachRoundShowsItsOwnStepsForItsEvents) {
     }
 }
 
+// The whole round's flights to the tally, summed per box ("+n" texts; "+n×" in the multiplier box).
+std::map<std::string, int> flown(const std::vector<Reveal>& reveals) {
+    std::map<std::string, int> sums;
+    for (const Reveal& r : reveals) {
+        for (const BonusStep& s : r.steps) {
+            if (s.kind == K::Fly) sums[s.box] += std::stoi(s.text.substr(1));
+        }
+    }
+    return sums;
+}
+
+rules::Amounts bankedOf(const Reveal& last) {
+    const auto& bonuses = last.run->fight->draft->bonuses;
+    return bonuses.empty() ? rules::Amounts{} : bonuses.back().totals;
+}
+
+TEST(BonusSteps, RewardsFlyToTheTallyAsTheRoundsWinThem) {
+    for (std::int32_t seed : {3, 77, 901}) {
+        SCOPED_TRACE(seed);
+        // The stampede's coins fly as they lock and its spurs raise the multiplier: what is banked
+        // is what flew, times the multiplier the spurs built.
+        std::vector<Reveal> herd = playRound("cowboy", "stampede", seed);
+        std::map<std::string, int> f = flown(herd);
+        EXPECT_GT(f["attack"] + f["block"] + f["coins"], 0) << "the herd lands coins";
+        const int x = 1 + f["multiplier"];
+        const rules::Amounts banked = bankedOf(herd.back());
+        EXPECT_EQ(banked.shoot, f["attack"] * x);
+        EXPECT_EQ(banked.guard, f["block"] * x);
+        EXPECT_EQ(banked.pays, f["coins"] * x);
+        for (const Reveal& r : herd) {
+            for (std::size_t k = 0; k < r.steps.size(); ++k) {
+                if (r.steps[k].kind != K::Fly) continue;
+                ASSERT_GT(k, 0u);
+                EXPECT_EQ(r.steps[k - 1].kind, K::Stop) << "a coin flies as it locks";
+                EXPECT_EQ(r.steps[k - 1].cells, r.steps[k].cells);
+                EXPECT_DOUBLE_EQ(r.steps[k - 1].at, r.steps[k].at);
+            }
+        }
+        // A hunt card's value flies 0.56 s after it shows; the bank is the flown totals times the
+        // multiplier the golden heads raised, or nothing when spooked.
+        std::vector<Reveal> hunt = playRound("trapper", "buffalo-hunt", seed);
+        for (const Reveal& r : hunt) {
+            for (std::size_t k = 0; k < r.steps.size(); ++k) {
+                if (r.steps[k].kind != K::Fly) continue;
+                auto card = std::find_if(r.steps.begin(), r.steps.begin() + static_cast<long>(k),
+                                         [&](const BonusStep& s) { return s.kind == K::Card && s.cells == r.steps[k].cells; });
+                ASSERT_NE(card, r.steps.begin() + static_cast<long>(k));
+                EXPECT_NEAR(r.steps[k].at - card->at, 0.56, 1e-9);
+            }
+        }
+        f = flown(hunt);
+        const rules::Amounts huntBanked = bankedOf(hunt.back());
+        const bool spooked = countOf(hunt.back().steps, K::Call) && hunt.back().run->events->back().as<rules::HuntEndFields>().spooked;
+        const int m = hunt.back().run->rows + f["multiplier"];
+        EXPECT_EQ(huntBanked.shoot, spooked ? 0 : f["attack"] * m);
+        EXPECT_EQ(huntBanked.guard, spooked ? 0 : f["block"] * m);
+        EXPECT_EQ(huntBanked.pays, spooked ? 0 : f["coins"] * m);
+        // The rush's wins fly whole: together they are the round's totals.
+        std::vector<Reveal> rush = playRound("prospector", "gold-rush", seed);
+        f = flown(rush);
+        EXPECT_GT(f["attack"] + f["block"] + f["coins"], 0) << "the rush pays a line";
+        const rules::Amounts rushBanked = bankedOf(rush.back());
+        EXPECT_EQ(rushBanked.shoot, f["attack"]);
+        EXPECT_EQ(rushBanked.guard, f["block"]);
+        EXPECT_EQ(rushBanked.pays, f["coins"]);
+    }
+}
+
+TEST(BonusSteps, ALongStampedeIsPlayedFasterToFitItsCap) {
+    const BonusTimings t = BonusTimings::shipped();
+    rules::Run small, big;
+    small.reels = small.rows = 3;
+    big.reels = 9;
+    big.rows = 5;
+    // Three reels' respins fit the cap as they are; nine reels of forty-five open cells do not.
+    EXPECT_DOUBLE_EQ(herdPace(small, 9, 2, t), 1.0);
+    EXPECT_DOUBLE_EQ(herdPace(big, 1, 3, t), 1.0);
+    const double length = t.herdSpinS + t.herdStopsMaxS + t.herdSettleS;
+    EXPECT_NEAR(herdPace(big, 45, 8, t), length * 9 / t.herdMaxS, 1e-9);
+    // Played out by the rules on a big machine, every respin together lasts at most the cap.
+    for (std::int32_t seed : {3, 77}) {
+        RunPtr run = rules::testing::edited(bonusRun("cowboy", seed), [](rules::Run& r, rules::Fight&) {
+            r.reels = 9;
+            r.rows = 5;
+            r.grid = rules::share(rules::Grid(45));
+        });
+        run = rules::startBonus(run, "stampede");
+        double respins = 0;
+        rules::Rng choices{seed};
+        for (int i = 0; i < 40 && run->phase != Phase::Line; ++i) {
+            std::vector<BonusStep> steps = bonusSteps(*run, *run->events, t, false);
+            auto whirl = std::find_if(steps.begin(), steps.end(), [](const BonusStep& s) { return s.kind == K::Whirl; });
+            if (whirl != steps.end()) {
+                auto after = std::find_if(whirl + 1, steps.end(), [](const BonusStep& s) { return s.kind != K::Stop && s.kind != K::Fly; });
+                respins += after->at - whirl->at;
+            }
+            auto step = rules::bonusStep(run, rules::Policy::Greedy, choices);
+            if (!step || step->run == run) break;
+            run = step->run;
+        }
+        EXPECT_GT(respins, 0);
+        EXPECT_LE(respins, t.herdMaxS + 1e-9) << seed;
+    }
+}
+
+TEST(BonusSteps, TheWheelsPlatesReadWhatTheRulesBank) {
+    for (std::int32_t seed : {3, 77, 901}) {
+        SCOPED_TRACE(seed);
+        RunPtr run = rules::startBonus(bonusRun("croupier", seed), "buffalo-spin");
+        for (int i = 0; i < 40 && run->phase == Phase::BuffaloSpin; ++i) {
+            RunPtr next = rules::spinBuffaloWheel(run);
+            ASSERT_NE(next, run);
+            if (next->phase == Phase::BuffaloSpin && next->spinRound->landed && !run->spinRound->landed) {
+                // The wedge it landed on promised, before the spin, exactly what the totals grew by.
+                const rules::SpinRound& was = *run->spinRound;
+                const rules::SpinRound& now = *next->spinRound;
+                const std::string& w = now.wedges[static_cast<std::size_t>(*now.landed)];
+                const std::string plate = wedgePlate(*run, w);
+                const int grew = (now.totals.shoot - was.totals.shoot) + (now.totals.guard - was.totals.guard) + (now.totals.pays - was.totals.pays);
+                if (w == "wild") {
+                    EXPECT_EQ(plate, "×" + std::to_string(was.multiplier));
+                    EXPECT_EQ(now.multiplier, was.multiplier + 1);
+                } else if (w == "sin") {
+                    EXPECT_EQ(plate, "");
+                    EXPECT_EQ(grew, 0);
+                } else {
+                    EXPECT_EQ(plate, std::to_string(grew)) << w;
+                }
+                const WheelPlates p = wheelPlates(now);
+                EXPECT_EQ(p.attack, now.totals.shoot);
+                EXPECT_EQ(p.guard, now.totals.guard);
+                EXPECT_EQ(p.coins, now.totals.pays);
+                EXPECT_EQ(p.spinsLeft, now.remaining);
+                EXPECT_EQ(p.multiplier, now.multiplier);
+            }
+            run = next;
+        }
+        EXPECT_EQ(run->phase, Phase::Line);
+    }
+    // Under the bell a plate shows the halved value, rounded as the rules round it.
+    RunPtr belled = rules::testing::edited(rules::startBonus(bonusRun("croupier", 3), "buffalo-spin"), [](rules::Run& r, rules::Fight&) {
+        r.charms = rules::share(std::vector<std::string>{"stampede-bell"});
+        rules::SpinRound s = *r.spinRound;
+        s.base = {7, 5, 3};
+        s.multiplier = 3;
+        r.spinRound = rules::share(s);
+    });
+    ASSERT_EQ(rules::mods(*belled).bellPct, 50);
+    EXPECT_EQ(wedgePlate(*belled, "cowboy"), "11");  // 21 at half, rounded up
+    EXPECT_EQ(wedgePlate(*belled, "desert"), "8");   // 7.5
+    EXPECT_EQ(wedgePlate(*belled, "gold"), "5");     // 4.5
+    EXPECT_EQ(wedgePlate(*belled, "wild"), "×3");
+}
+
 TEST(BonusSteps, TheCelebrationNamesWhatWasBanked) {
     BonusFinale won = bonusFinale("big-sky", {12, 30, 4});
     EXPECT_EQ(won.title, "STARGAZE!");
@@ -236,6 +392,15 @@ TEST(BonusSteps, TheTuningSheetsAreReadWithTheirMessages) {
     EXPECT_DOUBLE_EQ(t.duel.resultHoldS, 1.1);
     EXPECT_DOUBLE_EQ(t.drop.cooldownS, 0.08);
     EXPECT_DOUBLE_EQ(t.sky.autoFirstS, 2.6);
+    // The wheel's landing sounds by wedge kind, and its roll.
+    const BonusWheelLook& wheel = BonusWheelLook::shipped();
+    for (auto [wedge, sound] : {std::pair<std::string, std::string>{"wild", "bonus-mult"}, {"cowboy", "wheel-land"}, {"desert", "wheel-land"},
+                                {"gold", "wheel-land"}, {"sin", "bonus-empty"}}) {
+        EXPECT_EQ(wheel.landingSound(wedge), sound) << wedge;
+    }
+    EXPECT_EQ(wheel.fallSound, "spin-ball-roll");
+    EXPECT_EQ(wheel.landSound, "spin-ball-drop");
+    EXPECT_EQ(wheel.stopSound, "none");
     try {
         DuelLook::read(".duel { --dark: 0.6; --fade-s: soon; }");
         FAIL() << "a word where a number belongs";

@@ -97,8 +97,18 @@ const WheelSceneLook& WheelSceneLook::shipped() {
 BonusWheelLook BonusWheelLook::read(std::string_view text) {
     css::TokenReader r("wheel.css", text, ".wheel");
     auto c = [&r](std::string_view name) { return static_cast<gfx::Rgb>(r.hue(name)); };
+    auto w = [&r](std::string_view name) { return r.word(name); };
     return {c("bonus-body-color"), c("bonus-body-color-alt"), c("bonus-dead-color"), c("bonus-dead-color-alt"), c("bonus-blank-color"),
-            r.n("bonus-fast-turn-s")};
+            r.n("bonus-fast-turn-s"), w("bonus-fall-sound"), w("bonus-land-sound"), w("bonus-stop-sound"), w("bonus-wild-sound"),
+            w("bonus-attack-sound"), w("bonus-guard-sound"), w("bonus-coin-sound"), w("bonus-sin-sound")};
+}
+
+const std::string& BonusWheelLook::landingSound(std::string_view wedge) const {
+    if (wedge == "wild") return wildSound;
+    if (wedge == "cowboy") return attackSound;
+    if (wedge == "desert") return guardSound;
+    if (wedge == "gold") return coinSound;
+    return sinSound;
 }
 
 const BonusWheelLook& BonusWheelLook::shipped() {

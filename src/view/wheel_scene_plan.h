@@ -71,6 +71,10 @@ struct WheelSceneLook {
 struct BonusWheelLook {
     gfx::Rgb body, bodyAlt, dead, deadAlt, blank;
     double fastTurnS;  // a hurried spin runs straight at no less than a turn in this long
+    // The sounds: the roll in, its landing, the stop ("none" for silence) and each kind's landing.
+    std::string fallSound, landSound, stopSound, wildSound, attackSound, guardSound, coinSound, sinSound;
+    // The landing sound of a wedge of this kind ("cowboy", "desert", "gold", "wild" or "sin").
+    const std::string& landingSound(std::string_view wedge) const;
     static BonusWheelLook read(std::string_view sheetText);
     static const BonusWheelLook& shipped();
 };

@@ -99,15 +99,31 @@ const PLAYS = {
     await untilResult(page, async () => {});
   },
   async 'buffalo-spin'(page) {
+    let plates = 0;
     await untilResult(page, async (f, v, run) => {
       if (v.spinStage === 'wheel' && f.wheel === 'idle' && !v.revealing && run.spinRound && run.spinRound.landed == null) await click(page, f.middle);
+      // Stopped on a wedge, the plates under the wheel read the round's totals, spins left and multiplier.
+      if (f.wheel === 'holding' && run.spinRound?.landed != null) {
+        const s = run.spinRound;
+        assert.deepEqual(f.plates, { attack: s.totals.shoot, guard: s.totals.guard, coins: s.totals.pays, spinsLeft: s.remaining, multiplier: s.multiplier });
+        plates += 1;
+      }
     });
+    assert.ok(plates > 0, 'the plates were read on a stopped wheel');
   },
   async 'quick-draw'(page) {
+    let faced = false;
     await untilResult(page, async (f) => {
+      // The sheriff's portrait faces the outlaw's across the bar.
+      if (f.drawing) {
+        assert.equal(f.faces[0], 'sheriff');
+        assert.ok(f.faces[1], 'the outlaw has a face');
+        faced = true;
+      }
       // A timed tap: near the bar's middle when the marker comes by.
       if (f.drawing && Math.abs(f.duelPlace - 0.5) < 0.2) await click(page, f.middle);
     });
+    assert.ok(faced);
   },
   async 'big-sky'(page) {
     await untilResult(page, async (f, v) => { if (v.skyReady && !f.skyAnimating) await click(page, f.middle); });
@@ -178,6 +194,10 @@ export async function playRounds(rounds) {
     await keepBoth(page, `bonus-${round}-result`);
     const card = await scene(page);
     assert.equal(card.result, true);
+    // What the round won flew to the tally on its way.
+    const banked = (await stored(page)).fight.draft.bonuses.at(-1).totals;
+    if (banked.shoot + banked.guard + banked.pays > 0) assert.ok(card.flights > 0, `${round}: rewards flew to the tally`);
+    if (round === 'big-sky') assert.ok(card.skyStamps >= 1, 'the multiplier was stamped on a win');
     await click(page, card.middle);
     await until(page, 'the round to close', async () => { const v = await viewOf(page); return !v.revealing && v.bonusMode === null && !v.bonusResult; });
     const run = await stored(page);

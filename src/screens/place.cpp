@@ -243,8 +243,9 @@ void landMerged(const Visit& v, Body& body) {
     state::Controller* c = &v.ctx.controller;
     std::size_t k = 0;
     for (const rules::RunEvent& e : *v.run.events) {
-        if (e.type != rules::EventType::Merged || !e.fields.contains("kind")) continue;
-        std::string key = rules::symbolKey(e.fields.value("kind", std::string()), e.fields.value("tier", 0));
+        const auto* merged = e.type == rules::EventType::Merged ? e.get<rules::MergedFields>() : nullptr;
+        if (!merged || merged->kind.empty()) continue;
+        std::string key = rules::symbolKey(merged->kind, merged->tier);
         if (!v.content().symbols.find(rules::splitKey(key).kind)) continue;
         std::string landing = fmt::format(" landing land-{}", std::min<std::size_t>(k, 7));
         body.cards.push_back(symbolCard(v, key, k++, Value::handler([c, key] { c->select("symbol:" + key); }), landing));

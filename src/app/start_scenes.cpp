@@ -6,6 +6,7 @@
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
 #include "src/view/machine.h"
+#include "src/view/opener.h"
 #include "src/view/scenes.h"
 #include "src/view/title.h"
 #include "src/view/view.h"
@@ -144,6 +145,7 @@ void startScenes(Game& g) {
     s.viewWatch = g.view->subscribe([follow](const state::ViewState&, const state::ViewState&) { follow(); });
     startMachine(g);
     startBonus(g);
+    startOpener(g);
 }
 
 namespace {
@@ -184,6 +186,26 @@ void startBonus(Game& g) {
     bonus() = std::make_unique<view::BonusScene>(view::BonusParts{*r, *g.controller, *g.sounds, markBox});
     g.store->subscribe([](const state::GameState&, const state::GameState&) { bonus()->storesChanged(); });
     g.view->subscribe([](const state::ViewState&, const state::ViewState&) { bonus()->storesChanged(); });
+}
+
+namespace {
+
+std::unique_ptr<view::OpenerScene>& opener() {
+    static std::unique_ptr<view::OpenerScene> o;
+    return o;
+}
+
+}  // namespace
+
+view::OpenerScene* openerScene() { return opener().get(); }
+
+// The prize boxes open on the fx layer, over the screens and under the prize help.
+void startOpener(Game& g) {
+    view::Renderer* r = view::renderer();
+    if (!r || opener() || !g.controller || !g.sounds || !g.content) return;
+    opener() = std::make_unique<view::OpenerScene>(view::OpenerParts{*r, *g.controller, *g.sounds, *g.content});
+    g.store->subscribe([](const state::GameState&, const state::GameState&) { opener()->storesChanged(); });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { opener()->storesChanged(); });
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@ class FightBackdrop;
 class TitleScene;
 class MachineScene;
 class BonusScene;
+class OpenerScene;
 }
 
 namespace app {
@@ -30,5 +31,9 @@ view::MachineScene* machineScene();
 // The bonus rounds' scene over the renderer, following both stores; nothing without a renderer.
 void startBonus(Game& g);
 view::BonusScene* bonusScene();
+
+// The prize box opener over the renderer, following both stores; nothing without a renderer.
+void startOpener(Game& g);
+view::OpenerScene* openerScene();
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "src/view/opener.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -84,7 +85,7 @@ struct OpenerScene::Show {
     double clock = 0;   // since the start
     double freeze = 0;  // hitstop left
     int taps = 0;
-    double lastTap = -1;
+    double lastTap = -1;  // seconds on the wall clock
     // The box's springs: squash, rock, hop.
     double sq = 0, sqv = 0, rock = 0, rockv = 0, hop = 0, hopv = 0;
     double shake = 0, zoom = 0, glow = 0, glowTo = 0, scrim = 0;
@@ -617,8 +618,12 @@ void OpenerScene::tap(gfx::Point at) {
     Show& s = *show_;
     switch (s.phase) {
         case OpenerPhase::wait:
-            if (s.lastTap >= 0 && s.clock - s.lastTap < TAP_GAP_S) return;
-            s.lastTap = s.clock;
+        {
+            // Measured on the wall clock: a slow page draws few frames, and taps between them still count.
+            double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            if (s.lastTap >= 0 && now - s.lastTap < TAP_GAP_S) return;
+            s.lastTap = now;
+        }
             hit(s.taps++);
             return;
         case OpenerPhase::prizes: skipTurns(); return;
@@ -1215,13 +1220,15 @@ nlohmann::json OpenerScene::facts() const {
     };
     nlohmann::json cards = nlohmann::json::array();
     for (std::size_t j = 0; j < s.cards.size(); ++j) {
-        gfx::Rect box = s.cards[j]->node().worldBounds();
-        gfx::Point a = world_->parent() ? gfx::Point{box.x, box.y} : gfx::Point{};
+        const CardPose& pose = s.cards[j]->pose();
+        float w = pose.width * pose.scale, h = w * f(CARD_H);
+        gfx::Point a = cards_->toGlobal({pose.at.x - w / 2, pose.at.y - h / 2}), b = cards_->toGlobal({pose.at.x + w / 2, pose.at.y + h / 2});
+        gfx::Rect box{a.x, a.y, b.x - a.x, b.y - a.y};
         cards.push_back({{"help", s.prizes[j].help},
                          {"rank", s.prizes[j].rank},
                          {"turned", static_cast<bool>(s.turned[j])},
                          {"taken", static_cast<bool>(s.taken[j])},
-                         {"box", {{"x", a.x}, {"y", a.y}, {"w", box.w}, {"h", box.h}}}});
+                         {"box", {{"x", box.x}, {"y", box.y}, {"w", box.w}, {"h", box.h}}}});
     }
     nlohmann::json buttons = nlohmann::json::array();
     for (const Button& b : s.buttons) buttons.push_back({{"id", b.id}, {"words", b.words}, {"off", b.off}, {"box", global(b.box)}});
@@ -1233,6 +1240,7 @@ nlohmann::json OpenerScene::facts() const {
             {"box", s.o.box},
             {"phase", std::string(openerPhaseName(s.phase))},
             {"taps", s.taps},
+            {"clock", s.clock},
             {"take", s.o.take},
             {"choosing", s.o.choosing()},
             {"order", order},

@@ -72,6 +72,7 @@ public:
     // Whether a point of the parent's space falls on the card as last drawn.
     bool hit(gfx::Point p) const;
     gfx::Node& node() { return *root_; }
+    const CardPose& pose() const { return last_; }
 
 private:
     gfx::Node* root_ = nullptr;

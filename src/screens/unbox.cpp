@@ -54,12 +54,8 @@ std::optional<Descriptor> unboxScreen(const Context& ctx, const state::GameState
     if (shown) {
         if (std::optional<CardFace> face = faceOf(ctx.content, *shown, held, run)) {
             std::string label = held > 0 ? fmt::format("YOU HOLD {}", held) : view.peek ? "PREVIEW" : "SELECTED";
-            help.push_back(use("unbox-card", record({{"key", *shown},
-                                                     {"label", label},
-                                                     {"name", face->name},
-                                                     {"tag", face->tag},
-                                                     {"text", face->text},
-                                                     {"flavor", face->flavor}})));
+            std::string tag = face->tag.empty() ? label : fmt::format("{} · {}", label, face->tag);
+            help.push_back(use("trail-help", record({{"key", *shown}, {"name", face->name}, {"tag", tag}, {"text", face->text}, {"flavor", face->flavor}})));
         }
     }
     std::string classes = engine::isWide(engine::currentViewport(), 700) ? "wide" : "";

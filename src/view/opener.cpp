@@ -386,7 +386,11 @@ void OpenerScene::advance(double dt) {
             s.rays = n("rays") * n("rays-after");
             break;
         case OpenerPhase::out:
-            if (s.t >= s.outLength) finish();
+            if (s.t >= s.outLength) {
+                // The box is gone (and the next may have begun): nothing more of this one is touched.
+                finish();
+                return;
+            }
             break;
         case OpenerPhase::done: break;
     }

@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { invokeOp as op, openBrowser, openGame, pageCall as call, waitForBoot } from './lib/browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -19,14 +19,6 @@ let pageErrors = [];  // the open page's, shown when a wait times out
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
 
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, typeof c === 'string' ? c : JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-async function op(page, name, args = []) {
-  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
-  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
-}
 const viewOf = (page) => call(page, 'controller', { do: 'view' });
 const stored = async (page) => (await call(page, 'state', { do: 'get' })).run;
 const opener = (page) => call(page, 'opener', '');

@@ -7,6 +7,7 @@
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
 #include "src/view/machine.h"
+#include "src/view/opener.h"
 #include "src/view/scenes.h"
 #include "src/view/title.h"
 #include "src/view/trade.h"
@@ -151,6 +152,7 @@ void startScenes(Game& g) {
     startBonus(g);
     startWheel(g);
     startPlaceViews(g);
+    startOpener(g);
 }
 
 namespace {
@@ -195,6 +197,11 @@ void startBonus(Game& g) {
 
 namespace {
 
+std::unique_ptr<view::OpenerScene>& opener() {
+    static std::unique_ptr<view::OpenerScene> o;
+    return o;
+}
+
 std::unique_ptr<view::WheelScene>& wheel() {
     static std::unique_ptr<view::WheelScene> w;
     return w;
@@ -225,6 +232,17 @@ void startPlaceViews(Game& g) {
 }
 
 }  // namespace
+
+view::OpenerScene* openerScene() { return opener().get(); }
+
+// The prize boxes open on the fx layer, over the screens and under the prize help.
+void startOpener(Game& g) {
+    view::Renderer* r = view::renderer();
+    if (!r || opener() || !g.controller || !g.sounds || !g.content) return;
+    opener() = std::make_unique<view::OpenerScene>(view::OpenerParts{*r, *g.controller, *g.sounds, *g.content});
+    g.store->subscribe([](const state::GameState&, const state::GameState&) { opener()->storesChanged(); });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { opener()->storesChanged(); });
+}
 
 view::WheelScene* wheelScene() { return wheel().get(); }
 

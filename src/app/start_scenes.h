@@ -11,6 +11,7 @@ class TitleScene;
 class MachineScene;
 class BonusScene;
 class WheelScene;
+class OpenerScene;
 }
 
 namespace app {
@@ -35,5 +36,8 @@ view::BonusScene* bonusScene();
 // The wheel of second chances over the renderer, following both stores; nothing without a renderer.
 void startWheel(Game& g);
 view::WheelScene* wheelScene();
+// The prize box opener over the renderer, following both stores; nothing without a renderer.
+void startOpener(Game& g);
+view::OpenerScene* openerScene();
 
 }  // namespace app

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "decl/engine/engine.h"
+#include "src/app/keys.h"
+#include "src/app/start_keys.h"
 #include "src/view/arrival.h"
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
@@ -207,6 +209,30 @@ std::unique_ptr<view::WheelScene>& wheel() {
     return w;
 }
 
+// The keys of the box being opened: a direction or Tab moves its own focus (and picks the card it
+// lands on), the activation key opens, takes, collects or leaves as a tap would.
+class BoxKeys final : public KeyboardView {
+public:
+    bool showing() const override { return opener() && opener()->open(); }
+    void press() override { opener()->press(); }
+    std::optional<std::string> step(engine::Direction d) override {
+        opener()->step(d == engine::Direction::Left || d == engine::Direction::Up ? -1 : 1);
+        return std::nullopt;
+    }
+    std::optional<std::string> tab(int by) override {
+        opener()->tab(by);
+        return std::nullopt;
+    }
+    void blur() override { opener()->blur(); }
+};
+
+// The wheel takes the activation key as a tap while it catches taps.
+class WheelKeys final : public KeyboardView {
+public:
+    bool showing() const override { return wheel() && wheel()->catching(); }
+    void press() override { wheel()->press(); }
+};
+
 // The place arrival show plays a place's ledger into its screen and the card picker's acts play on its
 // card; their clocks stand still while a scene change covers the screen. The work button's choice goes
 // to the picker's acts first, then to the arrival show (the Wheelwright's growing).
@@ -240,6 +266,8 @@ void startOpener(Game& g) {
     view::Renderer* r = view::renderer();
     if (!r || opener() || !g.controller || !g.sounds || !g.content) return;
     opener() = std::make_unique<view::OpenerScene>(view::OpenerParts{*r, *g.controller, *g.sounds, *g.content});
+    static BoxKeys keys;
+    setKeyboardView(KeyView::Box, &keys);
     g.store->subscribe([](const state::GameState&, const state::GameState&) { opener()->storesChanged(); });
     g.view->subscribe([](const state::ViewState&, const state::ViewState&) { opener()->storesChanged(); });
 }
@@ -250,6 +278,8 @@ void startWheel(Game& g) {
     view::Renderer* r = view::renderer();
     if (!r || wheel() || !g.controller || !g.sounds) return;
     wheel() = std::make_unique<view::WheelScene>(view::WheelParts{*r, *g.controller, *g.sounds, markBox});
+    static WheelKeys keys;
+    setKeyboardView(KeyView::Wheel, &keys);
     g.store->subscribe([](const state::GameState&, const state::GameState&) { wheel()->storesChanged(); });
     g.view->subscribe([](const state::ViewState&, const state::ViewState&) { wheel()->storesChanged(); });
 }

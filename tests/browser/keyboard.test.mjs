@@ -134,17 +134,31 @@ async function church(page, tag) {
     assert.ok(guard < 12, 'the gifts never led to the map');
     const run = await stored(page);
     if (run.phase === 'map') return run;
-    if (run.phase === 'draft' || run.phase === 'vault') {
-      const key = run.offer[0];
-      await choose(page, `church-card:${key}`, async () => (await viewOf(page)).pick === key, 'a gift picked');
-    }
-    if (!shots.has(run.phase)) {
-      shots.add(run.phase);
-      await keep(page, `keyboard-gift-${run.phase}-${tag}.png`);
-    }
-    const next = await choose(page, 'trail-btn:take', changedFrom(page, JSON.stringify(run)), `the ${run.phase} taken`, { twice: true });
-    if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + 1, 'a double Enter drafts one charm');
+    await openByKeys(page, run, shots, tag);
   }
+}
+
+// A gift's box opened by keys: Enter taps it open, an arrow marks the card where one is chosen, and
+// Enter (twice at once) takes it, or collects them all.
+async function openByKeys(page, run, shots, tag) {
+  const box = () => call(page, 'opener');
+  await until(page, `the ${run.phase} box`, async () => { const f = await box(); return f.open && f.phase === 'wait'; }, 60000);
+  if (!shots.has(run.phase)) {
+    shots.add(run.phase);
+    await keep(page, `keyboard-gift-${run.phase}-${tag}.png`);
+  }
+  for (let i = 0; (await box()).phase !== 'collect'; i++) {
+    assert.ok(i < 60, `Enter never opened the ${run.phase} box`);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(150);
+  }
+  if (run.phase === 'vault') {
+    await pressKey(page, 'ArrowRight', async () => !!(await viewOf(page)).pick, 'a trophy marked');
+  }
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  const next = await until(page, `the ${run.phase} taken`, async () => { const r = await stored(page); return r.phase !== run.phase && r; }, 30000);
+  if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + run.offer.length, 'a double Enter takes each charm once');
 }
 
 // The stored run worn down (the outlaw at one health, or the purse nearly empty for the last fight),

@@ -29,13 +29,13 @@ std::string checkLayout() {
 audio::Settings audioSettings(const state::Settings& s) { return {s.music, s.sounds, s.musicLevel, s.soundLevel}; }
 
 // The engine follows the player's sound settings as they are loaded and as they change; its device
-// starts once the page is idle after the start.
+// starts once the page is first idle after the start (within 3 s).
 void hearSettings(Game& g) {
     g.audio->applyAudioSettings(audioSettings(*g.store->get().settings));
     g.settingsWatch = g.store->subscribe([&g](const state::GameState& next, const state::GameState& previous) {
         if (next.settings != previous.settings) g.audio->applyAudioSettings(audioSettings(*next.settings));
     });
-    platform::after(0, [&g] { g.audio->startAudio(); });
+    platform::whenIdle(3, 0.5, [&g] { g.audio->startAudio(); });
 }
 
 // While the page is hidden the play clock is banked and stopped and the audio sleeps; leaving the page

@@ -9,6 +9,7 @@
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
 #include "src/view/machine.h"
+#include "src/view/map_paint.h"
 #include "src/view/opener.h"
 #include "src/view/scenes.h"
 #include "src/view/title.h"
@@ -147,9 +148,13 @@ void startScenes(Game& g) {
             s.director->contextLost(storeScene(g));
         }
         s.director->sceneIs(storeScene(g), g.store->get().settings->calm);
+        // The map's painted pictures are kept only while the trail is shown.
+        std::string scene = storeScene(g);
+        if (scene != "map" && scene != "place") view::releaseMapArt();
     };
     s.gameWatch = g.store->subscribe([follow](const state::GameState&, const state::GameState&) { follow(); });
     s.viewWatch = g.view->subscribe([follow](const state::ViewState&, const state::ViewState&) { follow(); });
+    view::startMapArt(*g.content, *r);
     startMachine(g);
     startBonus(g);
     startWheel(g);

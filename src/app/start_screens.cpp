@@ -4,6 +4,7 @@
 
 #include "src/app/start_keys.h"
 #include "src/screens/screens.h"
+#include "src/view/map_paint.h"
 #include "src/view/pictures.h"
 #include "src/view/view.h"
 
@@ -28,6 +29,7 @@ engine::Options screenOptions(Game& g, view::Renderer& r) {
     o.texture = [](std::string_view name) -> std::optional<gfx::PictureHandle> {
         gfx::PictureBook* book = view::artBook();
         if (!book) return std::nullopt;
+        if (auto painted = view::drawnPicture(name)) return painted;
         return book->find(name);
     };
     o.onTap = [&g](std::string_view sound) {

@@ -143,6 +143,10 @@ public:
     virtual PixelSize textureSize(GpuTexture texture) const = 0;
     virtual void drawText(GpuTexture into, const TextPaint& paint) = 0;
     virtual void drawPath(GpuTexture into, const PathPaint& paint) = 0;
+    // Pixels made by the program (premultiplied RGBA, rows from the top) into the texture, sized to them.
+    virtual void drawPixels(GpuTexture into, int width, int height, std::span<const std::uint8_t> rgba) {
+        (void)into, (void)width, (void)height, (void)rgba;
+    }
 
     // --- Render targets: drawing goes into the texture (sized and cleared to transparent) until
     // the matching endTarget; they nest. ---

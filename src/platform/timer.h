@@ -15,6 +15,11 @@ double steadyMs();
 // Runs `then` once, `seconds` from now.
 void after(double seconds, std::function<void()> then);
 
+// Runs `then` once, when the browser is next idle but no later than `deadline` seconds from now; where
+// the browser has no idle callbacks, `fallback` seconds from now. Natively it is an ordinary timer due
+// at once.
+void whenIdle(double deadline, double fallback, std::function<void()> then);
+
 // Natively: runs every timer due within `seconds` from the queue's own clock, in order; returns how
 // many ran. In the page the browser runs them and this does nothing.
 int runTimers(double seconds);

@@ -67,10 +67,12 @@ bool pathShapeLegal(const Path& path, int reels, int rows) {
 }
 
 // The practice script's spin for the spin just taken, if any.
-const content::SpinDef* scriptedSpin(const Run& run) {
+const content::SpinDef* scriptedSpin(const Run& run) { return scriptedSpin(run, run.spins); }
+
+const content::SpinDef* scriptedSpin(const Run& run, int n) {
     if (!run.practice) return nullptr;
     for (const auto& s : tables().content->spins) {
-        if (s.n == run.spins) return &s;
+        if (s.n == n) return &s;
     }
     return nullptr;
 }

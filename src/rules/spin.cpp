@@ -114,9 +114,10 @@ void callHerd(Work& w) {
     if (!slots.empty() || needed == 0) w.emit(EventType::Called, {{"slots", slots}});
 }
 
-// The practice script's grid for this spin (the draws above it still happen).
+// The practice script's grid for this spin (the draws above it still happen). The spin is counted once
+// it has landed, so the one being made is the next number.
 bool scriptGrid(Work& w) {
-    const content::SpinDef* s = scriptedSpin(w.run);
+    const content::SpinDef* s = scriptedSpin(w.run, w.run.spins + 1);
     if (!s) return false;
     const Tables& t = tables();
     int rows = w.run.rows;

@@ -167,8 +167,9 @@ int spinCostOf(const Run& run, const Fight& fight, const Mods& m, int bet, bool 
 bool linePassesKisses(const Run& run, const Path& path);
 bool linePassesKisses(const Run& run, const Path& path, const Mods& m);
 
-// The practice script's spin for the spin just taken, if any (lines.cpp).
+// The practice script's spin for the spin just taken, if any, or for the spin numbered `n` (lines.cpp).
 const content::SpinDef* scriptedSpin(const Run& run);
+const content::SpinDef* scriptedSpin(const Run& run, int n);
 
 // Adds to the turn draft's coin ledger (landing.cpp).
 void ledger(Work& w, const char* id, int n);

@@ -12,8 +12,9 @@
 #include "src/rules/rules.h"
 #include "src/rules/trail.h"
 #include "src/screens/map_parts.h"
-#include "src/screens/map_street.h"
 #include "src/screens/screens.h"
+#include "src/view/map_paint.h"
+#include "src/view/street_layout.h"
 
 namespace screens {
 
@@ -25,6 +26,9 @@ using engine::use;
 using engine::Value;
 using rules::Phase;
 using state::Flyover;
+using view::StreetBlock;
+using view::StreetLayout;
+using view::StreetPoint;
 
 bool ended(const rules::Run& run) { return run.phase == Phase::Lost || run.phase == Phase::Won; }
 
@@ -33,6 +37,7 @@ struct Trail {
     const content::Content& content;
     const rules::Run& run;
     StreetLayout street;
+    view::StreetRoute route;
     int fork = -1;           // the fork offered now
     bool choosing = false;   // its places are still to be chosen
     bool ready = false;      // the next outlaw may be called out
@@ -138,15 +143,12 @@ Descriptor outlawOnStreet(const Context& ctx, const state::ViewState& view, cons
                                      {"ready", callable}}));
 }
 
-// The rider waits at the fork being ridden, or at the town gate before the first outlaw.
+// The rider stands on the route: under the outlaw to call out, at the place picked, at the fork's
+// waiting point or at the town gate, with the arrow when the route leads somewhere.
 Descriptor rider(const Trail& t) {
-    StreetPoint spot = t.street.gate(), from = spot;
-    bool arrow = false;
-    if (t.run.beaten > 0) {
-        from = t.street.plaza(t.run.beaten - 1);
-        spot = t.fork >= 0 ? t.street.waiting(t.fork) : t.street.plaza(t.next);
-        arrow = !ended(t.run);
-    }
+    StreetPoint spot = t.route.marker;
+    StreetPoint from = t.route.active.empty() ? t.route.history.back() : t.route.active.front();
+    bool arrow = t.route.destination && !ended(t.run);
     return use("map-rider", record({{"key", "rider"},
                                     {"x", spot.x},
                                     {"y", spot.y},
@@ -154,18 +156,65 @@ Descriptor rider(const Trail& t) {
                                     {"fromY", from.y},
                                     {"arrow", arrow},
                                     {"pic", "townsfolk-gunslinger-" + t.run.gunslinger},
-                                    {"at", at(spot.x - 24, spot.y - 24)}}));
+                                    {"at", at(spot.x + 6, spot.y - 22)}}));
+}
+
+Descriptor strip(const std::string& pic, double x, double y) {
+    return use("map-strip", record({{"key", pic}, {"pic", pic}, {"at", at(x, y)}}));
+}
+
+std::vector<Descriptor> strips(const std::vector<std::string>& pictures, double x, double y) {
+    std::vector<Descriptor> out;
+    for (std::size_t n = 0; n < pictures.size(); ++n) out.push_back(strip(pictures[n], x, y + view::MAP_STRIP * static_cast<double>(n)));
+    return out;
+}
+
+// The painted street's slots: the paper and margins reach past the column on both sides and 136 px
+// above and below; the ink and the route lie over the column itself.
+std::vector<std::pair<std::string, std::vector<Descriptor>>> paintedSlots(const Trail& t) {
+    view::MapSheet sheet = view::mapSheet(std::max(390.0f, engine::currentViewport().width), t.street);
+    double left = (390.0 - sheet.width) / 2, top = -view::MAP_BLEED;
+    const view::StreetRoute& r = t.route;
+    auto layer = [&](view::RouteLayer l, const std::vector<StreetPoint>& points) {
+        return strips(view::routePictures(l, points, r.holes, t.street), 0, 0);
+    };
+    std::vector<StreetPoint> active = r.active;
+    return {{"paper", strips(view::paperPictures(sheet), left, top)},
+            {"margins", sheet.width >= view::MAP_RANGE_MIN ? strips(view::marginPictures(sheet), left, top) : std::vector<Descriptor>{}},
+            {"ink", strips(view::inkPictures(t.street), 0, 0)},
+            {"history", layer(view::RouteLayer::History, r.history)},
+            {"choices", r.destination ? std::vector<Descriptor>{} : layer(view::RouteLayer::Choices, r.choices)},
+            {"active", layer(view::RouteLayer::Active, active)}};
+}
+
+// The survey's words: the compass letter and title at the far end, the parcels' names in the margins.
+std::vector<Descriptor> surveyWords(const Trail& t) {
+    std::vector<Descriptor> out;
+    auto words = [&](const std::string& key, const std::string& cls, const std::string& text, double x, double y, double w) {
+        out.push_back(use("map-words", record({{"key", key}, {"state", cls}, {"text", text},
+                                                {"at", fmt::format("left: {}px; top: {}px; width: {}px", std::lround(x - w / 2),
+                                                                   std::lround(y), std::lround(w))}})));
+    };
+    words("north", "north", "N", 195, 65 - 15, 60);
+    words("title", "title", "THE EMBERLANE TRAIL", 195, 217 - 19, 380);
+    words("survey", "survey", "A survey of the Strip · 1890", 195, 241 - 12, 380);
+    view::MapSheet sheet = view::mapSheet(std::max(390.0f, engine::currentViewport().width), t.street);
+    double left = (390.0 - sheet.width) / 2;
+    int n = 0;
+    for (const view::Parcel& p : view::marginParcels(sheet)) {
+        double y = p.y + 0.46 * p.h - view::MAP_BLEED - 12 * 1.35 * (static_cast<double>(p.label.size()) - 1) / 2 - 8;
+        for (const std::string& line : p.label) {
+            words(fmt::format("parcel-{}", n++), "parcel", line, left + p.x + p.w / 2, y, 0.8 * p.w);
+            y += 12 * 1.35;
+        }
+    }
+    out.push_back(use("map-compass", record({{"key", "compass"}, {"at", at(290, t.street.start + 150)}})));
+    return out;
 }
 
 std::vector<Descriptor> streetItems(const Context& ctx, const state::GameState& game, const state::ViewState& view,
                                     const Trail& t) {
     std::vector<Descriptor> out;
-    double roadHalf = t.street.size("road-half"), plazaX = t.street.size("plaza-x");
-    out.push_back(use("map-road", record({{"key", "road"},
-                                          {"at", fmt::format("left: {}px; top: {}px; width: {}px; height: {}px",
-                                                             std::lround(plazaX - roadHalf), std::lround(t.street.size("sky-height")),
-                                                             std::lround(roadHalf * 2),
-                                                             std::lround(t.street.height - t.street.size("sky-height")))}})));
     const auto& trail = *t.run.trail;
     for (int f = 0; f < static_cast<int>(trail.size()); ++f) {
         const auto& places = trail[static_cast<std::size_t>(f)];
@@ -194,6 +243,12 @@ std::string restStyle(const state::ViewState& view, const Trail& t) {
 
 // ---- The band ----
 
+// On a phone, more than three chips leave the purse and the bag's line for one of their own.
+bool tallBand(const Trail& t) {
+    std::size_t chips = (t.run.charms ? t.run.charms->size() : 0) + (t.run.trophy ? 1 : 0);
+    return chips > 3 && !engine::isWide(engine::currentViewport(), 600);
+}
+
 Descriptor band(const Context& ctx, const state::GameState& game, const state::ViewState& view, const Trail& t) {
     std::vector<Descriptor> mugs, chips;
     for (int i = 0; i < static_cast<int>(t.content.outlaws.size()); ++i) {
@@ -220,7 +275,7 @@ Descriptor band(const Context& ctx, const state::GameState& game, const state::V
     // From 600 wide the mugs and the purse share one line.
     bool wide = engine::isWide(engine::currentViewport(), 600);
     return use("map-band", record({{"key", "band"},
-                                   {"state", std::string(wide ? "wide" : "")},
+                                   {"state", std::string(wide ? "wide" : tallBand(t) ? "tall" : "")},
                                    {"coins", t.run.coins},
                                    {"bagSize", bag},
                                    {"bag", Value::handler([c] { c->openBag(); })}}),
@@ -357,7 +412,8 @@ std::optional<Descriptor> mapScreen(const Context& ctx, const state::GameState& 
     if (view.panel != state::Panel::None && view.panel != state::Panel::Bag) return std::nullopt;
     if (view.history) return std::nullopt;
 
-    Trail t{ctx.content, run, streetLayout(ctx.content, run.forks)};
+    Trail t{ctx.content, run, view::streetLayout(ctx.content, run.forks)};
+    t.route = view::streetRoute(ctx.content, run, t.street, view.pick);
     t.fork = rules::currentFork(run);
     t.choosing = !rules::forkPlaces(run).empty();
     t.ready = run.phase == Phase::Map && rules::gapDone(run);
@@ -380,17 +436,20 @@ std::optional<Descriptor> mapScreen(const Context& ctx, const state::GameState& 
                                                {"text", sign.text},
                                                {"price", sign.price}}),
                            {{"buttons", sign.buttons}});
+    std::vector<std::pair<std::string, std::vector<Descriptor>>> slots = paintedSlots(t);
+    slots.push_back({"band", {band(ctx, game, view, t)}});
+    slots.push_back({"survey", surveyWords(t)});
+    slots.push_back({"street", streetItems(ctx, game, view, t)});
+    slots.push_back({"review", reviewButtons});
+    slots.push_back({"sign", {signD}});
     return use("map-screen",
                record({{"stamp", trail::runStamp(game)},
-                       {"state", std::string(review ? "review" : "")},
+                       {"state", std::string(review ? "review" : "") + (tallBand(t) ? " tall-band" : "")},
                        {"flyover", flyover},
                        {"rest", restStyle(view, t)},
                        {"skip", skip},
                        {"column", fmt::format("height: {}px", std::lround(t.street.height))}}),
-               {{"band", {band(ctx, game, view, t)}},
-                {"street", streetItems(ctx, game, view, t)},
-                {"review", reviewButtons},
-                {"sign", {signD}}});
+               slots);
 }
 
 }  // namespace screens

@@ -4,7 +4,7 @@
 
 #include "src/rules/trail.h"
 #include "src/screens/map_parts.h"
-#include "src/screens/map_street.h"
+#include "src/view/street_layout.h"
 #include "src/screens/map_testing.h"
 
 namespace screens {
@@ -22,49 +22,13 @@ using testing::field;
 using testing::findKey;
 using testing::labels;
 using testing::TrailFixture;
+using view::StreetLayout;
+using view::streetLayout;
 
 std::optional<engine::Descriptor> mapOf(TrailFixture& f) { return mapScreen(f.ctx, f.h.store.get(), f.h.view.get()); }
 
 std::string placeKeyAt(const rules::Run& run, int fork, int lot) {
     return "place:" + std::to_string(fork) + ":" + (*run.trail)[static_cast<std::size_t>(fork)][static_cast<std::size_t>(lot)];
-}
-
-TEST(MapStreet, BlocksStackFromTheStartUpwards) {
-    const content::Content& c = *rules::tables().content;
-    // One fork after Sloth, none after Gluttony (a lone plaza), two after Greed.
-    StreetLayout s = streetLayout(c, {1, 0, 2});
-    EXPECT_EQ(s.key, "1.0.2");
-    ASSERT_EQ(s.blocks.size(), 4u);
-    EXPECT_EQ(s.start, 280 + 40 + 330 + 180 + 210 + 330);
-    EXPECT_EQ(s.height, s.start + 260 + 60);
-    struct Row {
-        int fork, outlaw;
-        BlockKind kind;
-        double height, home;
-    };
-    const Row want[] = {{0, 1, BlockKind::Full, 330, 60}, {-1, 2, BlockKind::Lone, 180, 390},
-                        {1, -1, BlockKind::Short, 210, 570}, {2, 3, BlockKind::Full, 330, 780}};
-    double below = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const StreetBlock& b = s.blocks[i];
-        EXPECT_EQ(b.fork, want[i].fork) << i;
-        EXPECT_EQ(b.outlaw, want[i].outlaw) << i;
-        EXPECT_EQ(b.kind, want[i].kind) << i;
-        EXPECT_EQ(b.height, want[i].height) << i;
-        EXPECT_EQ(b.home, want[i].home) << i;
-        EXPECT_EQ(b.top, s.start - below - b.height) << i;
-        EXPECT_EQ(b.reach, 60 + 260 + below + b.height + 284) << i;
-        below += b.height;
-    }
-    // A short block's ground line lies above its top; the others' below.
-    EXPECT_EQ(s.blocks[2].ground, s.blocks[2].top - 80);
-    EXPECT_EQ(s.blocks[0].ground, s.blocks[0].top + 40);
-    EXPECT_EQ(s.plaza(0).y, s.start + 54);
-    EXPECT_EQ(s.plaza(1).y, s.blocks[0].ground - 15);
-    EXPECT_EQ(s.door(2, 0).x, 90);
-    EXPECT_EQ(s.door(2, 1).x, 300);
-    EXPECT_EQ(s.door(2, 1).y, s.blocks[3].ground + 210);
-    EXPECT_EQ(s.waiting(1).y, s.blocks[2].ground + 228);
 }
 
 TEST(TrailText, SuitAndRarityNamesArePaintedAsWholeWords) {

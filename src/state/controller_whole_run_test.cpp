@@ -258,6 +258,38 @@ TEST(ControllerWholeRuns, ThePracticeIsCoachedIntoTheRealRunAtTheChurch) {
     ride(h, rules::Policy::Greedy, 11, "cowboy");
 }
 
+// Each spin of the practice lands the script's grid of that number: the first spin its first grid.
+TEST(ControllerWholeRuns, ThePracticesSpinsLandAsScripted) {
+    Harness h;
+    h.controller.newGame();
+    ASSERT_TRUE(h.run().practice);
+    const auto& spins = rules::tables().content->spins;
+    ASSERT_FALSE(spins.empty());
+    for (const content::SpinDef& scripted : spins) {
+        settle(h);
+        if (!h.run().practice || h.run().phase != Phase::Spin) break;
+        h.controller.spaceAction();
+        settle(h);
+        ASSERT_EQ(h.run().spins, scripted.n);
+        const rules::Grid& grid = *h.run().grid;
+        for (std::size_t r = 0; r < scripted.rows.size(); ++r) {
+            for (std::size_t reel = 0; reel < scripted.rows[r].size(); ++reel) {
+                const std::string& kind = scripted.rows[r][reel].kind;
+                const auto& cell = grid[reel * static_cast<std::size_t>(h.run().rows) + r];
+                if (kind == "-") continue;
+                ASSERT_TRUE(cell.has_value()) << "spin " << scripted.n << " row " << r << " reel " << reel;
+                EXPECT_EQ(cell->kind(), kind) << "spin " << scripted.n << " row " << r << " reel " << reel;
+            }
+        }
+        // Fire the script's own line so the next spin follows.
+        rules::Path line;
+        for (std::size_t reel = 0; reel < scripted.line.size(); ++reel)
+            line.push_back(static_cast<int>(reel) * h.run().rows + scripted.line[reel] - 1);
+        h.controller.sceneReport([&](ViewState& v) { v.line = line; });
+        h.controller.spaceAction();
+    }
+}
+
 TEST(ControllerWholeRuns, AReplayedPastRunNeverChangesTheStoredCurrentRun) {
     Harness h;
     h.tutor();

@@ -762,7 +762,8 @@ bool MachineScene::drawChargeRing(double step) {
     const rules::Run* run = parts_.controller.game().run.get();
     std::optional<gfx::Rect> box = parts_.mark ? parts_.mark("charge-ring") : std::nullopt;
     int lamps = run && run->fight ? rules::chargeMax(*run) : 0;
-    if (!box || box->w <= 0 || lamps <= 0) {
+    // Only over the fight's HUD: the coin's mark outlives the HUD on the map and at places.
+    if (!shown_ || !box || box->w <= 0 || lamps <= 0) {
         ring_->setVisible(false);
         ringDrawn_.clear();
         return false;

@@ -12,7 +12,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { openBrowser } from './lib/browser.mjs';
+import { call, op, stored, until, booted } from './lib/game.mjs';
+import { laidRun } from './lib/runs.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -20,26 +22,6 @@ const artefacts = join(here, '../../build/browser/test-artefacts');
 let session;
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
-
-async function call(page, name, command) {
-  const text = await page.evaluate(([n, c]) => window.scorvaneBoot.module.call(n, JSON.stringify(c)), [name, command]);
-  return JSON.parse(text);
-}
-async function op(page, name, args = []) {
-  const answer = await call(page, 'controller', { do: 'invoke', op: name, args });
-  assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
-}
-const stored = async (page) => (await call(page, 'state', { do: 'get' })).run;
-
-async function until(page, what, check, timeout = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    assert.ok(Date.now() - start < timeout, `timed out waiting for ${what}`);
-    await page.waitForTimeout(40);
-  }
-}
 
 // The scene of the stored run is fully shown and its art loaded.
 async function settled(page) {
@@ -50,51 +32,6 @@ async function settled(page) {
     return s.phase === 'none' && s.scene === want && !(await call(page, 'renderer-stats', '')).loading;
   }, 60000);
   await drawnFrames(page, 8);
-}
-
-async function booted(page) {
-  assert.equal((await waitForBoot(page)).error, null);
-  await page.waitForFunction(() => window.scorvaneBoot.module && !document.getElementById('boot-cover'), null, { timeout: 30000 });
-}
-
-// A run past the church with its gifts, stored with one fork per place after Sloth (in this order), and
-// reopened.
-async function laidRun(size, places) {
-  const game = await openGame(session, size);
-  const { page } = game;
-  await booted(page);
-  await call(page, 'state', { do: 'meta', meta: { tutored: true } });
-  await op(page, 'startRun', [4242]);
-  await op(page, 'rideAs', ['cowboy']);
-  await op(page, 'leaveChurch', [true]);
-  for (let step = 0; step < 12; step++) {
-    const run = await stored(page);
-    if (run.phase === 'booster') await op(page, 'unpackSaddlebag');
-    else if (run.phase === 'draft') await op(page, 'pickDraftCharm', [run.offer[0]]);
-    else if (run.phase === 'vault') await op(page, 'pickVaultTrophy', [run.offer[0]]);
-    else if (run.phase === 'potion') await op(page, 'closePotion');
-    else break;
-  }
-  assert.equal((await stored(page)).phase, 'map');
-  await page.evaluate((places) => {
-    const saved = JSON.parse(localStorage.getItem('emberlane.run'));
-    const run = saved.run;
-    const rest = run.trail.slice(run.forks[0]);
-    run.trail = [...places.map((p) => [p, p === 'bank' ? 'undertaker' : 'bank']), ...rest];
-    run.forks = [places.length, ...run.forks.slice(1)];
-    run.beaten = 1;
-    run.route = [];
-    // The game banks its run as the page hides and unloads: the laid one is written after it.
-    const put = () => localStorage.setItem('emberlane.run', JSON.stringify(saved));
-    for (const event of ['visibilitychange', 'pagehide', 'beforeunload']) window.addEventListener(event, put);
-    document.addEventListener('visibilitychange', put);
-  }, places);
-  await page.reload();
-  await booted(page);
-  await op(page, 'continueRun');
-  const run = await until(page, 'the reopened run on its map', async () => { const r = await stored(page); return r.phase === 'map' && r; });
-  assert.deepEqual([run.beaten, run.trail[0][0], run.forks[0]], [1, places[0], places.length], 'the laid run as stored');
-  return game;
 }
 
 const targets = (page) => call(page, 'screens', { do: 'targets' });
@@ -134,7 +71,7 @@ async function leave(page, place) {
 for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) {
   const tag = `${size.width}x${size.height}`;
   test(`the arrival show at ${tag}`, async () => {
-    const { page, errors } = await laidRun(size, ['bank', 'train-robbery', 'wheelwright']);
+    const { page, errors } = await laidRun(session, size, ['bank', 'train-robbery', 'wheelwright']);
     await op(page, 'skipFlyover');
 
     // The Bank plays to its end: the knock, the coins counted in, the register.
@@ -155,12 +92,14 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     // The train robbery's longer show, once the scene is in, ends at a click with every row shown.
     await rideInto(page, 'train-robbery');
     await settled(page);
+    // Its whistle is the show's first beat, heard before the click that ends the rest (the page tells
+    // the sounds asked for since it was last asked, so this is the one look).
+    await until(page, 'the robbery\'s whistle', async () => (await soundIds(page)).includes('train-whistle'), 30000);
     const hurry = await hurryTarget(page);
     if (hurry) {
       await clickAt(page, hurry);
       await until(page, 'the show hurried', async () => !(await hurryTarget(page)), 10000);
     }
-    assert.ok((await soundIds(page)).includes('train-whistle'), 'the robbery\'s whistle');
     await leave(page, 'train-robbery');
 
     // The Wheelwright: a double click grows the machine once, after its show.
@@ -230,7 +169,7 @@ test('the card picker at 390x844', async () => {
   const size = { width: 390, height: 844 };
   const tag = '390x844';
   const places = process.env.SJ_PLACES ? process.env.SJ_PLACES.split(',') : ['blacksmith', 'undertaker', 'wishing-well', 'medicine-show', 'fortune-teller', 'strangers-bargain'];
-  const { page, errors } = await laidRun(size, places);
+  const { page, errors } = await laidRun(session, size, places);
   await op(page, 'skipFlyover');
   for (const place of places) {
     const arrived = await rideInto(page, place);
@@ -274,7 +213,7 @@ test('the card picker at 390x844', async () => {
 test('a reload in the middle of an act loses nothing, and the act shows at 1280x720', async () => {
   for (const size of [{ width: 1280, height: 720 }]) {
     const tag = `${size.width}x${size.height}`;
-    const { page } = await laidRun(size, ['blacksmith', 'medicine-show']);
+    const { page } = await laidRun(session, size, ['blacksmith', 'medicine-show']);
     await op(page, 'skipFlyover');
     const arrived = await rideInto(page, 'blacksmith');
     await settled(page);

@@ -10,7 +10,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
-import { drawn, stopped } from './lib/game.mjs';
+import { drawn, stopped, takeGifts } from './lib/game.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -194,21 +194,6 @@ async function usePlace(page, size, placeId, tag) {
     const run = await stored(page);
     return run.phase === 'map' && run;
   });
-}
-
-// The church's gifts taken through the controller (their screens are tested elsewhere): the saddlebag,
-// three charms, a trophy and the potion; the run comes to the map with its flyover.
-async function takeGifts(page) {
-  await op(page, 'leaveChurch', [true]);
-  for (let step = 0; step < 12; step++) {
-    const run = await stored(page);
-    if (run.phase === 'booster') await op(page, 'unpackSaddlebag');
-    else if (run.phase === 'draft') await op(page, 'pickDraftCharm', [run.offer[0]]);
-    else if (run.phase === 'vault') await op(page, 'pickVaultTrophy', [run.offer[0]]);
-    else if (run.phase === 'potion') await op(page, 'closePotion');
-    else break;
-  }
-  assert.equal((await stored(page)).phase, 'map');
 }
 
 async function startRun(size, seed, gifts = false) {

@@ -136,10 +136,23 @@ async function usePlace(page, placeId, tag) {
     const before = await stored(page);
     if (before.phase !== 'place') break;
     const changed = changedFrom(page, JSON.stringify(before));
+    // The screens drawn from the stores as they stand: a card just taken may have brought a swap.
+    await drawn(page, 2);
+    // The arrival's ledger still playing: a tap anywhere ends it, as an impatient player's would.
+    const hurry = (t) => t.id.endsWith('button:hurry');
+    if (await findTarget(page, hurry)) {
+      await click(page, hurry, async () => !(await findTarget(page, hurry)), `the arrival show hurried at ${placeId}`);
+      await drawn(page, 2);
+    }
+    const wayBack = (t) => /trail-btn:way-back$/.test(t.id);
+    // A card picker (a place that works on the bag, or a swap): its leave button, as a player in a hurry.
+    if (await findTarget(page, (t) => t.id.endsWith('button:slot'))) {
+      await click(page, wayBack, changed, `the picker left at ${placeId}`);
+      continue;
+    }
     const card = await findTarget(page, (t) => t.id.includes('trail-card:'));
     const grow = await findTarget(page, (t) => t.id.includes('trail-btn:ADD A'));
     const tile = await findTarget(page, (t) => t.id.includes('trail-tile:'));
-    const wayBack = (t) => /trail-btn:way-back$/.test(t.id);
     const back = () => findTarget(page, wayBack);
     if (card) await click(page, tail(card), changed, `a card taken at ${placeId}`);
     else if (grow) await click(page, tail(grow), changed, `the machine grown at ${placeId}`);

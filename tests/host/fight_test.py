@@ -13,29 +13,15 @@ import argparse
 import json
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from hosting import QUIT_SCRIPT, Failed, run_host_scripts, run_test  # noqa: E402
+from hosting import PAGE_BASICS, QUIT_SCRIPT, ask_chromium, run_host_scripts, run_test  # noqa: E402
 
 WINDOW = "1024x768"
 
-# What both page scripts use: the stores read, the controller's view, and pointer input on the canvas.
-PAGE_TOOLS = r"""
-const deadline = Date.now() + 150000;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const call = (name, command) => JSON.parse(window.scorvaneBoot.module.call(name, JSON.stringify(command)));
-const view = () => call('controller', { do: 'view' });
-const run = () => (JSON.parse(localStorage.getItem('emberlane.run') || '{}').run || {});
-async function until(what, check) {
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error('timed out waiting for ' + what + '; view ' + JSON.stringify(view()).slice(0, 300));
-    await sleep(50);
-  }
-}
+# What both page scripts use: the basics and pointer input on the canvas.
+PAGE_TOOLS = PAGE_BASICS + r"""
 const canvas = () => document.getElementById('game');
 function send(type, x, y, buttons) {
   const r = canvas().getBoundingClientRect();
@@ -64,7 +50,6 @@ async function press(at, what, check) {
   throw new Error(what + ': six taps brought nothing (screen ' + view().screen + ', phase ' + run().phase + ', meta ' +
                   localStorage.getItem('emberlane.meta') + ')');
 }
-const calm = () => { const v = view(); return !v.revealing && !v.spinning && call('scenes', '').phase === 'none'; };
 const op = (name, args = []) => { const a = call('controller', { do: 'invoke', op: name, args }); if (a.error) throw new Error(name + ': ' + a.error); };
 async function atTitle() {
   await until('the game', () => window.scorvaneBoot && window.scorvaneBoot.module && !document.getElementById('boot-cover'));
@@ -128,16 +113,7 @@ return 'EXIT left the host running';
 
 
 def find_targets(top):
-    env = dict(os.environ, NODE_PATH=os.path.join(top, "node_modules"))
-    answer = subprocess.run(["node", os.path.join(top, "tests/host/wholerun_targets.mjs"), WINDOW], capture_output=True, text=True,
-                            env=env, timeout=120)
-    if answer.returncode != 0:
-        raise Failed("the targets were not found in Chromium: %s" % answer.stderr[-2000:])
-    # The answer is the last line that is JSON (the test helpers it loads may print their own lines).
-    lines = [l for l in answer.stdout.strip().splitlines() if l.startswith("{") or l.startswith("[")]
-    if not lines:
-        raise Failed("the targets were not found in Chromium: it printed %r" % answer.stdout[-2000:])
-    return json.loads(lines[-1])
+    return ask_chromium(top, "wholerun_targets.mjs", "the targets", WINDOW)
 
 
 def main():

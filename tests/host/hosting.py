@@ -15,6 +15,25 @@ import time
 
 XVFB_TIMEOUT_S = 15
 
+# What every page script starts from: the clock it must finish by, the game's page calls, the
+# controller's view, the stored run, a polling wait and whether the fight is at rest.
+PAGE_BASICS = r"""
+const deadline = Date.now() + 150000;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const call = (name, command) => JSON.parse(window.scorvaneBoot.module.call(name, JSON.stringify(command)));
+const view = () => call('controller', { do: 'view' });
+const run = () => (JSON.parse(localStorage.getItem('emberlane.run') || '{}').run || {});
+async function until(what, check) {
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error('timed out waiting for ' + what + '; view ' + JSON.stringify(view()).slice(0, 300));
+    await sleep(50);
+  }
+}
+const calm = () => { const v = view(); return !v.revealing && !v.spinning && call('scenes', '').phase === 'none'; };
+"""
+
 # Asks the host to end; a host still running 20 s later is reported by the script's answer.
 QUIT_SCRIPT = r"""
 window.scorvaneHost.invoke('quit');
@@ -121,6 +140,18 @@ def answer(results, script, name, log_hint=""):
     if isinstance(r, str) and r.startswith("error: "):
         raise Failed("%s: the page script failed: %s" % (name, r[len("error: "):]))
     return r
+
+
+def ask_chromium(top, script, what, *args):
+    """Runs one of the tests' node scripts against the page's test build in Chromium and returns the
+    last line it printed that is JSON (the helpers it loads may print their own lines)."""
+    env = dict(os.environ, NODE_PATH=os.path.join(top, "node_modules"))
+    answer = subprocess.run(["node", os.path.join(top, "tests/host", script)] + list(args), capture_output=True, text=True,
+                            env=env, timeout=120)
+    lines = [l for l in answer.stdout.strip().splitlines() if l.startswith("{") or l.startswith("[")]
+    if answer.returncode != 0 or not lines:
+        raise Failed("%s were not found in Chromium: %s" % (what, (answer.stderr or answer.stdout)[-2000:]))
+    return json.loads(lines[-1])
 
 
 def run_test(label, prefix, artefacts, body):

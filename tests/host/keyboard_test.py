@@ -10,27 +10,13 @@ import argparse
 import json
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 
-from fight_test import QUIT_SCRIPT, WINDOW, run_host_scripts
-from window_test import Failed, start_xvfb, stop
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fight_test import WINDOW  # noqa: E402
+from hosting import PAGE_BASICS, QUIT_SCRIPT, ask_chromium, run_host_scripts, run_test  # noqa: E402
 
-PLAY_SCRIPT = r"""
-const deadline = Date.now() + 150000;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const call = (name, command) => JSON.parse(window.scorvaneBoot.module.call(name, JSON.stringify(command)));
-const view = () => call('controller', { do: 'view' });
-const run = () => (JSON.parse(localStorage.getItem('emberlane.run') || '{}').run || {});
-async function until(what, check) {
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error('timed out waiting for ' + what + '; view ' + JSON.stringify(view()).slice(0, 300));
-    await sleep(50);
-  }
-}
+PLAY_SCRIPT = PAGE_BASICS + r"""
 const KEYS = { Space: ' ', Enter: 'Enter', Tab: 'Tab', Escape: 'Escape', ArrowRight: 'ArrowRight' };
 async function key(code) {
   window.dispatchEvent(new KeyboardEvent('keydown', { code, key: KEYS[code], bubbles: true, cancelable: true }));
@@ -48,7 +34,6 @@ async function press(code, what, check) {
   throw new Error(what + ': 24 presses of ' + code + ' brought nothing (screen ' + view().screen + ', phase ' + run().phase +
                   ', speech ' + JSON.stringify(view().speech) + ')');
 }
-const calm = () => { const v = view(); return !v.revealing && !v.spinning && call('scenes', '').phase === 'none'; };
 
 await until('the game', () => window.scorvaneBoot && window.scorvaneBoot.module && !document.getElementById('boot-cover'));
 const out = { size: [window.innerWidth, window.innerHeight] };
@@ -85,13 +70,7 @@ return out;
 
 
 def title_keys(top):
-    env = dict(os.environ, NODE_PATH=os.path.join(top, "node_modules"))
-    answer = subprocess.run(["node", os.path.join(top, "tests/host/keyboard_keys.mjs"), WINDOW], capture_output=True, text=True,
-                            env=env, timeout=120)
-    lines = [l for l in answer.stdout.strip().splitlines() if l.startswith("{")]
-    if answer.returncode != 0 or not lines:
-        raise Failed("the title's keys were not found in Chromium: %s" % (answer.stderr or answer.stdout)[-2000:])
-    return json.loads(lines[-1])
+    return ask_chromium(top, "keyboard_keys.mjs", "the title's keys", WINDOW)
 
 
 def main():
@@ -100,13 +79,9 @@ def main():
     parser.add_argument("--top", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
-    os.makedirs(args.artefacts, exist_ok=True)
-    home = tempfile.mkdtemp(prefix="sj-host-keys-")
-    xvfb = None
-    problems = []
-    try:
+
+    def body(home, display, problems):
         title = title_keys(args.top)
-        xvfb, display = start_xvfb()
         hook = os.path.join(home, "hook")
         status, results = run_host_scripts(args.host, display, home, hook, args.artefacts, "keyboard",
                                            {"10-play.js": "const TITLE = %s;\n" % json.dumps(title) + PLAY_SCRIPT,
@@ -133,16 +108,8 @@ def main():
             problems.append("no picture of the fight")
         if status != 0:
             problems.append("quit ended the host with status %s" % status)
-    except Failed as e:
-        problems.append(str(e))
-    finally:
-        if xvfb:
-            stop(xvfb)
-        shutil.rmtree(home, ignore_errors=True)
-    for p in problems:
-        print("host keyboard test: " + p, file=sys.stderr)
-    print("host keyboard test: %s; artefacts in %s" % ("failed" if problems else "passed", args.artefacts))
-    return 1 if problems else 0
+
+    return run_test("host keyboard test", "sj-host-keys-", args.artefacts, body)
 
 
 if __name__ == "__main__":

@@ -37,6 +37,8 @@ void after(double seconds, std::function<void()> then) {
     q.due.emplace_back(q.now + std::max(0.0, seconds), std::move(then));
 }
 
+void whenIdle(double, double, std::function<void()> then) { after(0, std::move(then)); }
+
 int runTimers(double seconds) {
     Queue& q = queue();
     double until = q.now + std::max(0.0, seconds);

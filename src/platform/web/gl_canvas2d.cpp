@@ -12,6 +12,7 @@ void sj_c2d_fit(float resolution, int* out);
 void sj_c2d_begin(unsigned colour);
 void sj_c2d_text(unsigned id, const char* json);
 void sj_c2d_path(unsigned id, const char* json);
+void sj_c2d_pixels(unsigned id, const std::uint8_t* rgba, int width, int height);
 void sj_c2d_drop(unsigned id);
 void sj_c2d_target(unsigned id, int w, int h);
 void sj_c2d_untarget();
@@ -67,6 +68,11 @@ public:
     void drawPath(GpuTexture into, const PathPaint& paint) override {
         sizes_[into] = {paint.width, paint.height};
         sj_c2d_path(into, pathJson(paint).c_str());
+    }
+    void drawPixels(GpuTexture into, int width, int height, std::span<const std::uint8_t> rgba) override {
+        if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return;
+        sizes_[into] = {width, height};
+        sj_c2d_pixels(into, rgba.data(), width, height);
     }
     void beginTarget(GpuTexture target, int width, int height) override {
         sizes_[target] = {width, height};

@@ -295,6 +295,14 @@ public:
         t.h = paint.height;
         sj_gl_draw_path(t.gl, pathJson(paint).c_str());
     }
+    void drawPixels(GpuTexture into, int width, int height, std::span<const std::uint8_t> rgba) override {
+        if (lost_ || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return;
+        Tex& t = ensure(into);
+        glBindTexture(GL_TEXTURE_2D, t.gl);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        t.w = width;
+        t.h = height;
+    }
 
     void beginTarget(GpuTexture target, int width, int height) override {
         if (lost_) return;

@@ -248,6 +248,19 @@ mergeInto(LibraryManager.library, {
   sj_c2d_text: function (id, json) { sjDraw.canvases[id] = sjDraw.text(JSON.parse(UTF8ToString(json))); },
   sj_c2d_path__deps: ['$sjC2d'],
   sj_c2d_path: function (id, json) { sjDraw.canvases[id] = sjDraw.path(JSON.parse(UTF8ToString(json))); },
+  // Straight pixels into a canvas; the program's pixels are opaque or premultiplied, so they are
+  // unmultiplied for the canvas's image data.
+  sj_c2d_pixels__deps: ['$sjC2d'],
+  sj_c2d_pixels: function (id, at, w, h) {
+    var c = sjDraw.canvas(w, h), ctx = c.getContext('2d');
+    var img = ctx.createImageData(w, h), d = img.data, n = w * h * 4;
+    for (var i = 0; i < n; i += 4) {
+      var a = HEAPU8[at + i + 3], k = a ? 255 / a : 0;
+      d[i] = HEAPU8[at + i] * k; d[i + 1] = HEAPU8[at + i + 1] * k; d[i + 2] = HEAPU8[at + i + 2] * k; d[i + 3] = a;
+    }
+    ctx.putImageData(img, 0, 0);
+    sjDraw.canvases[id] = c;
+  },
   sj_c2d_drop__deps: ['$sjC2d'],
   sj_c2d_drop: function (id) { delete sjDraw.canvases[id]; },
 

@@ -127,3 +127,18 @@ export async function keep(page, name) {
   await drawn(page, 3);
   writeFileSync(join(artefacts, name), await page.screenshot());
 }
+
+// The church's gifts taken through the controller (their screens are tested elsewhere): the saddlebag,
+// the charms, a trophy and the potion; the run comes to the map with its flyover.
+export async function takeGifts(page) {
+  await op(page, 'leaveChurch', [true]);
+  for (let step = 0; step < 12; step++) {
+    const run = await stored(page);
+    if (run.phase === 'booster') await op(page, 'unpackSaddlebag');
+    else if (run.phase === 'draft') await op(page, 'pickDraftCharm', [run.offer[0]]);
+    else if (run.phase === 'vault') await op(page, 'pickVaultTrophy', [run.offer[0]]);
+    else if (run.phase === 'potion') await op(page, 'closePotion');
+    else break;
+  }
+  assert.equal((await stored(page)).phase, 'map');
+}

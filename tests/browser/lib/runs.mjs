@@ -1,7 +1,10 @@
 // What the tests that play whole runs share: when a fight is calm, the line a player would take, and
 // the bonus rounds and the wheel, whose scenes are not drawn yet, pushed through with their own
 // operations.
-import { call, viewOf } from './game.mjs';
+import assert from 'node:assert/strict';
+
+import { openGame } from './browser.mjs';
+import { call, op, viewOf, stored, until, booted, takeGifts } from './game.mjs';
 
 // No reveal, no spinning reels and no scene change under way.
 export const calm = async (page) => {
@@ -43,4 +46,35 @@ export async function byController(page) {
       if (call('controller', { do: 'view' }).revealing) call('controller', { do: 'invoke', op: 'revealDone', args: [] });
     }
   }, BONUS_OPS);
+}
+
+// A run past the church with its gifts, stored with one fork per place after Sloth (in this order), and
+// reopened in a new page of the session at `size`.
+export async function laidRun(session, size, places) {
+  const game = await openGame(session, size);
+  const { page } = game;
+  await booted(page);
+  await call(page, 'state', { do: 'meta', meta: { tutored: true } });
+  await op(page, 'startRun', [4242]);
+  await op(page, 'rideAs', ['cowboy']);
+  await takeGifts(page);
+  await page.evaluate((places) => {
+    const saved = JSON.parse(localStorage.getItem('emberlane.run'));
+    const run = saved.run;
+    const rest = run.trail.slice(run.forks[0]);
+    run.trail = [...places.map((p) => [p, p === 'bank' ? 'undertaker' : 'bank']), ...rest];
+    run.forks = [places.length, ...run.forks.slice(1)];
+    run.beaten = 1;
+    run.route = [];
+    // The game banks its run as the page hides and unloads: the laid one is written after it.
+    const put = () => localStorage.setItem('emberlane.run', JSON.stringify(saved));
+    for (const event of ['visibilitychange', 'pagehide', 'beforeunload']) window.addEventListener(event, put);
+    document.addEventListener('visibilitychange', put);
+  }, places);
+  await page.reload();
+  await booted(page);
+  await op(page, 'continueRun');
+  const run = await until(page, 'the reopened run on its map', async () => { const r = await stored(page); return r.phase === 'map' && r; });
+  assert.deepEqual([run.beaten, run.trail[0][0], run.forks[0]], [1, places[0], places.length], 'the laid run as stored');
+  return game;
 }

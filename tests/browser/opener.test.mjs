@@ -64,8 +64,14 @@ test('every box of the opening tapped open and collected by mouse, each prize ta
   // ---- The strongbox: clicks far faster than it animates draft every charm once ----
   o = await boxOf(page, 'draft');
   assert.equal(o.box, 'strongbox');
-  for (let i = 0; i < 40; ++i) await page.mouse.click(o.middle.x, o.middle.y + (i % 2) * 30);
-  await until(page, 'the draft collect', async () => { const f = await opener(page); return f.phase === 'collect' && f; });
+  // Taps closer than 0.05 s count once, so a burst that a fast page takes in a blink may count as one:
+  // bursts of 40 follow each other until the box has opened.
+  await until(page, 'the draft collect', async () => {
+    const f = await opener(page);
+    if (f.phase === 'collect') return f;
+    if (f.phase === 'wait') for (let i = 0; i < 40; ++i) await page.mouse.click(o.middle.x, o.middle.y + (i % 2) * 30);
+    return null;
+  });
   await keep(page, `opener-draft-collect-${tag}.png`);
   for (let i = 0; i < 12; ++i) await page.mouse.click(o.middle.x, o.middle.y);
   const vault = await until(page, 'the vault', async () => { const r = await stored(page); return r.phase === 'vault' && r; });

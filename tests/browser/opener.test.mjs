@@ -9,79 +9,30 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { invokeOp as op, openBrowser, openGame, pageCall as call, waitForBoot } from './lib/browser.mjs';
+import { openBrowser, openGame } from './lib/browser.mjs';
+import { booted, call, op, stored, viewOf } from './lib/game.mjs';
+import { boxOf, button, centre, opener, tapOpen as tapBoxOpen, untilBox } from './lib/boxes.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
 
 let session;
-let pageErrors = [];  // the open page's, shown when a wait times out
 before(async () => { session = await openBrowser(); mkdirSync(artefacts, { recursive: true }); });
 after(async () => { await session?.stop(); });
 
-const viewOf = (page) => call(page, 'controller', { do: 'view' });
-const stored = async (page) => (await call(page, 'state', { do: 'get' })).run;
-const opener = (page) => call(page, 'opener', '');
-
-// Chromium draws in software here at a few frames a second: every wait polls, generously.
-async function until(page, what, check, timeout = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() - start >= timeout) {
-      writeFileSync(join(artefacts, 'opener-timed-out.png'), await page.screenshot());
-      const facts = { opener: await opener(page), renderer: await call(page, 'renderer-stats', ''), errors: pageErrors };
-      assert.fail(`timed out waiting for ${what}; ${JSON.stringify(facts).slice(0, 1500)}`);
-    }
-    await page.waitForTimeout(40);
-  }
-}
+// A wait that times out keeps a picture and says what the box was doing.
+const until = untilBox;
 
 async function keep(page, name) {
   writeFileSync(join(artefacts, name), await page.screenshot());
 }
 
-const centre = (box) => ({ x: box.x + box.w / 2, y: box.y + box.h / 2 });
-const settledScenes = async (page) => (await call(page, 'scenes', '')).phase === 'none' && !(await call(page, 'renderer-stats', '')).loading;
-
-// The box of `use` waiting for its taps, once no scene change covers it.
-async function boxOf(page, use) {
-  return until(page, `the ${use} box to wait for a tap`, async () => {
-    const o = await opener(page);
-    return o.open && o.use === use && o.phase === 'wait' && (await settledScenes(page)) && o;
-  });
-}
-
-// Taps the box open, one tap at a time, each waited for.
-async function tapOpen(page, use, tag) {
-  let o = await boxOf(page, use);
-  await keep(page, `opener-${use}-wait-${tag}.png`);
-  for (let i = 0; i < 3; ++i) {
-    // Taps closer than 0.05 s count once: each is let apart from the last.
-    await page.waitForTimeout(120);
-    await page.mouse.click(o.middle.x, o.middle.y);
-    o = await until(page, `tap ${i + 1}`, async () => { const f = await opener(page); return f.taps === i + 1 && f; });
-  }
-  await until(page, 'the cards to turn', async () => { const f = await opener(page); return f.phase === 'prizes' && f.cards.some((c) => c.turned) && f; });
-  await keep(page, `opener-${use}-prizes-${tag}.png`);
-  return until(page, 'the collect', async () => { const f = await opener(page); return f.phase === 'collect' && f.buttons.length > 0 && f; });
-}
-
-async function button(page, id) {
-  return until(page, `the ${id} button`, async () => { const f = await opener(page); return f.phase === 'collect' && f.buttons.find((b) => b.id === id && !b.off); });
-}
-
-async function booted(page) {
-  assert.equal((await waitForBoot(page)).error, null);
-  await page.waitForFunction(() => window.scorvaneBoot.module && !document.getElementById('boot-cover'), null, { timeout: 30000 });
-}
+const tapOpen = (page, use, tag) => tapBoxOpen(page, use, { shot: (stage) => keep(page, `opener-${use}-${stage}-${tag}.png`) });
 
 // A player past the practice with the first heat unlocked: the opening ends in the heat's potion.
 async function start(size) {
   const game = await openGame(session, size);
   const { page } = game;
-  pageErrors = game.errors;
   await booted(page);
   await call(page, 'state', { do: 'meta', meta: { runs: 0, wins: 0, furthest: 0, bestHit: 0, tutored: true, heat: 1 } });
   await op(page, 'startRun', [4242]);
@@ -113,8 +64,14 @@ test('every box of the opening tapped open and collected by mouse, each prize ta
   // ---- The strongbox: clicks far faster than it animates draft every charm once ----
   o = await boxOf(page, 'draft');
   assert.equal(o.box, 'strongbox');
-  for (let i = 0; i < 40; ++i) await page.mouse.click(o.middle.x, o.middle.y + (i % 2) * 30);
-  await until(page, 'the draft collect', async () => { const f = await opener(page); return f.phase === 'collect' && f; });
+  // Taps closer than 0.05 s count once, so a burst that a fast page takes in a blink may count as one:
+  // bursts of 40 follow each other until the box has opened.
+  await until(page, 'the draft collect', async () => {
+    const f = await opener(page);
+    if (f.phase === 'collect') return f;
+    if (f.phase === 'wait') for (let i = 0; i < 40; ++i) await page.mouse.click(o.middle.x, o.middle.y + (i % 2) * 30);
+    return null;
+  });
   await keep(page, `opener-draft-collect-${tag}.png`);
   for (let i = 0; i < 12; ++i) await page.mouse.click(o.middle.x, o.middle.y);
   const vault = await until(page, 'the vault', async () => { const r = await stored(page); return r.phase === 'vault' && r; });

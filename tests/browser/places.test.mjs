@@ -1,6 +1,6 @@
 // Every kind of place on its screen at a phone, and one of each look at a wide window: a stored run is laid with a fork
-// per place after the first outlaw and reopened, then each place is ridden into, pictured under
-// build/browser/test-artefacts/ and left. Also checks that the crossroads still says what it merged once
+// per place after the first outlaw and reopened, then each place is ridden into, its prize boxes tapped
+// open and taken, pictured under build/browser/test-artefacts/ and left. Also checks that the crossroads still says what it merged once
 // the page is reloaded while it shows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { openBrowser } from './lib/browser.mjs';
 import { call, op, stored, until, booted } from './lib/game.mjs';
 import { laidRun } from './lib/runs.mjs';
+import { placeBoxes, takeBox, tapOpen } from './lib/boxes.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -51,7 +52,14 @@ for (const [size, places] of [[{ width: 390, height: 844 }, PLACES], [{ width: 1
     for (const place of places) {
       await settled(page);
       await op(page, 'goToPlace', [place]);
-      const run = await until(page, `riding into ${place}`, async () => { const r = await stored(page); return r.phase === 'place' && r; });
+      let run = await until(page, `riding into ${place}`, async () => { const r = await stored(page); return r.phase === 'place' && r; });
+      // The place's prize boxes first, each tapped open, pictured with its prizes and taken.
+      for (const use of placeBoxes(run)) {
+        const o = await tapOpen(page, use);
+        writeFileSync(join(artefacts, `places-${place}-${use}-${tag}.png`), await page.screenshot());
+        await takeBox(page, o);
+        run = await stored(page);
+      }
       await settled(page);
       writeFileSync(join(artefacts, `places-${place}-${tag}.png`), await page.screenshot());
       assert.deepEqual(await call(page, 'screens', { do: 'spills' }), [], `texts that spill at ${place}`);
@@ -61,11 +69,13 @@ for (const [size, places] of [[{ width: 390, height: 844 }, PLACES], [{ width: 1
         await booted(page);
         await op(page, 'continueRun');
         await until(page, 'the crossroads reopened', async () => (await stored(page)).phase === 'place');
+        // The curses shown on arrival are shown once more: the page does not keep what it showed.
+        for (const use of placeBoxes(await stored(page))) await takeBox(page, await tapOpen(page, use));
         await settled(page);
         writeFileSync(join(artefacts, `places-crossroads-reloaded-${tag}.png`), await page.screenshot());
         assert.deepEqual((await stored(page)).bag, run.bag);
       }
-      await op(page, 'leavePlaceView');
+      if ((await stored(page)).phase === 'place') await op(page, 'leavePlaceView');
       await until(page, `leaving ${place}`, async () => (await stored(page)).phase === 'map');
     }
     assert.deepEqual(errors, []);

@@ -47,7 +47,8 @@ std::optional<Descriptor> unboxScreen(const Context& ctx, const state::GameState
     std::vector<Descriptor> head, help;
     if (placeBox(*view.unboxing) && run.place) {
         if (const content::PlaceDef* place = ctx.content.places.find(*run.place))
-            head.push_back(use("trail-head", record({{"key", "head"}, {"pic", place->pic}, {"title", trail::upper(place->name)}, {"price", ""}, {"sub", ""}})));
+            head.push_back(use("trail-head", record({{"key", "head"}, {"pic", place->pic}, {"title", trail::upper(place->name)}, {"price", ""}, {"sub", ""}}),
+                               {{"ledger", {}}}));
     }
     const std::optional<std::string>& shown = view.peek ? view.peek : view.pick;
     int held = 0;

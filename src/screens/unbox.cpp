@@ -1,6 +1,6 @@
-// The prize help: over a prize box being opened, the place's head for a box a place hands out, and the
-// card of the prize peeked or picked ("PREVIEW" or "SELECTED", "YOU HOLD <n>" for a symbol already in
-// the bag).
+// The prize help: over a prize box being opened, the place's head for a box a place hands out (with
+// what riding in cost), and the card of the prize peeked or picked ("PREVIEW" or "SELECTED", "YOU HOLD
+// <n>" for a symbol already in the bag).
 #include <algorithm>
 #include <string>
 
@@ -8,6 +8,7 @@
 
 #include "src/screens/bag_parts.h"
 #include "src/screens/map_parts.h"
+#include "src/screens/place.h"
 #include "src/screens/screens.h"
 
 namespace screens {
@@ -48,7 +49,7 @@ std::optional<Descriptor> unboxScreen(const Context& ctx, const state::GameState
     if (placeBox(*view.unboxing) && run.place) {
         if (const content::PlaceDef* place = ctx.content.places.find(*run.place))
             head.push_back(use("trail-head", record({{"key", "head"}, {"pic", place->pic}, {"title", trail::upper(place->name)}, {"price", ""}, {"sub", ""}}),
-                               {{"ledger", {}}}));
+                               {{"ledger", placeLedger(ctx, view, run)}}));
     }
     const std::optional<std::string>& shown = view.peek ? view.peek : view.pick;
     int held = 0;

@@ -1,6 +1,5 @@
-// The prize help over a box being opened: at a place the place's head is drawn over the box (the
-// screen draws whole, its head with an empty ledger), and the card of the prize picked or peeked says
-// which it is.
+// The prize help over a box being opened: at a place the place's head is drawn over the box with what
+// riding in cost, and the card of the prize picked says which it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "src/rules/trail.h"
 #include "src/screens/map_parts.h"
 #include "src/screens/map_testing.h"
+#include "src/screens/place.h"
 
 namespace screens {
 namespace {
@@ -24,8 +24,9 @@ bool shows(const std::vector<std::string>& lines, const std::string& text) {
 TEST(UnboxScreen, APlacesBoxDrawsThePlacesHeadAndThePickedPrize) {
     struct Case {
         std::string place, use;
+        bool ledger;  // riding in costs something
     };
-    for (const Case& k : {Case{"trading-post", "bag"}, Case{"general-store", "loot"}, Case{"cursed-mine", "bag"}}) {
+    for (const Case& k : {Case{"trading-post", "bag", false}, Case{"general-store", "loot", false}, Case{"cursed-mine", "bag", true}}) {
         SCOPED_TRACE(k.place);
         TrailFixture f;
         f.atFirstFork();
@@ -43,7 +44,15 @@ TEST(UnboxScreen, APlacesBoxDrawsThePlacesHeadAndThePickedPrize) {
         auto d = unboxScreen(f.ctx, f.h.store.get(), f.h.view.get());
         ASSERT_TRUE(d);
         const std::string title = trail::upper(f.content().places.find(k.place)->name);
-        EXPECT_EQ(field(findKey(*d, "head"), "title"), title);
+        const engine::Descriptor* head = findKey(*d, "head");
+        EXPECT_EQ(field(head, "title"), title);
+        ASSERT_TRUE(head);
+        const std::vector<engine::Descriptor>* ledger = nullptr;
+        for (const auto& [name, items] : head->slots)
+            if (name == "ledger") ledger = &items;
+        ASSERT_TRUE(ledger);
+        EXPECT_EQ(ledger->size(), placeLedger(f.ctx, f.h.view.get(), f.h.run()).size());
+        EXPECT_EQ(ledger->empty(), !k.ledger) << "what riding in cost";
 
         DrawnScreen drawn(f.content(), "unbox");
         std::vector<std::string> lines;

@@ -255,6 +255,12 @@ void OpenerScene::place() {
     root_->setHitArea(gfx::HitArea::box({screen_.x - 40, screen_.y - 40, screen_.w + 80, screen_.h + 80}));
 }
 
+gfx::Point OpenerScene::boxMiddle() const {
+    float floor = screen_.y + screen_.h * f(n("box-y"));
+    float lift = show_ && show_->body ? show_->body->position().y : -f(n("box-px")) / 2;
+    return {screen_.x + screen_.w / 2, floor + lift};
+}
+
 // ---- The clock ----
 
 bool OpenerScene::frame(double step) {
@@ -733,7 +739,7 @@ void OpenerScene::press() {
     if (s.phase == OpenerPhase::collect && s.o.leave && s.focus == count + 1) leave();
     else if (s.phase == OpenerPhase::collect && s.o.choosing() && pickedCard()) take();
     else if (s.phase == OpenerPhase::collect && !s.o.choosing()) collectAll();
-    else tap({screen_.x + screen_.w / 2, screen_.y + screen_.h / 2});
+    else tap(boxMiddle());
 }
 
 void OpenerScene::step(int by) {
@@ -1182,6 +1188,15 @@ void OpenerScene::drawButtons() {
     } else {
         list.push_back({"collect", s.o.collectWords, {}, true, false});
     }
+    // The row sits under the cards' captions, however low a wrapped name brings them, and on the screen.
+    float captions = screen_.y;
+    for (std::size_t j = 0; j < s.cards.size(); ++j) {
+        if (s.taken[j] || !s.cards[j]->node().visible()) continue;
+        float low = s.cards[j]->bottom();
+        captions = std::max(captions, root_->toLocal(cards_->toGlobal({cx, low})).y);
+    }
+    float above = list.size() > 1 ? height + gap : 0;
+    y = std::min(std::max(y, captions + gap + above + height / 2), screen_.y + screen_.h - height / 2 - 8);
     float spring = calm ? 1 : f(1 + 0.25 * std::exp(-9 * since) * std::cos(22 * since));
     for (std::size_t i = 0; i < list.size(); ++i) {
         Button& b = list[i];
@@ -1236,7 +1251,7 @@ nlohmann::json OpenerScene::facts() const {
     }
     nlohmann::json buttons = nlohmann::json::array();
     for (const Button& b : s.buttons) buttons.push_back({{"id", b.id}, {"words", b.words}, {"off", b.off}, {"box", global(b.box)}});
-    gfx::Point middle = root_->toGlobal({screen_.x + screen_.w / 2, screen_.y + screen_.h / 2});
+    gfx::Point middle = root_->toGlobal(boxMiddle());
     std::vector<int> order;
     for (const Turn& t : s.turns) order.push_back(t.card);
     return {{"open", true},

@@ -67,6 +67,8 @@ private:
     void begin(const Opening& o);
     void end();
     void place();
+    // The middle of the box as drawn, where a player taps it.
+    gfx::Point boxMiddle() const;
     void advance(double dt);
     void land();
     void hit(int tap);

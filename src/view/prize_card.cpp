@@ -267,9 +267,15 @@ void PrizeCard::draw(const CardPose& pose) {
         r.size = pose.captionPx * 0.82f;
         r.colour = prize_.upgraded() ? colour("--gold") : prize_.shine;
         if (rarity_->style() != r) rarity_->setStyle(r);
-        float lines = name_->text().size() * pose.captionPx * 0.7f > P + 12 ? 2.f : 1.f;
-        rarity_->setPosition({0, H / 2 + 10 + lines * pose.captionPx * 1.15f});
+        // Under the name as it wrapped, however many lines that took.
+        rarity_->setPosition({0, H / 2 + 10 + std::max(name_->contentBounds().h, pose.captionPx * 1.15f)});
     }
+}
+
+float PrizeCard::bottom() const {
+    float low = last_.width * CARD_H / 2;
+    if (rarity_->visible()) low = rarity_->position().y + rarity_->contentBounds().h;
+    return last_.at.y + low * last_.scale;
 }
 
 }  // namespace view

@@ -71,6 +71,8 @@ public:
     const Prize& prize() const { return prize_; }
     // Whether a point of the parent's space falls on the card as last drawn.
     bool hit(gfx::Point p) const;
+    // The lowest point of the card as last drawn, its caption included, in its parent's space.
+    float bottom() const;
     gfx::Node& node() { return *root_; }
     const CardPose& pose() const { return last_; }
 

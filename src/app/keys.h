@@ -40,6 +40,8 @@ public:
     virtual std::optional<std::string> tab(int) { return std::nullopt; }
     virtual void blur() {}
     virtual void page(int) {}
+    // False while the view is not on screen (or no longer takes input): the keys then go by the screens.
+    virtual bool showing() const { return true; }
     // Closes a dialog of the view's own; false when it had none open.
     virtual bool dismiss() { return false; }
 };

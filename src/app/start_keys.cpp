@@ -29,6 +29,18 @@ gfx::Rgb paletteColour(std::string_view token, gfx::Rgb fallback) {
     return c == css::NO_COLOR ? fallback : static_cast<gfx::Rgb>(c);
 }
 
+// The views with keys of their own, registered by the scenes whenever they start (before the keys or
+// after).
+std::array<KeyboardView*, 3>& keyViews() {
+    static std::array<KeyboardView*, 3> views{};
+    return views;
+}
+
+KeyboardView* shownView(KeyView which) {
+    KeyboardView* v = keyViews()[static_cast<std::size_t>(which)];
+    return v && v->showing() ? v : nullptr;
+}
+
 class PageKeys final : public KeySurroundings {
 public:
     PageKeys(Game& g, screens::ScreenHost& host, view::Renderer& r)
@@ -45,10 +57,9 @@ public:
     }
 
     bool artLoading() const override { return r_.artLoading(); }
-    KeyboardView* wheel() override { return views_[static_cast<int>(KeyView::Wheel)]; }
-    KeyboardView* box() override { return views_[static_cast<int>(KeyView::Box)]; }
-    KeyboardView* trade() override { return views_[static_cast<int>(KeyView::Trade)]; }
-    void setView(KeyView which, KeyboardView* view) { views_[static_cast<int>(which)] = view; }
+    KeyboardView* wheel() override { return shownView(KeyView::Wheel); }
+    KeyboardView* box() override { return shownView(KeyView::Box); }
+    KeyboardView* trade() override { return shownView(KeyView::Trade); }
     bool sceneChanging() const override { return g_.controller->sceneChangeUnderWay(); }
     void scrollPage(int direction) override {
         // The topmost screen whose scroller can scroll takes the page.
@@ -156,7 +167,6 @@ private:
     bool pointerSeen_ = false;
     bool hidden_ = false;
     bool resetDue_ = false;
-    std::array<KeyboardView*, 3> views_{};
 };
 
 std::unique_ptr<PageKeys>& held() {
@@ -197,7 +207,7 @@ void startKeys(Game& g) {
 }
 
 void setKeyboardView(KeyView which, KeyboardView* view) {
-    if (held()) held()->setView(which, view);
+    keyViews()[static_cast<std::size_t>(which)] = view;
 }
 
 const engine::Focus* keyFocus() { return held() ? &held()->focus() : nullptr; }

@@ -6,12 +6,15 @@
 
 #include "decl/engine/engine.h"
 #include "src/platform/gl.h"
+#include "src/app/keys.h"
+#include "src/app/start_keys.h"
 #include "src/view/arrival.h"
 #include "src/view/backdrop.h"
 #include "src/view/bonus.h"
 #include "src/view/end_show.h"
 #include "src/view/machine.h"
 #include "src/view/map_paint.h"
+#include "src/view/opener.h"
 #include "src/view/scenes.h"
 #include "src/view/title.h"
 #include "src/view/trade.h"
@@ -175,6 +178,7 @@ void startScenes(Game& g) {
     startWheel(g);
     startPlaceViews(g);
     startEndShow(g);
+    startOpener(g);
 }
 
 namespace {
@@ -219,10 +223,39 @@ void startBonus(Game& g) {
 
 namespace {
 
+std::unique_ptr<view::OpenerScene>& opener() {
+    static std::unique_ptr<view::OpenerScene> o;
+    return o;
+}
+
 std::unique_ptr<view::WheelScene>& wheel() {
     static std::unique_ptr<view::WheelScene> w;
     return w;
 }
+
+// The keys of the box being opened: a direction or Tab moves its own focus (and picks the card it
+// lands on), the activation key opens, takes, collects or leaves as a tap would.
+class BoxKeys final : public KeyboardView {
+public:
+    bool showing() const override { return opener() && opener()->open(); }
+    void press() override { opener()->press(); }
+    std::optional<std::string> step(engine::Direction d) override {
+        opener()->step(d == engine::Direction::Left || d == engine::Direction::Up ? -1 : 1);
+        return std::nullopt;
+    }
+    std::optional<std::string> tab(int by) override {
+        opener()->tab(by);
+        return std::nullopt;
+    }
+    void blur() override { opener()->blur(); }
+};
+
+// The wheel takes the activation key as a tap while it catches taps.
+class WheelKeys final : public KeyboardView {
+public:
+    bool showing() const override { return wheel() && wheel()->catching(); }
+    void press() override { wheel()->press(); }
+};
 
 // The place arrival show plays a place's ledger into its screen and the card picker's acts play on its
 // card; their clocks stand still while a scene change covers the screen. The work button's choice goes
@@ -250,12 +283,27 @@ void startPlaceViews(Game& g) {
 
 }  // namespace
 
+view::OpenerScene* openerScene() { return opener().get(); }
+
+// The prize boxes open on the fx layer, over the screens and under the prize help.
+void startOpener(Game& g) {
+    view::Renderer* r = view::renderer();
+    if (!r || opener() || !g.controller || !g.sounds || !g.content) return;
+    opener() = std::make_unique<view::OpenerScene>(view::OpenerParts{*r, *g.controller, *g.sounds, *g.content});
+    static BoxKeys keys;
+    setKeyboardView(KeyView::Box, &keys);
+    g.store->subscribe([](const state::GameState&, const state::GameState&) { opener()->storesChanged(); });
+    g.view->subscribe([](const state::ViewState&, const state::ViewState&) { opener()->storesChanged(); });
+}
+
 view::WheelScene* wheelScene() { return wheel().get(); }
 
 void startWheel(Game& g) {
     view::Renderer* r = view::renderer();
     if (!r || wheel() || !g.controller || !g.sounds) return;
     wheel() = std::make_unique<view::WheelScene>(view::WheelParts{*r, *g.controller, *g.sounds, markBox});
+    static WheelKeys keys;
+    setKeyboardView(KeyView::Wheel, &keys);
     g.store->subscribe([](const state::GameState&, const state::GameState&) { wheel()->storesChanged(); });
     g.view->subscribe([](const state::ViewState&, const state::ViewState&) { wheel()->storesChanged(); });
 }

@@ -12,6 +12,7 @@ class MachineScene;
 class BonusScene;
 class WheelScene;
 class EndShowScene;
+class OpenerScene;
 }
 
 namespace app {
@@ -36,6 +37,9 @@ view::BonusScene* bonusScene();
 // The wheel of second chances over the renderer, following both stores; nothing without a renderer.
 void startWheel(Game& g);
 view::WheelScene* wheelScene();
+// The prize box opener over the renderer, following both stores; nothing without a renderer.
+void startOpener(Game& g);
+view::OpenerScene* openerScene();
 
 // The end card's drawn show over the screens, following both stores; nothing without a renderer.
 view::EndShowScene* endShowScene();

@@ -218,7 +218,8 @@ std::optional<engine::Descriptor> churchScreen(const Context& context, const sta
     if (preaching) {
         if (auto card = speechCard(context, game, view)) front.push_back(std::move(*card));
     } else {
-        front.push_back(gifts(context, game, view));
+        // A prize box being opened shows the gifts itself.
+        if (!view.unboxing) front.push_back(gifts(context, game, view));
     }
     // A tap anywhere lets the preacher speak at once, or completes the words being typed.
     Value tap = entering ? Value::handler([&c] { c.churchEntered(); })

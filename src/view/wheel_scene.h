@@ -45,6 +45,8 @@ public:
     void storesChanged();
     // A tap anywhere over the scene (or an activation key).
     void press();
+    // On screen and still catching taps (until it has reported where it landed).
+    bool catching() const { return shown_ && !done_; }
     // What the page's test calls read: the phase, the wedge under the pointer, where to tap.
     nlohmann::json facts() const;
 

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 
 import { openBrowser, openGame } from './lib/browser.mjs';
 import { booted, call, click, drawn, keep, op, press, settled, stored, swipe, targets, until, viewOf } from './lib/game.mjs';
+import { opener, takeBox, tapOpen } from './lib/boxes.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -149,12 +150,17 @@ async function followTheCoach(page, tag, stopAt = Infinity) {
       await keep(page, `coach-${String(step).padStart(2, '0')}-${tag}.png`);
       if (seen.size >= stopAt) return seen;
     }
+    // The clown hands over his gift in a box over the fight: tapped open and its charm taken.
+    if ((await opener(page)).use === 'gift') {
+      const o = await tapOpen(page, 'gift');
+      if (tag === '390x844') await keep(page, `coach-gift-${tag}.png`);
+      await takeBox(page, o);
+      assert.ok((await stored(page)).charms.includes(o.cards[0].help), 'the gift is held');
+      continue;
+    }
     const caught = step !== null && await catcher(page);
     if (caught) {
       await tapThrough(page, step, view.coach);
-      // The clown hands over his strongbox before the fourth spin. The prize opener is not on the page
-      // yet: the charm is taken as the opener would take it.
-      if (run.phase === 'spin' && run.spins === 3 && (await stored(page)).practice) await op(page, 'takePracticeGift', ['bowie-knife']);
       continue;
     }
     if (run.phase === 'spin' && run.removals > 0 && step !== null) {

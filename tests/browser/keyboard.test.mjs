@@ -12,6 +12,7 @@ import assert from 'node:assert/strict';
 import { openBrowser, openGame } from './lib/browser.mjs';
 import { call, viewOf, stored, until, drawn, settled, booted, keep, stopped } from './lib/game.mjs';
 import { calm, bestLine, byController } from './lib/runs.mjs';
+import { placeBoxes } from './lib/boxes.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -134,16 +135,53 @@ async function church(page, tag) {
     assert.ok(guard < 12, 'the gifts never led to the map');
     const run = await stored(page);
     if (run.phase === 'map') return run;
-    if (run.phase === 'draft' || run.phase === 'vault') {
-      const key = run.offer[0];
-      await choose(page, `church-card:${key}`, async () => (await viewOf(page)).pick === key, 'a gift picked');
+    await openByKeys(page, run, shots, tag);
+  }
+}
+
+// A gift's box opened by keys: Enter taps it open, an arrow marks the card where one is chosen, and
+// Enter (twice at once) takes it, or collects them all.
+async function openByKeys(page, run, shots, tag) {
+  const box = () => call(page, 'opener');
+  await until(page, `the ${run.phase} box`, async () => { const f = await box(); return f.open && f.phase === 'wait'; }, 60000);
+  if (!shots.has(run.phase)) {
+    shots.add(run.phase);
+    await keep(page, `keyboard-gift-${run.phase}-${tag}.png`);
+  }
+  for (let i = 0; (await box()).phase !== 'collect'; i++) {
+    assert.ok(i < 60, `Enter never opened the ${run.phase} box`);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(150);
+  }
+  if (run.phase === 'vault') {
+    await pressKey(page, 'ArrowRight', async () => !!(await viewOf(page)).pick, 'a trophy marked');
+  }
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  const next = await until(page, `the ${run.phase} taken`, async () => { const r = await stored(page); return r.phase !== run.phase && r; }, 30000);
+  if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + run.offer.length, 'a double Enter takes each charm once');
+}
+
+// A place's box opened by keys as a gift's is: Enter taps it open, an arrow marks a card where one is
+// chosen, and Enter (twice at once) takes it or collects them all, until the box is gone.
+async function openPlaceBoxByKeys(page, use) {
+  const box = () => call(page, 'opener');
+  await until(page, `the ${use} box`, async () => { const f = await box(); return f.open && f.use === use && f.phase === 'wait'; }, 60000);
+  for (let i = 0; (await box()).phase !== 'collect'; i++) {
+    assert.ok(i < 60, `Enter never opened the ${use} box`);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(150);
+  }
+  for (let guard = 0; ; guard++) {
+    const f = await box();
+    if (!f.open || f.use !== use) return;
+    assert.ok(guard < 20, `the ${use} box was never taken`);
+    if (f.phase === 'collect') {
+      if (f.choosing && !(await viewOf(page)).pick) await pressKey(page, 'ArrowRight', async () => !!(await viewOf(page)).pick, 'a prize marked');
+      await page.keyboard.press('Enter');
+      await page.keyboard.press('Enter');
     }
-    if (!shots.has(run.phase)) {
-      shots.add(run.phase);
-      await keep(page, `keyboard-gift-${run.phase}-${tag}.png`);
-    }
-    const next = await choose(page, 'trail-btn:take', changedFrom(page, JSON.stringify(run)), `the ${run.phase} taken`, { twice: true });
-    if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + 1, 'a double Enter drafts one charm');
+    await page.waitForTimeout(300);
   }
 }
 
@@ -211,6 +249,9 @@ const tail = (t) => t.id.slice(t.id.lastIndexOf('/') + 1);
 // A place used as the mouse's whole run uses it: a card, else growing the machine, else a tile and its
 // trade, else the way back.
 async function usePlace(page, placeId, tag, first) {
+  await settled(page);
+  // What the place hands out comes in its boxes: each opened and taken by keys.
+  for (const use of placeBoxes(await stored(page))) await openPlaceBoxByKeys(page, use);
   await settled(page);
   await drawn(page, 12);
   for (let step = 0; step < 12; step++) {

@@ -10,6 +10,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
+import { boxOf, opener, pressButton, takeBox, tapOpen } from './lib/boxes.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -96,26 +97,21 @@ async function start(size) {
   return game;
 }
 
-// Taps through the gifts until the map: a card picked, then taken.
+// Opens each gift's box by its taps and takes it, until the map: every card at once, or one card
+// after another picked and taken, each with a double click that must act once.
 async function takeGifts(page, tag) {
-  const shots = new Set();
   for (let guard = 0; guard < 12; ++guard) {
     const run = await stored(page);
     if (run.phase === 'map') return run;
     const before = JSON.stringify(run);
-    if (run.phase === 'draft' || run.phase === 'vault') {
-      const key = run.offer[0];
-      await click(page, `church-card:${key}`);
-      await until(page, 'the pick', async () => (await viewOf(page)).pick === key);
-    }
-    if (!shots.has(run.phase)) {
-      shots.add(run.phase);
-      await target(page, 'trail-btn:take');
-      await keep(page, `opening-${run.phase}-${tag}.png`);
-    }
-    await click(page, 'trail-btn:take', { double: true });
-    const next = await until(page, `the ${run.phase} taken`, async () => { const r = await stored(page); return JSON.stringify(r) !== before && r; });
-    if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + 1, 'a double click drafts one charm');
+    const o = await tapOpen(page, null, { shot: (stage) => stage === 'wait' && keep(page, `opening-${run.phase}-${tag}.png`) });
+    const taken = await takeBox(page, o, { twice: true });
+    const next = await until(page, `the ${run.phase} taken`, async () => {
+      const r = await stored(page), f = await opener(page);
+      return JSON.stringify(r) !== before && (!f.open || f.use !== o.use) && r;
+    });
+    if (run.phase === 'booster') assert.equal(next.bag.length, run.bag.length + taken, 'a double click unpacks the saddlebag once');
+    if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + taken, 'a double click drafts each charm once');
   }
   assert.fail('the gifts never led to the map');
 }
@@ -220,21 +216,15 @@ test('every opening screen at 1280x720, and the gifts reopened after a reload', 
   await target(page, 'church-speech:church:welcome');
   await keep(page, `opening-church-${tag}.png`);
   await op(page, 'leaveChurch', [true]);
-  await click(page, 'trail-btn:take');
+  await tapOpen(page, 'booster');
+  await pressButton(page, 'collect');
   const drafting = await until(page, 'the strongbox', async () => { const r = await stored(page); return r.phase === 'draft' && r; });
-  // The stored run reopened in the middle of the gifts shows them as they were.
+  // The stored run reopened in the middle of the gifts brings back the same box with the same cards.
   await page.reload();
   await booted(page);
   await op(page, 'continueRun');
-  // The page is still loading the new scene's art for a moment after the run comes back, and a click
-  // then may be lost; picking a card is idempotent, so it is clicked again until the pick shows.
-  const first = drafting.offer[0];
-  for (let tries = 0; (await viewOf(page)).pick !== first; ++tries) {
-    assert.ok(tries < 5, 'the reopened gifts never took a pick');
-    await click(page, `church-card:${first}`);
-    const start = Date.now();
-    while ((await viewOf(page)).pick !== first && Date.now() - start < 3000) await page.waitForTimeout(50);
-  }
+  const reopened = await boxOf(page, 'draft');
+  assert.deepEqual(reopened.cards.map((c) => c.help), drafting.offer);
   assert.deepEqual((await stored(page)).offer, drafting.offer);
   await takeGifts(page, tag);
   await until(page, 'the map shown', () => settled(page));

@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { openBrowser, openGame, waitForBoot } from './lib/browser.mjs';
 import { drawn, stopped, takeGifts } from './lib/game.mjs';
+import { placeBoxes, takeBox, tapOpen } from './lib/boxes.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const artefacts = join(here, '../../build/browser/test-artefacts');
@@ -146,9 +147,12 @@ async function fight(page) {
   return run;
 }
 
-// Uses the place's screen as a player would: a card if one is offered, else a tile and the trade it
-// makes, else growing the machine, else the way back. Returns once the run is back on the map.
+// Uses the place's screen as a player would: its prize boxes opened and taken, then a card if one is
+// offered, else a tile and the trade it makes, else growing the machine, else the way back. Returns once the run is back on the map.
 async function usePlace(page, size, placeId, tag) {
+  await settled(page);
+  // What the place hands out comes in its boxes: each tapped open and taken.
+  for (const use of placeBoxes(await stored(page))) await takeBox(page, await tapOpen(page, use));
   await settled(page);
   await keep(page, `trail-place-${placeId}-${tag}.png`);
   for (let step = 0; step < 12; step++) {

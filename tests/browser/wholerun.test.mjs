@@ -13,6 +13,7 @@ import assert from 'node:assert/strict';
 import { openBrowser, openGame } from './lib/browser.mjs';
 import { call, op, viewOf, stored, targets, until, drawn, settled, booted, findTarget, press, click, swipe, keep } from './lib/game.mjs';
 import { calm, bestLine, byController } from './lib/runs.mjs';
+import { placeBoxes, takeBox, tapOpen } from './lib/boxes.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -57,22 +58,14 @@ async function church(page, tag) {
       await click(page, 'church-choice:CONTINUE', async () => (await viewOf(page)).speech?.key !== key, `the page after ${key}`);
     }
   }
-  const shots = new Set();
   for (let guard = 0; ; guard++) {
     assert.ok(guard < 12, 'the gifts never led to the map');
     const run = await stored(page);
     if (run.phase === 'map') return run;
-    if (run.phase === 'draft' || run.phase === 'vault') {
-      const key = run.offer[0];
-      await click(page, `church-card:${key}`, async () => (await viewOf(page)).pick === key, 'a gift picked');
-    }
-    if (!shots.has(run.phase)) {
-      shots.add(run.phase);
-      await findTarget(page, 'trail-btn:take');
-      await keep(page, `wholerun-gift-${run.phase}-${tag}.png`);
-    }
-    const next = await click(page, 'trail-btn:take', changedFrom(page, JSON.stringify(run)), `the ${run.phase} taken`, { twice: true });
-    if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + 1, 'a double click drafts one charm');
+    const o = await tapOpen(page, null, { shot: (stage) => stage === 'wait' && keep(page, `wholerun-gift-${run.phase}-${tag}.png`) });
+    const taken = await takeBox(page, o, { twice: true });
+    const next = await until(page, `the ${run.phase} taken`, changedFrom(page, JSON.stringify(run)));
+    if (run.phase === 'draft') assert.equal(next.charms.length, run.charms.length + taken, 'a double click drafts each charm once');
     if (run.phase === 'vault') assert.ok(next.trophy, 'the old safe gave a trophy');
   }
 }
@@ -123,13 +116,19 @@ async function fight(page, tag, first, broke) {
   assert.fail('the fight did not end in 24 turns');
 }
 
-// Uses the place's screen as a player would: a card if one is offered, else growing the machine, else a
+// Uses the place's screen as a player would: its prize boxes opened and taken, a card if one is offered, else growing the machine, else a
 // tile and the trade it makes, else the way back. Returns once the run is back on the map.
 // A target by the last step of its path: the panels round it may be numbered anew as the screen redraws.
 const tail = (t) => t.id.slice(t.id.lastIndexOf('/') + 1);
 
 async function usePlace(page, placeId, tag) {
   await settled(page);
+  // The place's prize boxes come first, each tapped open and its prizes taken.
+  for (const use of placeBoxes(await stored(page))) {
+    const o = await tapOpen(page, use, { shot: (stage) => stage === 'wait' && keep(page, `wholerun-box-${placeId}-${use}-${tag}.png`) });
+    await takeBox(page, o);
+    await settled(page);
+  }
   await drawn(page, 12);  // the place's panel fades in after the scene change
   await keep(page, `wholerun-place-${placeId}-${tag}.png`);
   for (let step = 0; step < 12; step++) {

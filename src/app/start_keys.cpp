@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "src/app/keys_trade.h"
 #include "src/app/start_screens.h"
 #include "src/gfx/graphics.h"
 #include "src/platform/host.h"
@@ -32,7 +33,10 @@ gfx::Rgb paletteColour(std::string_view token, gfx::Rgb fallback) {
 class PageKeys final : public KeySurroundings {
 public:
     PageKeys(Game& g, screens::ScreenHost& host, view::Renderer& r)
-        : g_(g), host_(host), r_(r), router_(*g.controller, *g.content, *this) {
+        : g_(g), host_(host), r_(r), router_(*g.controller, *g.content, *this),
+          tradeKeys_(*g.content, *g.controller,
+                     {[this] { return host_.targets(); }, [this] { return focused(); }, [this](int step) { cycleFocus(step); },
+                      [this] { activateFocus(); }}) {
         ring_ = &r.stage().layer(gfx::Layer::top).add<gfx::Graphics>();
         ringLook_ = {paletteColour("--turquoise", ringLook_.glow), paletteColour("--ink", ringLook_.ink)};
         ring_->setVisible(false);
@@ -47,7 +51,12 @@ public:
     bool artLoading() const override { return r_.artLoading(); }
     KeyboardView* wheel() override { return views_[static_cast<int>(KeyView::Wheel)]; }
     KeyboardView* box() override { return views_[static_cast<int>(KeyView::Box)]; }
-    KeyboardView* trade() override { return views_[static_cast<int>(KeyView::Trade)]; }
+    // The card picker's keys while the trade screen shows, unless a view of its own hands in others.
+    KeyboardView* trade() override {
+        if (KeyboardView* own = views_[static_cast<int>(KeyView::Trade)]) return own;
+        engine::ScreenView* shown = host_.view(state::ScreenId::Trade);
+        return shown && shown->visible() ? &tradeKeys_ : nullptr;
+    }
     void setView(KeyView which, KeyboardView* view) { views_[static_cast<int>(which)] = view; }
     bool sceneChanging() const override { return g_.controller->sceneChangeUnderWay(); }
     void scrollPage(int direction) override {
@@ -157,6 +166,7 @@ private:
     bool hidden_ = false;
     bool resetDue_ = false;
     std::array<KeyboardView*, 3> views_{};
+    TradeKeys tradeKeys_;
 };
 
 std::unique_ptr<PageKeys>& held() {

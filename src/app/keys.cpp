@@ -90,7 +90,12 @@ ShownViews KeyRouter::shown() { return {around_.wheel() != nullptr, around_.box(
 
 bool KeyRouter::press(const platform::KeyPress& key) {
     if (key.ctrl || key.meta || key.alt) return false;
-    // Scenes still loading or changing swallow every key: nothing reaches a screen on its way out.
+    // Scenes still loading or changing swallow every key: nothing reaches a screen on its way out. A scene
+    // whose art failed shows its retry button, which the activation key presses.
+    if (around_.retryShown()) {
+        if (activationKey(key.code) && !key.repeat) around_.retryArt();
+        return true;
+    }
     if (around_.artLoading() || around_.sceneChanging()) return true;
     const state::ViewState& v = controller_.view();
     if (v.screen == Screen::Title && v.pressStart && activationKey(key.code)) {

@@ -49,6 +49,9 @@ class KeySurroundings {
 public:
     virtual ~KeySurroundings() = default;
     virtual bool artLoading() const { return false; }
+    // The scene's art failed to load and its retry button shows.
+    virtual bool retryShown() const { return false; }
+    virtual void retryArt() {}
     virtual bool sceneChanging() const { return false; }
     virtual bool arrivalPlaying() const { return false; }
     virtual void hurryArrival() {}

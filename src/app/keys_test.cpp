@@ -62,6 +62,8 @@ struct Around final : KeySurroundings {
     };
     bool artLoading() const override { return loading; }
     bool sceneChanging() const override { return changing; }
+    bool retryShown() const override { return retry; }
+    void retryArt() override { asked.push_back("retry"); }
     KeyboardView* wheel() override { return wheelShown ? &wheelView : nullptr; }
     KeyboardView* box() override { return boxShown ? &boxView : nullptr; }
     bool focused() const override { return focus; }
@@ -70,7 +72,7 @@ struct Around final : KeySurroundings {
     void activateFocus() override { asked.push_back("activate"); }
     void clearFocus() override { asked.push_back("clear"); focus = false; }
 
-    bool loading = false, changing = false, focus = false, wheelShown = false, boxShown = false;
+    bool loading = false, changing = false, retry = false, focus = false, wheelShown = false, boxShown = false;
     Wheel wheelView;
     Box boxView;
     std::vector<std::string> asked;
@@ -225,6 +227,18 @@ TEST(KeyRouter, NothingReachesTheScreensWhileTheSceneChangesOrItsArtLoads) {
     EXPECT_EQ(k.h.run().spins, spins);
     EXPECT_EQ(k.h.v().panel, state::Panel::None);
     EXPECT_TRUE(k.around.asked.empty());
+
+    // Art that failed to load shows the retry button: an activation key presses it (once when held),
+    // every other key is still swallowed.
+    k.around.changing = false;
+    k.around.retry = true;
+    for (const char* code : {"ArrowDown", "Tab", "Escape", "KeyI"}) EXPECT_TRUE(k.press(code)) << code;
+    EXPECT_TRUE(k.around.asked.empty());
+    EXPECT_TRUE(k.press("Enter"));
+    EXPECT_TRUE(k.press("Enter", true));
+    EXPECT_TRUE(k.press("Space"));
+    EXPECT_EQ(k.around.asked, (std::vector<std::string>{"retry", "retry"}));
+    EXPECT_EQ(k.h.run().spins, spins);
 }
 
 TEST(KeyRouter, TheHistoryViewerTakesEveryKey) {

@@ -49,6 +49,8 @@ public:
     }
 
     bool artLoading() const override { return r_.artLoading(); }
+    bool retryShown() const override { return r_.retryShown(); }
+    void retryArt() override { r_.retryArt(); }
     KeyboardView* wheel() override { return views_[static_cast<int>(KeyView::Wheel)]; }
     KeyboardView* box() override { return views_[static_cast<int>(KeyView::Box)]; }
     // The card picker's keys while the trade screen shows, unless a view of its own hands in others.

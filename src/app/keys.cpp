@@ -197,7 +197,10 @@ bool KeyRouter::byMode(const platform::KeyPress& key) {
         if (mode == InputMode::Box) controller_.clearSelection();
         else controller_.back();
     } else if (activationKey(key.code)) {
-        if (around_.arrivalPlaying()) around_.hurryArrival();
+        if (controller_.view().arrivalShow) {
+            // The place's arrival show jumps to its end, as a tap over it does.
+            controller_.sceneReport([](state::ViewState& v) { v.arrivalShow.reset(); });
+        }
         else if (picker) own->press();
         else if (mode == InputMode::Screens || around_.focused()) around_.activateFocus();
         else if (key.code == "Space") controller_.spaceAction();

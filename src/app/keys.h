@@ -53,8 +53,6 @@ public:
     virtual bool retryShown() const { return false; }
     virtual void retryArt() {}
     virtual bool sceneChanging() const { return false; }
-    virtual bool arrivalPlaying() const { return false; }
-    virtual void hurryArrival() {}
     virtual KeyboardView* wheel() { return nullptr; }
     virtual KeyboardView* box() { return nullptr; }
     virtual KeyboardView* trade() { return nullptr; }

@@ -373,5 +373,20 @@ TEST(PointerRules, TapAwayBackEntryAndWakeLock) {
     EXPECT_FALSE(wakeLockWanted(title, false));
 }
 
+TEST(KeyRouter, AnActivationKeyHurriesThePlaceArrivalShow) {
+    Keys k(Phase::Map);
+    k.h.controller.skipFlyover();
+    k.h.view.update([](state::ViewState& v) { v.arrivalShow = state::ArrivalShow{}; });
+    EXPECT_TRUE(k.press("ArrowDown"));
+    EXPECT_TRUE(k.h.v().arrivalShow) << "a direction moves the focus only";
+    EXPECT_TRUE(k.press("Enter", true));
+    EXPECT_TRUE(k.h.v().arrivalShow) << "a held key hurries nothing";
+    EXPECT_TRUE(k.press("Space"));
+    EXPECT_FALSE(k.h.v().arrivalShow);
+    EXPECT_EQ(k.around.asked, std::vector<std::string>{"move down"}) << "the hurrying key taps nothing else";
+    k.press("Enter");
+    EXPECT_EQ(k.around.asked.back(), "activate");
+}
+
 }  // namespace
 }  // namespace app

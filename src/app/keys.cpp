@@ -155,7 +155,8 @@ bool KeyRouter::bonusKey() {
     } else if (v.bonusResult) {
         controller_.closeBonusResult();
     } else {
-        return false;
+        // The duel's draw and the drop's ball: the scene knows where the marker and the aim stand.
+        return around_.bonusPress();
     }
     return true;
 }
@@ -172,6 +173,8 @@ bool KeyRouter::byMode(const platform::KeyPress& key) {
         return true;
     }
     if (auto d = keyDirection(key.code)) {
+        bool across = *d == Direction::Left || *d == Direction::Right;
+        if (across && onRunQuietly(controller_.view()) && around_.bonusAim(*d == Direction::Right ? 1 : -1)) return true;
         if (mode == InputMode::Fight) {
             around_.clearFocus();
             controller_.stepLine(lineStep(*d));

@@ -5,12 +5,14 @@
 #include <utility>
 
 #include "src/app/keys_trade.h"
+#include "src/app/start_scenes.h"
 #include "src/app/start_screens.h"
 #include "src/gfx/graphics.h"
 #include "src/platform/host.h"
 #include "src/platform/navigation.h"
 #include "src/platform/visibility.h"
 #include "src/screens/screens.h"
+#include "src/view/bonus.h"
 #include "src/view/view.h"
 
 namespace app {
@@ -51,6 +53,14 @@ public:
     bool artLoading() const override { return r_.artLoading(); }
     bool retryShown() const override { return r_.retryShown(); }
     void retryArt() override { r_.retryArt(); }
+    bool bonusPress() override {
+        view::BonusScene* scene = bonusScene();
+        return scene && scene->pressKey();
+    }
+    bool bonusAim(int way) override {
+        view::BonusScene* scene = bonusScene();
+        return scene && scene->aimKey(way);
+    }
     KeyboardView* wheel() override { return views_[static_cast<int>(KeyView::Wheel)]; }
     KeyboardView* box() override { return views_[static_cast<int>(KeyView::Box)]; }
     // The card picker's keys while the trade screen shows, unless a view of its own hands in others.

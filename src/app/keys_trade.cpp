@@ -14,6 +14,11 @@ bool isWorkButton(const engine::Target& t) {
 
 }  // namespace
 
+bool TradeKeys::offered() const {
+    const rules::RunPtr& run = controller_.game().run;
+    return run && screens::tradeOf(content_, *run).has_value();
+}
+
 std::optional<TradeKeys::Slot> TradeKeys::slot() const {
     const rules::RunPtr& run = controller_.game().run;
     if (!run) return std::nullopt;

@@ -25,6 +25,9 @@ public:
     TradeKeys(const content::Content& content, state::Controller& controller, Reach reach)
         : content_(content), controller_(controller), reach_(std::move(reach)) {}
 
+    // The run is at a place whose trade the picker shows.
+    bool offered() const;
+
     void press() override;
     std::optional<std::string> step(engine::Direction d) override;
     std::optional<std::string> tab(int step) override;

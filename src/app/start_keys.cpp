@@ -67,7 +67,7 @@ public:
     KeyboardView* trade() override {
         if (KeyboardView* own = views_[static_cast<int>(KeyView::Trade)]) return own;
         engine::ScreenView* shown = host_.view(state::ScreenId::Trade);
-        return shown && shown->visible() ? &tradeKeys_ : nullptr;
+        return shown && shown->visible() && tradeKeys_.offered() ? &tradeKeys_ : nullptr;
     }
     void setView(KeyView which, KeyboardView* view) { views_[static_cast<int>(which)] = view; }
     bool sceneChanging() const override { return g_.controller->sceneChangeUnderWay(); }

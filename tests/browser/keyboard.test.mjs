@@ -268,7 +268,7 @@ async function travel(page, tag, visited) {
 
 const OUTLAWS_DOWN = 1;
 
-test.skip('a whole run by keys alone, from the title to the end card (390x844)', async () => {
+test('a whole run by keys alone, from the title to the end card (390x844)', async () => {
   const size = { width: 390, height: 844 };
   const tag = `${size.width}x${size.height}`;
   const started = Date.now();
@@ -316,7 +316,7 @@ test.skip('a whole run by keys alone, from the title to the end card (390x844)',
   assert.deepEqual(errors, []);
 });
 
-test.skip('the focus ring on a wide window; a pointer down drops the focus and the back button goes to the game', async () => {
+test('the focus ring on a wide window; a pointer down drops the focus and the back button goes to the game', async () => {
   const size = { width: 1280, height: 720 };
   const { page, errors } = await openGame(session, size);
   await booted(page);

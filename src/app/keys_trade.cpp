@@ -45,7 +45,12 @@ std::optional<std::string> TradeKeys::step(engine::Direction d) {
 
 std::optional<std::string> TradeKeys::tab(int step) {
     std::optional<Slot> s = slot();
-    if (s && s->picked < 0) return step > 0 ? s->names.front() : s->names.back();
+    if (s && s->picked < 0) {
+        // A card the slot cannot hold leaves Tab to the controls, so the focus never gets stuck.
+        std::string name = step > 0 ? s->names.front() : s->names.back();
+        controller_.select(name);
+        if (controller_.view().pick == name) return std::nullopt;
+    }
     reach_.cycle(step);
     return std::nullopt;
 }

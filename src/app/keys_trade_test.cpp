@@ -21,21 +21,7 @@ struct Picker final : KeySurroundings {
         h.tutor();
         h.controller.startRun(4242);
         h.controller.rideAtRandom();
-        rideInto("blacksmith");
-    }
-
-    void rideInto(const std::string& id) {
-        rules::Run next = h.run();
-        next.beaten = 1;
-        next.phase = rules::Phase::Map;
-        auto trail = *next.trail;
-        trail[0] = {id, "bank"};
-        next.trail = rules::share(std::move(trail));
-        state::GamePatch patch;
-        patch.run = std::make_shared<const rules::Run>(std::move(next));
-        h.store.set(std::move(patch));
-        h.controller.goToPlace(id);
-        ASSERT_EQ(h.run().phase, rules::Phase::Place) << id;
+        h.rideInto("blacksmith");
     }
 
     TradeKeys::Reach reach() {

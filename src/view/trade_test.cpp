@@ -28,19 +28,7 @@ struct ActFixture {
         h.view.subscribe([this](const state::ViewState&, const state::ViewState&) { acts.storesChanged(); });
         h.store.subscribe([this](const state::GameState&, const state::GameState&) { acts.storesChanged(); });
     }
-    void rideInto(const std::string& id) {
-        rules::Run next = h.run();
-        next.beaten = 1;
-        next.phase = rules::Phase::Map;
-        auto trail = *next.trail;
-        trail[0] = {id, "bank"};
-        next.trail = rules::share(std::move(trail));
-        state::GamePatch patch;
-        patch.run = std::make_shared<const rules::Run>(std::move(next));
-        h.store.set(std::move(patch));
-        h.controller.goToPlace(id);
-        ASSERT_EQ(h.run().phase, rules::Phase::Place) << id;
-    }
+    void rideInto(const std::string& id) { h.rideInto(id); }
     void run(double seconds) {
         for (double t = 0; t < seconds; t += 0.05) clock.advance(0.05);
     }

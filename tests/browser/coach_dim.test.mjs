@@ -43,6 +43,7 @@ async function goOn(page) {
   const step = stepOf(await viewOf(page));
   await op(page, 'advanceSpeech');
   await until(page, 'the next step', async () => stepOf(await viewOf(page)) !== step);
+  await drawn(page, 2);  // the screens show the new step
 }
 
 // The window's pixels once the screens show what the stores hold, kept as a picture too.
@@ -71,11 +72,10 @@ for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 720 }]) 
     const { page, context } = await intoPractice(size);
     try {
       const name = `${size.width}x${size.height}`;
-      assert.ok(await catcher(page), 'the welcome waits for a tap');
+      await until(page, 'the welcome waiting for a tap', () => catcher(page));
       const welcome = await picture(page, `coach-dim-welcome-${name}.png`);
       await goOn(page);
-      const purse = (await targets(page)).find((t) => t.id.endsWith('button:purse'));
-      assert.ok(purse, 'the purse on the HUD');
+      const purse = await until(page, 'the purse on the HUD', async () => (await targets(page)).find((t) => t.id.endsWith('button:purse')));
       const coins = await picture(page, `coach-dim-coins-${name}.png`);
       // On through the tap steps to the one that waits on the lever: no catcher, no dim.
       for (let i = 0; i < 10 && await catcher(page); i++) await goOn(page);

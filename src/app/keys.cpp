@@ -90,7 +90,12 @@ ShownViews KeyRouter::shown() { return {around_.wheel() != nullptr, around_.box(
 
 bool KeyRouter::press(const platform::KeyPress& key) {
     if (key.ctrl || key.meta || key.alt) return false;
-    // Scenes still loading or changing swallow every key: nothing reaches a screen on its way out.
+    // Scenes still loading or changing swallow every key: nothing reaches a screen on its way out. A scene
+    // whose art failed shows its retry button, which the activation key presses.
+    if (around_.retryShown()) {
+        if (activationKey(key.code) && !key.repeat) around_.retryArt();
+        return true;
+    }
     if (around_.artLoading() || around_.sceneChanging()) return true;
     const state::ViewState& v = controller_.view();
     if (v.screen == Screen::Title && v.pressStart && activationKey(key.code)) {
@@ -150,7 +155,8 @@ bool KeyRouter::bonusKey() {
     } else if (v.bonusResult) {
         controller_.closeBonusResult();
     } else {
-        return false;
+        // The duel's draw and the drop's ball: the scene knows where the marker and the aim stand.
+        return around_.bonusPress();
     }
     return true;
 }
@@ -167,6 +173,8 @@ bool KeyRouter::byMode(const platform::KeyPress& key) {
         return true;
     }
     if (auto d = keyDirection(key.code)) {
+        bool across = *d == Direction::Left || *d == Direction::Right;
+        if (across && onRunQuietly(controller_.view()) && around_.bonusAim(*d == Direction::Right ? 1 : -1)) return true;
         if (mode == InputMode::Fight) {
             around_.clearFocus();
             controller_.stepLine(lineStep(*d));
@@ -192,7 +200,10 @@ bool KeyRouter::byMode(const platform::KeyPress& key) {
         if (mode == InputMode::Box) controller_.clearSelection();
         else controller_.back();
     } else if (activationKey(key.code)) {
-        if (around_.arrivalPlaying()) around_.hurryArrival();
+        if (controller_.view().arrivalShow) {
+            // The place's arrival show jumps to its end, as a tap over it does.
+            controller_.sceneReport([](state::ViewState& v) { v.arrivalShow.reset(); });
+        }
         else if (picker) own->press();
         else if (mode == InputMode::Screens || around_.focused()) around_.activateFocus();
         else if (key.code == "Space") controller_.spaceAction();

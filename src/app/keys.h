@@ -51,9 +51,14 @@ class KeySurroundings {
 public:
     virtual ~KeySurroundings() = default;
     virtual bool artLoading() const { return false; }
+    // The scene's art failed to load and its retry button shows.
+    virtual bool retryShown() const { return false; }
+    virtual void retryArt() {}
+    // The rounds whose scene keeps the input's state: the duel's draw or the drop's ball (true when taken),
+    // and the drop's aim (`way` ±1).
+    virtual bool bonusPress() { return false; }
+    virtual bool bonusAim(int way) { return false; }
     virtual bool sceneChanging() const { return false; }
-    virtual bool arrivalPlaying() const { return false; }
-    virtual void hurryArrival() {}
     virtual KeyboardView* wheel() { return nullptr; }
     virtual KeyboardView* box() { return nullptr; }
     virtual KeyboardView* trade() { return nullptr; }

@@ -62,6 +62,16 @@ struct Around final : KeySurroundings {
     };
     bool artLoading() const override { return loading; }
     bool sceneChanging() const override { return changing; }
+    bool retryShown() const override { return retry; }
+    void retryArt() override { asked.push_back("retry"); }
+    bool bonusPress() override {
+        if (bonus) asked.push_back("bonus press");
+        return bonus;
+    }
+    bool bonusAim(int way) override {
+        if (bonus) asked.push_back("aim " + std::to_string(way));
+        return bonus;
+    }
     KeyboardView* wheel() override { return wheelShown ? &wheelView : nullptr; }
     KeyboardView* box() override { return boxShown ? &boxView : nullptr; }
     bool focused() const override { return focus; }
@@ -70,7 +80,7 @@ struct Around final : KeySurroundings {
     void activateFocus() override { asked.push_back("activate"); }
     void clearFocus() override { asked.push_back("clear"); focus = false; }
 
-    bool loading = false, changing = false, focus = false, wheelShown = false, boxShown = false;
+    bool loading = false, changing = false, retry = false, bonus = false, focus = false, wheelShown = false, boxShown = false;
     Wheel wheelView;
     Box boxView;
     std::vector<std::string> asked;
@@ -225,6 +235,18 @@ TEST(KeyRouter, NothingReachesTheScreensWhileTheSceneChangesOrItsArtLoads) {
     EXPECT_EQ(k.h.run().spins, spins);
     EXPECT_EQ(k.h.v().panel, state::Panel::None);
     EXPECT_TRUE(k.around.asked.empty());
+
+    // Art that failed to load shows the retry button: an activation key presses it (once when held),
+    // every other key is still swallowed.
+    k.around.changing = false;
+    k.around.retry = true;
+    for (const char* code : {"ArrowDown", "Tab", "Escape", "KeyI"}) EXPECT_TRUE(k.press(code)) << code;
+    EXPECT_TRUE(k.around.asked.empty());
+    EXPECT_TRUE(k.press("Enter"));
+    EXPECT_TRUE(k.press("Enter", true));
+    EXPECT_TRUE(k.press("Space"));
+    EXPECT_EQ(k.around.asked, (std::vector<std::string>{"retry", "retry"}));
+    EXPECT_EQ(k.h.run().spins, spins);
 }
 
 TEST(KeyRouter, TheHistoryViewerTakesEveryKey) {
@@ -357,6 +379,41 @@ TEST(PointerRules, TapAwayBackEntryAndWakeLock) {
     EXPECT_TRUE(wakeLockWanted(h.v(), false));
     EXPECT_FALSE(wakeLockWanted(h.v(), true));
     EXPECT_FALSE(wakeLockWanted(title, false));
+}
+
+TEST(KeyRouter, AnActivationKeyHurriesThePlaceArrivalShow) {
+    Keys k(Phase::Map);
+    k.h.controller.skipFlyover();
+    k.h.view.update([](state::ViewState& v) { v.arrivalShow = state::ArrivalShow{}; });
+    EXPECT_TRUE(k.press("ArrowDown"));
+    EXPECT_TRUE(k.h.v().arrivalShow) << "a direction moves the focus only";
+    EXPECT_TRUE(k.press("Enter", true));
+    EXPECT_TRUE(k.h.v().arrivalShow) << "a held key hurries nothing";
+    EXPECT_TRUE(k.press("Space"));
+    EXPECT_FALSE(k.h.v().arrivalShow);
+    EXPECT_EQ(k.around.asked, std::vector<std::string>{"move down"}) << "the hurrying key taps nothing else";
+    k.press("Enter");
+    EXPECT_EQ(k.around.asked.back(), "activate");
+}
+
+TEST(KeyRouter, TheDuelDrawsAndTheDropAimsAndDropsByKeys) {
+    Keys k(Phase::Map);
+    k.h.controller.skipFlyover();
+    k.around.bonus = true;  // a duel or a drop on show
+    EXPECT_TRUE(k.press("Space"));
+    EXPECT_TRUE(k.press("NumpadEnter"));
+    EXPECT_TRUE(k.press("Enter", true));
+    EXPECT_TRUE(k.press("ArrowLeft"));
+    EXPECT_TRUE(k.press("KeyD", true)) << "a held arrow keeps aiming";
+    EXPECT_TRUE(k.press("ArrowUp"));
+    EXPECT_EQ(k.around.asked, (std::vector<std::string>{"bonus press", "bonus press", "aim -1", "aim 1", "move up"}));
+
+    // With no such round the keys go to the focus as before.
+    k.around.bonus = false;
+    k.around.asked.clear();
+    k.press("ArrowRight");
+    k.press("Enter");
+    EXPECT_EQ(k.around.asked, (std::vector<std::string>{"move on", "activate"}));
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <memory>
 #include <utility>
 
+#include "src/app/keys_trade.h"
+#include "src/app/start_scenes.h"
 #include "src/app/start_screens.h"
 #include "src/gfx/graphics.h"
 #include "src/platform/host.h"
 #include "src/platform/navigation.h"
 #include "src/platform/visibility.h"
 #include "src/screens/screens.h"
+#include "src/view/bonus.h"
 #include "src/view/view.h"
 
 namespace app {
@@ -44,7 +47,10 @@ KeyboardView* shownView(KeyView which) {
 class PageKeys final : public KeySurroundings {
 public:
     PageKeys(Game& g, screens::ScreenHost& host, view::Renderer& r)
-        : g_(g), host_(host), r_(r), router_(*g.controller, *g.content, *this) {
+        : g_(g), host_(host), r_(r), router_(*g.controller, *g.content, *this),
+          tradeKeys_(*g.content, *g.controller,
+                     {[this] { return host_.targets(); }, [this] { return focused(); }, [this](int step) { cycleFocus(step); },
+                      [this] { activateFocus(); }}) {
         ring_ = &r.stage().layer(gfx::Layer::top).add<gfx::Graphics>();
         ringLook_ = {paletteColour("--turquoise", ringLook_.glow), paletteColour("--ink", ringLook_.ink)};
         ring_->setVisible(false);
@@ -57,9 +63,24 @@ public:
     }
 
     bool artLoading() const override { return r_.artLoading(); }
+    bool retryShown() const override { return r_.retryShown(); }
+    void retryArt() override { r_.retryArt(); }
+    bool bonusPress() override {
+        view::BonusScene* scene = bonusScene();
+        return scene && scene->pressKey();
+    }
+    bool bonusAim(int way) override {
+        view::BonusScene* scene = bonusScene();
+        return scene && scene->aimKey(way);
+    }
     KeyboardView* wheel() override { return shownView(KeyView::Wheel); }
     KeyboardView* box() override { return shownView(KeyView::Box); }
-    KeyboardView* trade() override { return shownView(KeyView::Trade); }
+    // The card picker's keys while the trade screen shows, unless a view of its own hands in others.
+    KeyboardView* trade() override {
+        if (KeyboardView* own = shownView(KeyView::Trade)) return own;
+        engine::ScreenView* shown = host_.view(state::ScreenId::Trade);
+        return shown && shown->visible() && tradeKeys_.offered() ? &tradeKeys_ : nullptr;
+    }
     bool sceneChanging() const override { return g_.controller->sceneChangeUnderWay(); }
     void scrollPage(int direction) override {
         // The topmost screen whose scroller can scroll takes the page.
@@ -167,6 +188,7 @@ private:
     bool pointerSeen_ = false;
     bool hidden_ = false;
     bool resetDue_ = false;
+    TradeKeys tradeKeys_;
 };
 
 std::unique_ptr<PageKeys>& held() {

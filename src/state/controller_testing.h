@@ -61,6 +61,20 @@ struct Harness {
         store.set(std::move(patch));
     }
     const rules::Run& run() const { return *store.get().run; }
+    // The run laid past its first outlaw with `place` as its first fork, and ridden into.
+    void rideInto(const std::string& place) {
+        rules::Run next = run();
+        next.beaten = 1;
+        next.phase = rules::Phase::Map;
+        auto trail = *next.trail;
+        trail[0] = {place, "bank"};
+        next.trail = rules::share(std::move(trail));
+        GamePatch patch;
+        patch.run = std::make_shared<const rules::Run>(std::move(next));
+        store.set(std::move(patch));
+        controller.goToPlace(place);
+        ASSERT_EQ(run().phase, rules::Phase::Place) << place;
+    }
     const ViewState& v() const { return view.get(); }
     // The sounds asked for since the last call.
     std::vector<RecordedSounds::Played> takeSounds() { return std::exchange(sounds.played, {}); }

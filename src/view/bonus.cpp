@@ -652,6 +652,21 @@ void BonusScene::tap(gfx::Point at) {
     }
 }
 
+bool BonusScene::pressKey() {
+    if (!shown_ || (id_ != "quick-draw" && id_ != "drop")) return false;
+    // A tap where the aim stands: the duel takes it wherever it lands.
+    gfx::Rect b = dropBoard();
+    tap({static_cast<float>(b.x + dropAim_ * b.w / rules::RULES.DROP_COLUMNS), b.y});
+    return true;
+}
+
+bool BonusScene::aimKey(int way) {
+    if (!shown_ || id_ != "drop") return false;
+    dropAim_ = std::clamp(dropAim_ + 0.5 * way, 0.0, static_cast<double>(rules::RULES.DROP_COLUMNS));
+    parts_.renderer.input();
+    return true;
+}
+
 void BonusScene::aim(gfx::Point at) {
     if (!shown_ || id_ != "drop") return;
     gfx::Rect b = dropBoard();
@@ -1665,6 +1680,7 @@ nlohmann::json BonusScene::facts() const {
             {"ballsFlying", std::count_if(balls_.begin(), balls_.end(), [](const auto& ball) { return !ball->landed; })},
             {"drawing", drawing_},
             {"duelPlace", duelPlace_},
+            {"dropAim", dropAim_},
             {"hopping", hopping_},
             {"dynamite", dynamite_},
             {"wheel", wheel},

@@ -43,6 +43,11 @@ public:
     BonusScene& operator=(const BonusScene&) = delete;
 
     void storesChanged();
+    // The keys: the activation key draws in the duel, and whacks the piñata or drops a ball where the
+    // aim stands in the drop; the arrows move the drop's aim half a column a press (`way` ±1). False
+    // when the round on show takes no such key.
+    bool pressKey();
+    bool aimKey(int way);
     // What the page's test calls read: the round, what it waits for, and where its targets stand in
     // screen px.
     nlohmann::json facts() const;

@@ -117,8 +117,7 @@ void Renderer::buildOverlay() {
     retry_->setVisible(false);
     retry_->on(gfx::PointerEventType::Up, [this](gfx::PointerEvent& e) {
         e.stopPropagation();
-        artKey_.reset();
-        showSceneArt();
+        retryArt();
     });
 }
 
@@ -134,6 +133,13 @@ void Renderer::setScene(SceneFacts facts) {
 }
 
 bool Renderer::artLoading() const { return gpu_->lost() || art_->loading(); }
+
+bool Renderer::retryShown() const { return retry_ && retry_->visible(); }
+
+void Renderer::retryArt() {
+    artKey_.reset();
+    showSceneArt();
+}
 
 bool Renderer::playerIdle() const {
     double now = loop_ ? loop_->nowMs() : 0;

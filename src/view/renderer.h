@@ -86,6 +86,9 @@ public:
     // changed; a failure shows the retry button.
     void showSceneArt();
     bool artLoading() const;
+    // The scene's art failed to load: the retry button shows; pressing it (or the key) loads it again.
+    bool retryShown() const;
+    void retryArt();
     ArtLoader* art() { return art_.get(); }
 
     std::vector<std::pair<std::string, std::string>> diagnostics() const;

@@ -28,17 +28,7 @@ struct ActFixture {
         h.view.subscribe([this](const state::ViewState&, const state::ViewState&) { acts.storesChanged(); });
         h.store.subscribe([this](const state::GameState&, const state::GameState&) { acts.storesChanged(); });
     }
-    void rideInto(const std::string& id) {
-        edit([&](rules::Run& next) {
-            next.beaten = 1;
-            next.phase = rules::Phase::Map;
-            auto trail = *next.trail;
-            trail[0] = {id, "bank"};
-            next.trail = rules::share(std::move(trail));
-        });
-        h.controller.goToPlace(id);
-        ASSERT_EQ(h.run().phase, rules::Phase::Place) << id;
-    }
+    void rideInto(const std::string& id) { h.rideInto(id); }
     // Runs the clock; the Fortune Teller's face-down cards are tapped (the first) when `tap` is set.
     void run(double seconds, std::optional<int> tap = 0) {
         for (double t = 0; t < seconds; t += 0.05) {

@@ -5,13 +5,14 @@
 // stored run is worn down before each fight and reopened from the title's CONTINUE, the run busts at
 // its second outlaw, and bonus rounds and the wheel, whose scenes are not drawn yet, are finished
 // through the controller. Then, on a wide window, the pointer rules: a pointer down drops the focus,
-// and the browser's back goes to the game. Pictures of the focus ring are kept as keyboard-*.png.
+// and the browser's back goes to the game. Then a place's arrival show hurried by Enter, and the card
+// picker played by keys. Pictures of the focus ring are kept as keyboard-*.png.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { openBrowser, openGame } from './lib/browser.mjs';
-import { call, viewOf, stored, until, drawn, settled, booted, keep, stopped } from './lib/game.mjs';
-import { calm, bestLine, byController } from './lib/runs.mjs';
+import { call, op, viewOf, stored, until, drawn, settled, booted, keep, stopped } from './lib/game.mjs';
+import { calm, bestLine, byController, laidRun } from './lib/runs.mjs';
 import { placeBoxes } from './lib/boxes.mjs';
 
 let session;
@@ -389,5 +390,55 @@ test('the focus ring on a wide window; a pointer down drops the focus and the ba
   await page.goBack();
   await until(page, 'back to close the settings', async () => (await viewOf(page)).panel === 'none');
   assert.equal((await stored(page)).phase, 'gunslinger', 'the page never left the game');
+  assert.deepEqual(errors, []);
+});
+
+// Rides into a place of the laid run, its scene settled.
+async function rideInto(page, place) {
+  await settled(page);
+  await op(page, 'goToPlace', [place]);
+  await until(page, `riding into ${place}`, async () => (await stored(page)).phase === 'place' && (await call(page, 'scenes')).scene === 'place');
+  await settled(page);
+}
+
+test('a place\'s arrival show hurried by a key, and the card picker by keys (390x844)', async () => {
+  const { page, errors } = await laidRun(session, { width: 390, height: 844 }, ['train-robbery', 'blacksmith']);
+  await op(page, 'skipFlyover');
+
+  // The robbery's long show: Enter ends it at once, and taps nothing else.
+  await rideInto(page, 'train-robbery');
+  const showing = async () => (await call(page, 'screens', { do: 'targets' })).some((t) => t.id.endsWith('button:hurry'));
+  await until(page, 'the arrival show under way', showing);
+  const before = JSON.stringify(await stored(page));
+  const frames = (await call(page, 'scenes')).frames;
+  await page.keyboard.press('Enter');
+  await until(page, 'the show hurried', async () => !(await showing()));
+  assert.ok((await call(page, 'scenes')).frames - frames < 12, 'the show ended at the key, not at its own end');
+  assert.equal(JSON.stringify(await stored(page)), before, 'the key did nothing else');
+  await op(page, 'leavePlaceView');
+  await until(page, 'back on the map', async () => (await stored(page)).phase === 'map');
+
+  // The Blacksmith's slot: the arrows step through the pairs both ways, Tab picks a card, Enter forges it.
+  await rideInto(page, 'blacksmith');
+  const pick = async () => (await viewOf(page)).pick;
+  await pressKey(page, 'ArrowRight', pick, 'a card in the slot');
+  const first = await pick();
+  const second = await pressKey(page, 'ArrowRight', async () => { const p = await pick(); return p !== first && p; }, 'the next card');
+  await pressKey(page, 'ArrowLeft', async () => (await pick()) === first, 'the card before');
+  assert.notEqual(second, first);
+  await keep(page, 'keyboard-picker-390x844.png');
+  // With a card in the slot Tab goes through the picker's controls, the ring round the one focused;
+  // Enter on the work button forges the pair.
+  for (let tabs = 0; tabs < 8; tabs++) {
+    const now = await pressKey(page, 'Tab', () => focused(page), 'a control focused');
+    assert.ok(/button:(back|slot|next)$|trail-btn:(work|way-back)$/.test(now.id), `a picker control (${now.id})`);
+    if (now.id.endsWith('trail-btn:work')) break;
+  }
+  assert.ok((await focused(page)).id.endsWith('trail-btn:work'), 'Tab reaches the work button');
+  await keep(page, 'keyboard-picker-focus-390x844.png');
+  assert.equal(await pick(), first, 'Tab leaves the card in the slot');
+  const bag = JSON.stringify((await stored(page)).bag);
+  await page.keyboard.press('Enter');
+  await until(page, 'the pair forged', async () => JSON.stringify((await stored(page)).bag) !== bag, 30000);
   assert.deepEqual(errors, []);
 });

@@ -52,7 +52,8 @@ Descriptor runRow(const Context& c, const RunSummary& r, bool best) {
     if (r.heat > 0) detail += fmt::format(" · HEAT {}", r.heat);
     if (r.playedMs > 0) detail += " · TIME " + playTime(r.playedMs);
     Items result{label("result", "run-result", outcomeWord(r.outcome))};
-    if (best) result.push_back(label("best", "run-best", "BEST"));
+    // A text draws no plate: the stamp's gold is a box under it.
+    if (best) result.push_back(box("best", "run-best-box", {label("best", "run-best", "BEST")}));
     Items words{box("result", "run-result-row", std::move(result)), label("detail", "run-detail", detail),
                 label("when", "run-when", shortWhen(r.endedAt))};
     Items kit;

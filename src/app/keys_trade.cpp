@@ -1,5 +1,7 @@
 #include "src/app/keys_trade.h"
 
+#include <algorithm>
+
 #include "src/screens/trade.h"
 
 namespace app {
@@ -53,6 +55,23 @@ std::optional<std::string> TradeKeys::tab(int step) {
     }
     reach_.cycle(step);
     return std::nullopt;
+}
+
+void TradeKeys::page(int step) {
+    std::optional<int> open = controller_.view().tradeDialog;
+    const rules::RunPtr& run = controller_.game().run;
+    std::optional<screens::Trade> trade = run ? screens::tradeOf(content_, *run) : std::nullopt;
+    if (!open || !trade) return;
+    const engine::ViewportInfo& vp = engine::currentViewport();
+    int cards = static_cast<int>(screens::dialogList(content_, *trade).size());
+    int pages = std::max(1, screens::dialogLayout(vp.width, vp.height, cards, screens::DIALOG_PAGE_CARDS).pages);
+    controller_.openTradeDialog(((*open + step) % pages + pages) % pages);
+}
+
+bool TradeKeys::dismiss() {
+    if (!controller_.view().tradeDialog) return false;
+    controller_.closeTradeDialog();
+    return true;
 }
 
 void TradeKeys::press() {

@@ -31,6 +31,10 @@ public:
     void press() override;
     std::optional<std::string> step(engine::Direction d) override;
     std::optional<std::string> tab(int step) override;
+    // With the dialog of every candidate open: PageUp and PageDown turn its pages (wrapping), Escape
+    // shuts it.
+    void page(int step) override;
+    bool dismiss() override;
 
 private:
     // The candidates' names in the slot's order, and the place of the picked one (-1: none); nothing

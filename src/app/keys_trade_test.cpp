@@ -17,11 +17,11 @@ namespace {
 const content::Content& gameContent() { return *rules::tables().content; }
 
 struct Picker final : KeySurroundings {
-    Picker() : keys(gameContent(), h.controller, reach()) {
+    explicit Picker(const std::string& place = "blacksmith") : keys(gameContent(), h.controller, reach()) {
         h.tutor();
         h.controller.startRun(4242);
         h.controller.rideAtRandom();
-        h.rideInto("blacksmith");
+        h.rideInto(place);
     }
 
     TradeKeys::Reach reach() {
@@ -116,6 +116,23 @@ TEST(TradeKeys, EnterWorksTheFocusedControlElseTheCard) {
     p.press("Escape");
     EXPECT_EQ(p.asked, std::vector<std::string>{"clear"});
     EXPECT_FALSE(p.focus);
+}
+
+TEST(TradeKeys, EscapeShutsTheDialogBeforeAnythingElseAndPagesTurnIt) {
+    // The Bargain's catalogue of every charm fills pages.
+    Picker p("strangers-bargain");
+    p.h.controller.openTradeDialog(0);
+    p.press("PageDown");
+    EXPECT_EQ(p.h.v().tradeDialog, std::optional<int>(1));
+    p.press("PageUp");
+    p.press("PageUp");
+    ASSERT_TRUE(p.h.v().tradeDialog);
+    EXPECT_GT(*p.h.v().tradeDialog, 1) << "back from the first page wraps to the last";
+    p.press("Escape");
+    EXPECT_FALSE(p.h.v().tradeDialog) << "Escape shuts the open dialog";
+    EXPECT_EQ(p.h.run().phase, rules::Phase::Place) << "and does nothing else";
+    p.press("PageDown");
+    EXPECT_FALSE(p.h.v().tradeDialog) << "a shut dialog stays shut";
 }
 
 TEST(TradeKeys, NothingStepsWhileAnActPlaysOnTheCard) {

@@ -320,7 +320,7 @@ struct Dialog {
 Dialog dialogOf(const Context& ctx, const Trade& trade, const state::ViewState& view) {
     Dialog d{dialogList(ctx.content, trade), {}, 0};
     const engine::ViewportInfo& vp = engine::currentViewport();
-    d.layout = dialogLayout(vp.width, vp.height, static_cast<int>(d.list.size()), 12);
+    d.layout = dialogLayout(vp.width, vp.height, static_cast<int>(d.list.size()), DIALOG_PAGE_CARDS);
     for (std::size_t i = 0; i < d.list.size(); ++i)
         if (view.pick == tradeName(trade, d.list[i].key)) d.page = static_cast<int>(i) / d.layout.perPage;
     if (view.tradeDialog) d.page = std::clamp(*view.tradeDialog, 0, d.layout.pages - 1);

@@ -68,6 +68,8 @@ struct DialogLayout {
     int perPage = 1, pages = 1;
     GridLayout grid;  // one page's cards
 };
+// The most cards a page of the dialog holds.
+inline constexpr int DIALOG_PAGE_CARDS = 12;
 // n cards on pages of at most `pageSize`.
 DialogLayout dialogLayout(double width, double height, int n, int pageSize, const DialogTuning& t = {});
 

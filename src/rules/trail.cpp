@@ -99,6 +99,22 @@ PlaceState clearedPlace() { return {}; }
 int picksLeft(const Run& run) { return run.placeState.picks; }
 int cutsLeft(const Run& run) { return run.placeState.cuts.value_or(0); }
 std::optional<std::string> pendingSwap(const Run& run) { return run.placeState.swap; }
+
+bool worksCardByCard(const content::Content& content, const Run& run) {
+    if (!run.place) return false;
+    if (pendingSwap(run)) return true;
+    const content::PlaceDef* place = content.places.find(*run.place);
+    if (!place) return false;
+    switch (place->kind) {
+        case PlaceKind::Cut:
+        case PlaceKind::Upgrade:
+        case PlaceKind::Double:
+        case PlaceKind::Transmute:
+        case PlaceKind::Forge:
+        case PlaceKind::Barter: return true;
+        default: return false;
+    }
+}
 std::vector<std::string> barterDrops(const Run& run) { return run.placeState.barterDrops.value_or(std::vector<std::string>{}); }
 std::optional<std::string> gamble(const Run& run) { return run.placeState.gamble; }
 std::vector<std::string> offerKeys(const Run& run) { return run.offer ? run.offer->keys : std::vector<std::string>{}; }

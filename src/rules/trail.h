@@ -66,6 +66,9 @@ bool gapDone(const Run& run);
 int picksLeft(const Run& run);
 int cutsLeft(const Run& run);
 std::optional<std::string> pendingSwap(const Run& run);
+// The visit works on the bag one card at a time (in the card picker): a swap is due, or the place
+// cuts, upgrades, doubles, transmutes, forges or barters.
+bool worksCardByCard(const content::Content& content, const Run& run);
 std::vector<std::string> barterDrops(const Run& run);
 std::optional<std::string> gamble(const Run& run);
 std::vector<std::string> offerKeys(const Run& run);

@@ -94,7 +94,6 @@ constexpr float FINGER_ALPHA = 0.9f, FINGER_PX = 96 * 0.7f;
 constexpr float RIBBON_SEGMENTS = 1.6f, RIBBON_PX = 16;
 constexpr int RIBBON_PIECES = 12;
 constexpr float CUT_GROW_PX = 6, CUT_RADIUS_PX = 14, DIM_ALPHA = 0.55f;
-constexpr float PI = 3.14159265f;
 
 struct GuideTuning {
     float pathAlpha, pathWidth, startRadius, stopRadius, endRadius;

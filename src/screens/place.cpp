@@ -111,22 +111,6 @@ std::vector<Descriptor> placeLedger(const Context& ctx, const state::ViewState& 
     return bad;
 }
 
-bool pickerPlace(const content::Content& content, const rules::Run& run) {
-    if (!run.place) return false;
-    if (rules::pendingSwap(run)) return true;
-    const content::PlaceDef* place = content.places.find(*run.place);
-    if (!place) return false;
-    switch (place->kind) {
-        case PlaceKind::Cut:
-        case PlaceKind::Upgrade:
-        case PlaceKind::Double:
-        case PlaceKind::Transmute:
-        case PlaceKind::Forge:
-        case PlaceKind::Barter: return true;
-        default: return false;
-    }
-}
-
 namespace {
 
 Descriptor head(const Visit& v, const std::string& price) {
@@ -366,7 +350,7 @@ std::optional<Descriptor> placeScreen(const Context& ctx, const state::GameState
     if (run.phase != Phase::Place || !run.place || view.panel != state::Panel::None || view.unboxing || view.history)
         return std::nullopt;
     const content::PlaceDef* place = ctx.content.places.find(*run.place);
-    if (!place || pickerPlace(ctx.content, run)) return std::nullopt;
+    if (!place || rules::worksCardByCard(ctx.content, run)) return std::nullopt;
     Visit v{ctx, game, view, run, *place, rules::offerKeys(run), view.arrivalShow.has_value()};
     state::Controller* c = &ctx.controller;
     // A tap anywhere while the arrival plays ends the show with every row shown.

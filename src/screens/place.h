@@ -12,7 +12,4 @@ namespace screens {
 // good ones; while the arrival's show plays, only the rows it has reached.
 std::vector<engine::Descriptor> placeLedger(const Context& ctx, const state::ViewState& view, const rules::Run& run);
 
-// Whether the place works on the bag through the card picker rather than its own screen.
-bool pickerPlace(const content::Content& content, const rules::Run& run);
-
 }  // namespace screens

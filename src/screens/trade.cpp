@@ -156,7 +156,7 @@ bool charmTrade(std::string_view does) { return does == "barter" || does == "swa
 }  // namespace
 
 std::optional<Trade> tradeOf(const content::Content& content, const rules::Run& run) {
-    if (run.phase != rules::Phase::Place || !run.place || !pickerPlace(content, run)) return std::nullopt;
+    if (run.phase != rules::Phase::Place || !run.place || !rules::worksCardByCard(content, run)) return std::nullopt;
     const content::PlaceDef& place = *content.places.find(*run.place);
     Trade t;
     if (std::optional<std::string> pending = rules::pendingSwap(run)) {

@@ -227,22 +227,6 @@ ArrivalFacts arrivalFacts(const content::Content& content, const rules::Run& run
     return f;
 }
 
-bool pickerPlace(const content::Content& content, const rules::Run& run) {
-    if (!run.place) return false;
-    if (rules::pendingSwap(run)) return true;
-    const content::PlaceDef* place = content.places.find(*run.place);
-    if (!place) return false;
-    switch (place->kind) {
-        case PlaceKind::Cut:
-        case PlaceKind::Upgrade:
-        case PlaceKind::Double:
-        case PlaceKind::Transmute:
-        case PlaceKind::Forge:
-        case PlaceKind::Barter: return true;
-        default: return false;
-    }
-}
-
 // ---- The plans ----
 
 ArrivalPlan arrivalPlan(const ArrivalFacts& f, const ArrivalSheet& s) {
@@ -318,7 +302,7 @@ void ArrivalShowScene::storesChanged() {
         if (!same || !v.arrivalShow) finish(true);
         return;
     }
-    if (!visiting || v.panel != state::Panel::None || v.unboxing || pickerPlace(parts_.content, *run)) return;
+    if (!visiting || v.panel != state::Panel::None || v.unboxing || rules::worksCardByCard(parts_.content, *run)) return;
     if (shownAt_ == arrivalAt(*run) && shown_ == run->placeState.arrival) return;
     shownAt_ = arrivalAt(*run);
     shown_ = run->placeState.arrival;

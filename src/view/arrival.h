@@ -85,9 +85,6 @@ ArrivalPlan arrivalPlan(const ArrivalFacts& facts, const ArrivalSheet& sheet);
 // The Wheelwright's growing of the machine by `newSlots`, `chose` being 1 for a row and 2 for a reel.
 ArrivalPlan growingPlan(int newSlots, int chose, const ArrivalSheet& sheet);
 
-// Whether a place works on the bag through the card picker (which plays the price itself).
-bool pickerPlace(const content::Content& content, const rules::Run& run);
-
 struct ArrivalParts {
     const content::Content& content;
     FrameClock& clock;

@@ -261,7 +261,8 @@ async function usePlace(page, placeId, tag, first) {
     const changed = changedFrom(page, JSON.stringify(before));
     const shown = await candidates(page);
     const find = (test) => shown.find(test);
-    const card = find((t) => t.id.includes('trail-card:'));
+    // The Crossroads' merged cards are there to read, not to take.
+    const card = placeId === 'crossroads' ? null : find((t) => t.id.includes('trail-card:'));
     const grow = find((t) => t.id.includes('trail-btn:ADD A'));
     const tile = find((t) => t.id.includes('trail-tile:'));
     const wayBack = (t) => /trail-btn:way-back$/.test(t.id);

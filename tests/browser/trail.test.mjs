@@ -160,7 +160,8 @@ async function usePlace(page, size, placeId, tag) {
     if (before.phase !== 'place') return before;
     const all = await targets(page);
     const onScreen = (t) => t.x >= 0 && t.y >= 0 && t.x + t.w <= size.width && t.y + t.h <= size.height;
-    const card = all.find((t) => t.id.includes('trail-card:') && onScreen(t));
+    // The Crossroads' merged cards are there to read, not to take.
+    const card = placeId === 'crossroads' ? null : all.find((t) => t.id.includes('trail-card:') && onScreen(t));
     const tile = all.find((t) => t.id.includes('trail-tile:') && onScreen(t));
     const grow = all.find((t) => t.id.includes('trail-btn:ADD A') && onScreen(t));
     const changed = async () => JSON.stringify(await stored(page)) !== JSON.stringify(before);

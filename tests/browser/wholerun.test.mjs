@@ -149,7 +149,8 @@ async function usePlace(page, placeId, tag) {
       await click(page, wayBack, changed, `the picker left at ${placeId}`);
       continue;
     }
-    const card = await findTarget(page, (t) => t.id.includes('trail-card:'));
+    // The Crossroads' merged cards are there to read, not to take.
+    const card = placeId === 'crossroads' ? null : await findTarget(page, (t) => t.id.includes('trail-card:'));
     const grow = await findTarget(page, (t) => t.id.includes('trail-btn:ADD A'));
     const tile = await findTarget(page, (t) => t.id.includes('trail-tile:'));
     const back = () => findTarget(page, wayBack);

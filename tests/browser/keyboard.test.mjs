@@ -231,6 +231,8 @@ async function fight(page, tag, first, broke) {
       await pressKey(page, 'Space', async () => { const r = await stored(page); return r.spins > run.spins || r.phase !== 'spin'; }, 'the spin');
       assert.equal((await stored(page)).spins, run.spins + 1, 'one Space, one spin');
     } else if (run.phase === 'line') {
+      // Broke, the rider stays broke: a line that pays still leaves too little for long.
+      if (broke && run.coins > 0) await call(page, 'purse', { coins: 0 });
       await drawLine(page, run);
       if (first && turn === 1) await keep(page, `keyboard-line-${tag}.png`);
       const turns = run.fight?.log?.length ?? 0;

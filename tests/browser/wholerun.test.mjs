@@ -100,6 +100,8 @@ async function fight(page, tag, first, broke) {
       await click(page, 'big', async () => { const r = await stored(page); return r.spins > run.spins || r.phase !== 'spin' || (await viewOf(page)).revealing; },
         'the spin');
     } else if (run.phase === 'line') {
+      // Broke, the rider stays broke: a line that pays still leaves too little for long.
+      if (broke && run.coins > 0) await call(page, 'purse', { coins: 0 });
       const m = await call(page, 'machine');
       await swipe(page, bestLine(run).map((cell) => m.cells[cell]));
       await until(page, 'the line', async () => (await viewOf(page)).line.length === m.reels);

@@ -138,9 +138,9 @@ test('a baked sheet loads in its moods, plays its slices and is released outside
   await until(page, (f) => f.sheetsLoaded.includes('jingles-d.wav') && !f.sheetsLoaded.includes('jingles-c.wav'),
     'the fight swaps the C jingles for the D ones', 20000);
   assert.deepEqual(fetched.filter(([, status]) => status !== 200), []);
-  // The C jingles may have come before this test listened (the title sets its mood as soon as it shows).
-  const asked = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name.replace(/.*\//, '')));
-  assert.ok(asked.includes('jingles-c.wav') || fetched.some(([file]) => file === 'jingles-c.wav'), JSON.stringify(asked));
+  // The C jingles were fetched: the title had them loaded (above), though maybe before this test listened
+  // (the title sets its mood as soon as it shows) and among more files than the page's record of fetches
+  // keeps (the samples warmed at start fill it).
   assert.equal((await audio(page, { do: 'facts' })).failures, 0);
   assert.deepEqual(errors, []);
 });
